@@ -1,0 +1,51 @@
+// "DataPts": the trace samples; and the fibre length from the end-of-fibre event.
+#include "blockBodies.h"
+#include "diagnostics.h"
+
+#include <cmath>
+
+namespace sor {
+
+void OtdrRawData::getDataPoints()
+{
+    auto span = blockSpan("DataPts");
+    if (!span) {
+        logLine("DataPts section is missing");
+        return;
+    }
+    // Skipped: the name and its zero byte (8 bytes) and 12 bytes of header
+    // (point counts, trace count, scale factor). Every sample is read in 0.001 dB.
+    HexBody samples(hexBody(*this, *span, 20));
+    const auto available = static_cast<std::int64_t>(samples.text().size()) / 4;
+
+    const FixInfo& f = FixedParams;
+    DataPoints.reserve(static_cast<std::size_t>(available));
+    double x = 0;
+    std::int64_t first = 0; // index of the first sample of the current pulse width
+    for (std::size_t i = 0; i < f.SampleQTY.size() && i < f.Resolution.size(); ++i) {
+        const double step = f.Resolution[i];
+        // Samples past the block's end are not there: stop at the end instead of counting on.
+        const std::int64_t end = std::min(first + f.SampleQTY[i], available);
+        for (std::int64_t k = first; k < end; ++k) {
+            double y = std::round(dB(samples.value(2 * k, 2)) * 1000) / 1000;
+            DataPoints.emplace_back(std::round(x * 1000) / 1000, y);
+            x += step;
+        }
+        first += f.SampleQTY[i];
+        if (first > available) {
+            logLine("DataPts section is truncated");
+            break;
+        }
+    }
+}
+
+void OtdrRawData::getFiberLength()
+{
+    // With several end-of-fibre events the one with the highest number wins.
+    for (const auto& [number, ev] : Events) {
+        if (ev.EventType.find("EXX") != std::string::npos || ev.EventType.find("E99") != std::string::npos)
+            FiberLength = ev.EventLocM;
+    }
+}
+
+} // namespace sor

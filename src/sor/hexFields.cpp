@@ -1,0 +1,146 @@
+#include "hexFields.h"
+
+#include "diagnostics.h"
+#include "otdrRawData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sor {
+
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdef";
+
+int nibble(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string toHex(std::string_view bytes)
+{
+    std::string hex(bytes.size() * 2, '\0');
+    char* out = hex.data();
+    for (unsigned char b : bytes) {
+        *out++ = kDigits[b >> 4];
+        *out++ = kDigits[b & 0x0f];
+    }
+    return hex;
+}
+
+std::string fromHex(std::string_view hex)
+{
+    std::string bytes(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        int hi = nibble(hex[2 * i]);
+        int lo = nibble(hex[2 * i + 1]);
+        bytes[i] = static_cast<char>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+    }
+    return bytes;
+}
+
+std::int64_t parsHexValue(std::string_view hex)
+{
+    // The text is little-endian: the last pair holds the most significant byte.
+    const char* problem = nullptr;
+    std::uint64_t value = 0;
+    int significantDigits = 0;
+    if (hex.empty() || hex.size() % 2 != 0) {
+        problem = "invalid syntax";
+    } else {
+        for (std::size_t pair = hex.size() / 2; pair-- > 0 && !problem;) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                int d = nibble(hex[2 * pair + k]);
+                if (d < 0) {
+                    problem = "invalid syntax";
+                    break;
+                }
+                if (significantDigits > 0 || d != 0)
+                    ++significantDigits;
+                value = (value << 4) | static_cast<std::uint64_t>(d);
+            }
+        }
+        if (!problem && (significantDigits > 16 ||
+                         value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+            problem = "value out of range";
+    }
+    if (problem) {
+        plainLine("cannot read hex field \"" + std::string(hex) + "\": " + problem);
+        return 0;
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t parseHexValueSigned(std::string_view hex)
+{
+    if (hex.size() != 4)
+        return 0;
+    std::string b = fromHex(hex);
+    auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) |
+                                        (static_cast<unsigned char>(b[1]) << 8));
+    return static_cast<std::int16_t>(u);
+}
+
+double mod(double a, double b)
+{
+    return a - std::floor(a / b) * b;
+}
+
+double dB(std::int64_t v)
+{
+    return static_cast<double>(v * -1000) * 0.000001;
+}
+
+bool HexBody::fits(std::int64_t byteOffset, std::int64_t width) const
+{
+    auto size = static_cast<std::int64_t>(hex_.size()) / 2;
+    return byteOffset >= 0 && width >= 0 && byteOffset <= size && width <= size - byteOffset;
+}
+
+std::int64_t HexBody::value(std::int64_t byteOffset, std::int64_t width)
+{
+    if (!fits(byteOffset, width)) {
+        truncated_ = true;
+        return 0;
+    }
+    return parsHexValue(hex_.substr(static_cast<std::size_t>(2 * byteOffset), static_cast<std::size_t>(2 * width)));
+}
+
+std::int64_t HexBody::signedValue(std::int64_t byteOffset)
+{
+    if (!fits(byteOffset, 2)) {
+        truncated_ = true;
+        return 0;
+    }
+    return parseHexValueSigned(hex_.substr(static_cast<std::size_t>(2 * byteOffset), 4));
+}
+
+std::string HexBody::bytes(std::int64_t byteOffset, std::int64_t width)
+{
+    if (!fits(byteOffset, width)) {
+        truncated_ = true;
+        return {};
+    }
+    return fromHex(hex_.substr(static_cast<std::size_t>(2 * byteOffset), static_cast<std::size_t>(2 * width)));
+}
+
+std::string_view clampedCut(std::string_view text, std::int64_t from, std::int64_t to)
+{
+    auto size = static_cast<std::int64_t>(text.size());
+    from = std::clamp<std::int64_t>(from, 0, size);
+    to = std::clamp<std::int64_t>(to, 0, size);
+    if (from >= to)
+        return {};
+    return text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+}
+
+} // namespace sor

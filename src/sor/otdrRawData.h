@@ -1,0 +1,167 @@
+// The decoded trace record of one ".sor" file (revision-2 block layout).
+//
+// Distances in the record (resolutions, ranges, data-point x values, event
+// positions, fibre length) are "scaled distance": 100000 times the distance in
+// metres. Every consumer divides by 100000 before it shows or plots one.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sor {
+
+// "GenParams": texts only.
+struct GenParam {
+    std::string CableID;        // "Cable Id"
+    std::string Lang;           // "Language": two-character language code
+    std::string FiberID;        // "Fiber Id"
+    std::string LocationA;      // "Location A": originating location
+    std::string LocationB;      // "Location B": terminating location
+    std::string BuildCondition; // "Build Condition"
+    std::string Comment;        // "Comment"
+    std::string CableCode;      // "Cable Code"
+    std::string Operator;       // "Operator"
+    std::string FiberType;      // "Fiber Type": "G." and the stored number, e.g. "G.652"
+    std::string OTDRWavelength; // "OTDR Wavelength": nominal wavelength in nm, decimal text
+};
+
+// "SupParams": texts only.
+struct SupParam {
+    std::string OTDRSupplier;   // "OTDR Supplier"
+    std::string OTDRName;       // "OTDR Name"
+    std::string OTDRsn;         // "OTDR SN"
+    std::string OTDRModuleName; // "OTDR Module Name"
+    std::string OTDRModuleSN;   // "OTDR Module SN"
+    std::string OTDRswVersion;  // "OTDR SW Version"
+    std::string OTDROtherInfo;  // "OTDR Other Info"
+};
+
+// "FxdParams".
+struct FixInfo {
+    std::optional<std::int64_t> DateTime; // acquisition time, seconds since 1970-01-01 UTC; shown in local time
+    std::string Unit;                     // distance unit code, the two stored characters
+    double ActualWL = 0;                  // "Actual Wavelength", nm
+    std::int64_t PulseWidthNo = 0;        // "Pulse Width No", N
+    std::vector<std::int64_t> PulseWidth; // "Pulse Width(ns)", N entries
+    std::vector<std::int64_t> SampleQTY;  // "Sample Quantity", data points per pulse width
+    double IOR = 0;                       // "IOR", group index
+    double RefIndex = 0;                  // "Refraction Index", IOR * 0.00001
+    double FiberSpeed = 0;                // "Fiber Light Speed", m/us * 100000
+    std::vector<double> Resolution;       // "Scan Resolution", scaled distance between samples
+    double Backscattering = 0;            // "Back-Scattering", dB
+    std::int64_t Averaging = 0;           // "Averaging"
+    double AveragingTime = 0;             // "Averaging Time", stored value / 600
+    std::vector<double> Range;            // "Scan Range", scaled distance
+    double AO = 0;                        // "AO", acquisition offset as stored
+    double AOD = 0;                       // "AOD", acquisition offset distance as stored
+};
+
+// One entry of "KeyEvents".
+struct OTDREvent {
+    std::string EventType;               // "Event Type": the 8 stored characters
+    double EventLocM = 0;                // "Event Point(m)": scaled distance, on the sample grid
+    std::int64_t EventNumber = 0;        // "Event Number"
+    double Slope = 0;                    // "Slope(dB)"
+    double SpliceLoss = 0;               // "Splice Loss(dB)"
+    double RefLoss = 0;                  // "Reflection Loss(dB)"
+    std::int64_t EndOfPreviousEvent = 0; // "Previous Event-End"
+    std::int64_t BegOfCurrentEvent = 0;  // "Current Event-Start"
+    std::int64_t EndOfCurrentEvent = 0;  // "Current Event-End"
+    std::int64_t BegOfNextEvent = 0;     // "Next Event-Start"
+    std::int64_t PeakCurrentEvent = 0;   // "Peak point"
+    std::string Comment;                 // "Comment": at most the first 9 bytes
+    double Power = 0;                    // "Power": never filled by the reader
+};
+
+// The 23 block names the directory knows, in the order it is built.
+inline constexpr std::string_view kBlockNames[] = {
+    "SupParams",       "ExfoNewProprietaryBlock", "Map",           "FxdParams",
+    "YokogawaSpecial", "SetupParams",             "DataPts",       "NokiaParams",
+    "KeyEvents",       "GenParams",               "WaveMTSParams", "WavetekTwoMTS",
+    "WavetekThreeMTS", "BlocOtdrPrivate",         "ActernaConfig", "ActernaMiniCurve",
+    "AcqParam",        "ViewParams",              "SystemParams",  "AnalysisParams",
+    "MiscParams",      "JDSUEvenementsMTS",       "Cksum",
+};
+
+// A block's extent in the file, in byte offsets: [header, end).
+struct BlockSpan {
+    std::int64_t header = 0; // where the block's name starts
+    std::int64_t end = 0;    // where the next recognised block's name starts, or the file's end
+};
+
+struct OtdrRawData {
+    std::string FileName;                                  // the path passed to ReadSorFile
+    std::string Content;                                   // the file's bytes
+    std::string HexContent;                                // the file as lowercase hex, two characters per byte
+    std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
+    FixInfo FixedParams;
+    double TotalLoss = 0;   // dB
+    double FiberLength = 0; // scaled distance of the end-of-fibre event, 0 when there is none
+    GenParam GeneralParams;
+    SupParam SupplierParams;
+    std::map<std::int64_t, OTDREvent> Events; // by event number
+    double BellCoreVersion = 0;               // format revision / 100
+    std::vector<std::pair<double, double>> DataPoints; // (scaled distance, level in dB)
+    std::string MiscField1;
+    std::string MiscField2;
+
+    // Builds Blocks; fails when the file has fewer than two "Cksum" occurrences.
+    std::optional<std::string> GetOrder();
+    // The block that follows `name` in the file, or "" when none does.
+    std::string GetNext(const std::string& name) const;
+
+    void getBellCoreVersion();
+    void getTotalLoss();
+    void getSupParams();
+    void getGenParams();
+    void getFixedParams();
+    void getDataPoints();
+    void getKeyEvents();
+    void getFiberLength();
+    void getSetupParams();
+    void getMiscParams();
+    void getViewParams();
+    void getSystemParams();
+    void getAnalysisParams();
+    void getAcqParam();
+
+    // Event index (1..C) -> (start, end) hex offsets into `body`; nullopt when a boundary is missing.
+    std::optional<std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>>
+    mapKeyEvents(std::string_view body) const;
+
+    // Helpers shared by the decoders.
+    bool isPresent(const std::string& name) const;    // two or more occurrences
+    std::optional<BlockSpan> blockSpan(const std::string& name) const;
+};
+
+// What ReadSorFile and DecodeSor give back: the record, and an error when the load failed.
+struct SorResult {
+    OtdrRawData record;
+    std::optional<std::string> error;
+};
+
+// Files larger than this are refused before they are read: no trace comes near it.
+inline constexpr std::int64_t kMaxTraceFileSize = 64LL * 1024 * 1024;
+
+// Reads the file at `path` and decodes it. File-system failures (missing, unreadable,
+// a folder, too large, shrinking while read) come back as the error, naming the path.
+SorResult ReadSorFile(const std::string& path);
+
+// Decodes bytes already in memory as if they had been read from `fileName`.
+SorResult DecodeSor(std::string bytes, const std::string& fileName);
+
+// Little-endian hex text -> unsigned value; 0 (with a line on the plain channel) when it cannot be parsed.
+std::int64_t parsHexValue(std::string_view hex);
+// Four hex characters -> signed 16-bit little-endian value.
+std::int64_t parseHexValueSigned(std::string_view hex);
+// Floored remainder a - floor(a / b) * b.
+double mod(double a, double b);
+// Stored sample value -> level in dB (-v / 1000).
+double dB(std::int64_t v);
+
+} // namespace sor

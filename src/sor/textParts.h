@@ -1,0 +1,24 @@
+// Text blocks are zero-separated runs of bytes ("parts").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sor {
+
+// Splits at every zero byte. A body ending in a zero byte yields a final empty part.
+std::vector<std::string_view> splitAtZero(std::string_view body);
+
+// White space removed from both ends: ASCII white space, and the other Unicode
+// white-space characters where the bytes form valid UTF-8.
+std::string_view trimSpace(std::string_view text);
+
+// Length of the valid UTF-8 sequence at the start of `s` (0 when it is not one) and its code point.
+std::size_t decodeUtf8(std::string_view s, std::uint32_t& rune);
+
+// Part i trimmed, or "" when there are fewer parts.
+std::string extractData(const std::vector<std::string_view>& parts, std::size_t i);
+
+} // namespace sor

@@ -1,0 +1,105 @@
+#include "sorBuilder.h"
+#include "testUtil.h"
+
+#include <cmath>
+
+using namespace sortest;
+
+namespace {
+
+sor::FixInfo fxdFrom(const std::string& body, std::string* log = nullptr)
+{
+    Decoded d = decode(SorBuilder().add("FxdParams", body).build());
+    if (log)
+        *log = d.log;
+    return d.result.record.FixedParams;
+}
+
+} // namespace
+
+TEST(FixedParams, DecodesEveryField)
+{
+    FxdFields f;
+    f.timestamp = 0;
+    f.unit = "km";
+    f.actualWavelength = 15500;
+    f.ao = -2; // stored negative, read unsigned
+    f.aod = 12;
+    f.pulseWidths = {10, 100};
+    f.dataSpacing = {50000, 200000};
+    f.sampleCounts = {3, 5};
+    f.groupIndex = 100000;
+    f.backscatter = 800;
+    f.averages = 42;
+    f.averagingTime = 1800;
+    sor::FixInfo x = fxdFrom(fxdParamsBody(f));
+
+    ASSERT_TRUE(x.DateTime);
+    EXPECT_EQ(*x.DateTime, 0);
+    EXPECT_EQ(x.Unit, "km");
+    EXPECT_DOUBLE_EQ(x.ActualWL, 1550.0);
+    EXPECT_DOUBLE_EQ(x.AO, 4294967294.0);
+    EXPECT_DOUBLE_EQ(x.AOD, 12);
+    EXPECT_EQ(x.PulseWidthNo, 2);
+    EXPECT_EQ(x.PulseWidth, (std::vector<std::int64_t>{10, 100}));
+    EXPECT_EQ(x.SampleQTY, (std::vector<std::int64_t>{3, 5}));
+    EXPECT_DOUBLE_EQ(x.IOR, 1.0);
+    EXPECT_DOUBLE_EQ(x.RefIndex, 1e-5);
+    EXPECT_DOUBLE_EQ(x.FiberSpeed, 299.79181901e5);
+    ASSERT_EQ(x.Resolution.size(), 2u);
+    EXPECT_DOUBLE_EQ(x.Resolution[0], 50000e-8 * 299.79181901e5);
+    EXPECT_DOUBLE_EQ(x.Range[1], 5 * x.Resolution[1]);
+    EXPECT_DOUBLE_EQ(x.Backscattering, -80.0);
+    EXPECT_EQ(x.Averaging, 42);
+    EXPECT_DOUBLE_EQ(x.AveragingTime, 3.0);
+}
+
+TEST(FixedParams, NoPulseWidthsPutsTheGroupIndexAtOffset18)
+{
+    FxdFields f;
+    f.pulseWidths.clear();
+    f.dataSpacing.clear();
+    f.sampleCounts.clear();
+    f.groupIndex = 146800;
+    sor::FixInfo x = fxdFrom(fxdParamsBody(f));
+    EXPECT_EQ(x.PulseWidthNo, 0);
+    EXPECT_TRUE(x.PulseWidth.empty());
+    EXPECT_TRUE(x.Range.empty());
+    EXPECT_DOUBLE_EQ(x.IOR, 1.468);
+}
+
+TEST(FixedParams, ZeroGroupIndexGivesInfiniteSpeedWithoutError)
+{
+    FxdFields f;
+    f.groupIndex = 0;
+    f.sampleCounts = {10};
+    std::string log;
+    sor::FixInfo x = fxdFrom(fxdParamsBody(f), &log);
+    EXPECT_TRUE(std::isinf(x.FiberSpeed));
+    EXPECT_TRUE(std::isinf(x.Resolution[0]));
+    EXPECT_FALSE(contains(log, "FxdParams")) << log;
+}
+
+TEST(FixedParams, TruncatedBlockKeepsWhatFitsAndSaysSo)
+{
+    FxdFields f;
+    f.pulseWidths = {10, 20, 30};
+    f.dataSpacing = {1, 2, 3};
+    f.sampleCounts = {4, 5, 6};
+    std::string body = fxdParamsBody(f);
+    // Cut inside the sample counts: two whole pulse widths remain, the group index is gone.
+    body.resize(18 + 6 * 3 + 4 * 2);
+    std::string log;
+    sor::FixInfo x = fxdFrom(body, &log);
+    EXPECT_EQ(x.PulseWidthNo, 3);
+    EXPECT_EQ(x.PulseWidth, (std::vector<std::int64_t>{10, 20}));
+    EXPECT_EQ(x.SampleQTY, (std::vector<std::int64_t>{4, 5}));
+    EXPECT_EQ(x.IOR, 0);
+    EXPECT_TRUE(contains(log, "FxdParams section is truncated")) << log;
+
+    // An absurd count in a tiny block allocates nothing for it.
+    std::string tiny = u32(0) + "mt" + u16(0) + u32(0) + u32(0) + u16(65535);
+    sor::FixInfo y = fxdFrom(tiny);
+    EXPECT_EQ(y.PulseWidthNo, 65535);
+    EXPECT_TRUE(y.PulseWidth.empty());
+}
