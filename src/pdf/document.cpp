@@ -1,0 +1,541 @@
+#include "document.h"
+
+#include "winAnsi.h"
+
+#include <hpdf.h>
+
+#include <QSaveFile>
+#include <QString>
+
+#include <cmath>
+#include <cstdio>
+
+namespace pdf {
+namespace {
+
+constexpr double kPtPerMm = 72.0 / 25.4;
+// A4 portrait in points, as the page is declared in the file.
+constexpr double kA4WidthPt = 595.28;
+constexpr double kA4HeightPt = 841.89;
+// Positions are sums of millimetre values; this absorbs their rounding.
+constexpr double kEpsilon = 1e-9;
+
+void HPDF_STDCALL libErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* user) {
+    static_cast<Document*>(user)->onLibError(errorNo, detailNo);
+}
+
+const char* libErrorName(unsigned long errorNo) {
+    switch (errorNo) {
+    case HPDF_FAILD_TO_ALLOC_MEM: return "out of memory";
+    case HPDF_FILE_IO_ERROR: return "file input/output error";
+    case HPDF_FILE_OPEN_ERROR: return "cannot open file";
+    case HPDF_INVALID_DATE_TIME: return "invalid date";
+    case HPDF_INVALID_IMAGE: return "invalid image";
+    case HPDF_INVALID_PNG_IMAGE: return "invalid PNG image";
+    case HPDF_LIBPNG_ERROR: return "cannot decode PNG image";
+    case HPDF_PAGE_INVALID_SIZE: return "invalid page size";
+    case HPDF_UNSUPPORTED_FUNC: return "unsupported operation";
+    default: return "internal error";
+    }
+}
+
+} // namespace
+
+Document::Document() {
+    doc_ = HPDF_New(libErrorHandler, this);
+    if (doc_ == nullptr) {
+        fail("PDF writer: cannot create the document");
+        return;
+    }
+    HPDF_SetCompressionMode(doc_, HPDF_COMP_ALL);
+    pageWidth_ = kA4WidthPt / kPtPerMm;
+    pageHeight_ = kA4HeightPt / kPtPerMm;
+    loadFont(regularFont_, "Helvetica");
+    loadFont(boldFont_, "Helvetica-Bold");
+    // Also creates the information dictionary that the UTF-16 entries go into.
+    setProducer("Tracelume");
+}
+
+Document::~Document() {
+    if (doc_ != nullptr) {
+        HPDF_Free(doc_);
+    }
+}
+
+void Document::onLibError(unsigned long errorNo, unsigned long detailNo) {
+    char text[128];
+    std::snprintf(text, sizeof text, "PDF writer: %s (error 0x%04lX, detail %lu)",
+                  libErrorName(errorNo), errorNo, detailNo);
+    fail(text);
+}
+
+void Document::fail(std::string message) {
+    if (!error_) {
+        error_ = std::move(message);
+    }
+}
+
+void Document::loadFont(FontMetrics& metrics, const char* name) {
+    if (!ok()) {
+        return;
+    }
+    metrics.font = HPDF_GetFont(doc_, name, "WinAnsiEncoding");
+    if (metrics.font == nullptr) {
+        fail(std::string("PDF writer: cannot load font ") + name);
+        return;
+    }
+    for (int b = 1; b < 256; ++b) {
+        const auto byte = static_cast<HPDF_BYTE>(b);
+        metrics.widths[static_cast<std::size_t>(b)] = HPDF_Font_TextWidth(metrics.font, &byte, 1).width;
+    }
+}
+
+void Document::setMargins(double left, double top, double right) {
+    leftMargin_ = left;
+    topMargin_ = top;
+    rightMargin_ = right;
+}
+
+void Document::setAutoPageBreak(bool on, double bottomMargin) {
+    autoPageBreak_ = on;
+    bottomMargin_ = bottomMargin;
+}
+
+void Document::addPage() {
+    if (!ok()) {
+        return;
+    }
+    page_ = HPDF_AddPage(doc_);
+    if (page_ == nullptr) {
+        fail("PDF writer: cannot add a page");
+        return;
+    }
+    HPDF_Page_SetWidth(page_, kA4WidthPt);
+    HPDF_Page_SetHeight(page_, kA4HeightPt);
+    ++pageCount_;
+    x_ = leftMargin_;
+    y_ = topMargin_;
+    applyPageState();
+}
+
+void Document::applyPageState() {
+    pageFontSize_ = 0;
+    pageFill_ = {-1, -1, -1};
+    HPDF_Page_SetLineWidth(page_, lineWidth_ * kPtPerMm);
+    HPDF_Page_SetRGBStroke(page_, drawColor_[0] / 255.0f, drawColor_[1] / 255.0f, drawColor_[2] / 255.0f);
+}
+
+void Document::setY(double y) {
+    x_ = leftMargin_;
+    y_ = y;
+}
+
+void Document::setXY(double x, double y) {
+    setY(y);
+    x_ = x;
+}
+
+void Document::newLine(double h) {
+    x_ = leftMargin_;
+    y_ += h;
+}
+
+void Document::setFont(std::string_view family, std::string_view style, double sizePt) {
+    // Only the Helvetica core font is used; "Arial" is its common alias.
+    if (family != "Arial" && family != "Helvetica" && family != "arial" && family != "helvetica") {
+        fail("PDF writer: unknown font family " + std::string(family));
+        return;
+    }
+    bold_ = style.find('B') != std::string_view::npos;
+    fontSizePt_ = sizePt;
+}
+
+double Document::fontSizeMm() const {
+    return fontSizePt_ / kPtPerMm;
+}
+
+double Document::encodedWidth(std::string_view winAnsi) const {
+    const auto& widths = currentFont().widths;
+    double sum = 0;
+    for (char c : winAnsi) {
+        sum += widths[static_cast<unsigned char>(c)];
+    }
+    return sum * fontSizeMm() / 1000.0;
+}
+
+double Document::stringWidth(std::string_view utf8) const {
+    return encodedWidth(toWinAnsi(utf8));
+}
+
+void Document::setTextColor(int r, int g, int b) {
+    textColor_ = {r, g, b};
+}
+
+void Document::setFillColor(int r, int g, int b) {
+    fillColor_ = {r, g, b};
+}
+
+void Document::setDrawColor(int r, int g, int b) {
+    drawColor_ = {r, g, b};
+    if (page_ != nullptr && ok()) {
+        HPDF_Page_SetRGBStroke(page_, r / 255.0f, g / 255.0f, b / 255.0f);
+    }
+}
+
+void Document::setLineWidth(double mm) {
+    lineWidth_ = mm;
+    if (page_ != nullptr && ok()) {
+        HPDF_Page_SetLineWidth(page_, mm * kPtPerMm);
+    }
+}
+
+void Document::useFill(const std::array<int, 3>& rgb) {
+    if (pageFill_ != rgb) {
+        HPDF_Page_SetRGBFill(page_, rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f);
+        pageFill_ = rgb;
+    }
+}
+
+double Document::toPdfY(double yMm) const {
+    return (pageHeight_ - yMm) * kPtPerMm;
+}
+
+void Document::drawBorder(double x, double y, double w, double h, std::string_view border) {
+    const double k = kPtPerMm;
+    const double left = x * k;
+    const double right = (x + w) * k;
+    const double top = toPdfY(y);
+    const double bottom = toPdfY(y + h);
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        HPDF_Page_MoveTo(page_, x1, y1);
+        HPDF_Page_LineTo(page_, x2, y2);
+    };
+    if (border.find('L') != std::string_view::npos) line(left, top, left, bottom);
+    if (border.find('T') != std::string_view::npos) line(left, top, right, top);
+    if (border.find('R') != std::string_view::npos) line(right, top, right, bottom);
+    if (border.find('B') != std::string_view::npos) line(left, bottom, right, bottom);
+    HPDF_Page_Stroke(page_);
+}
+
+void Document::cell(double w, double h, std::string_view text, std::string_view border, int ln,
+                    std::string_view align, bool fill) {
+    cellEncoded(w, h, toWinAnsi(text), border, ln, align, fill);
+}
+
+void Document::cellEncoded(double w, double h, const std::string& text, std::string_view border,
+                           int ln, std::string_view align, bool fill) {
+    if (!ok() || page_ == nullptr) {
+        return;
+    }
+    // A fresh page gains nothing from another break, so a cell taller than the page
+    // is drawn where it is.
+    if (autoPageBreak_ && y_ + h > pageBreakTrigger() + kEpsilon && y_ > topMargin_ + kEpsilon) {
+        const double keepX = x_;
+        addPage();
+        if (!ok()) {
+            return;
+        }
+        x_ = keepX;
+    }
+    if (w == 0) {
+        w = pageWidth_ - rightMargin_ - x_;
+    }
+    const double k = kPtPerMm;
+    const bool fullFrame = border == "1";
+    if (fill || fullFrame) {
+        if (fill) {
+            useFill(fillColor_);
+        }
+        HPDF_Page_Rectangle(page_, x_ * k, toPdfY(y_ + h), w * k, h * k);
+        if (fill && fullFrame) {
+            HPDF_Page_FillStroke(page_);
+        } else if (fill) {
+            HPDF_Page_Fill(page_);
+        } else {
+            HPDF_Page_Stroke(page_);
+        }
+    }
+    if (!fullFrame && !border.empty()) {
+        drawBorder(x_, y_, w, h, border);
+    }
+    if (!text.empty()) {
+        double dx = cellMargin_;
+        if (align == "R") {
+            dx = w - cellMargin_ - encodedWidth(text);
+        } else if (align == "C") {
+            dx = (w - encodedWidth(text)) / 2;
+        }
+        if (pageFontSize_ != fontSizePt_ || pageFontBold_ != bold_) {
+            HPDF_Page_SetFontAndSize(page_, currentFont().font, static_cast<HPDF_REAL>(fontSizePt_));
+            pageFontSize_ = fontSizePt_;
+            pageFontBold_ = bold_;
+        }
+        useFill(textColor_);
+        HPDF_Page_BeginText(page_);
+        HPDF_Page_TextOut(page_, static_cast<HPDF_REAL>((x_ + dx) * k),
+                          static_cast<HPDF_REAL>(toPdfY(y_ + 0.5 * h + 0.3 * fontSizeMm())), text.c_str());
+        HPDF_Page_EndText(page_);
+    }
+    lastH_ = h;
+    if (ln == 1) {
+        x_ = leftMargin_;
+        y_ += h;
+    } else if (ln == 2) {
+        y_ += h;
+    } else {
+        x_ += w;
+    }
+}
+
+std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double w) const {
+    std::string text;
+    text.reserve(winAnsi.size());
+    for (char c : winAnsi) {
+        if (c != '\r') {
+            text += c;
+        }
+    }
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    std::vector<std::string> lines;
+    if (text.empty()) {
+        return lines;
+    }
+    if (w == 0) {
+        w = pageWidth_ - rightMargin_ - x_;
+    }
+    const auto& widths = currentFont().widths;
+    const double maxWidth = (w - 2 * cellMargin_) * 1000.0 / fontSizeMm(); // in 1/1000 em
+    constexpr std::size_t kNone = std::string::npos;
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    std::size_t lastSpace = kNone;
+    std::size_t i = 0;
+    double width = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            ++i;
+            start = i;
+            lastSpace = kNone;
+            width = 0;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            lastSpace = i;
+        }
+        width += widths[static_cast<unsigned char>(c)];
+        if (width > maxWidth) {
+            if (lastSpace != kNone) {
+                lines.push_back(text.substr(start, lastSpace - start));
+                i = lastSpace + 1;
+            } else {
+                if (i == start) {
+                    ++i; // a single character wider than the box still takes a line
+                }
+                lines.push_back(text.substr(start, i - start));
+            }
+            start = i;
+            lastSpace = kNone;
+            width = 0;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+std::vector<std::string> Document::splitLines(std::string_view utf8, double w) const {
+    auto lines = splitEncoded(toWinAnsi(utf8), w);
+    for (auto& line : lines) {
+        line = fromWinAnsi(line);
+    }
+    return lines;
+}
+
+std::size_t Document::lineCount(std::string_view utf8, double w) const {
+    return splitEncoded(toWinAnsi(utf8), w).size();
+}
+
+void Document::multiCell(double w, double h, std::string_view text, std::string_view border,
+                         std::string_view align, bool fill) {
+    if (!ok()) {
+        return;
+    }
+    if (w == 0) {
+        w = pageWidth_ - rightMargin_ - x_;
+    }
+    auto lines = splitEncoded(toWinAnsi(text), w);
+    if (lines.empty()) {
+        lines.emplace_back();
+    }
+    const bool fullFrame = border == "1";
+    const bool left = fullFrame || border.find('L') != std::string_view::npos;
+    const bool right = fullFrame || border.find('R') != std::string_view::npos;
+    const bool top = fullFrame || border.find('T') != std::string_view::npos;
+    const bool bottom = fullFrame || border.find('B') != std::string_view::npos;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string sides;
+        if (left) sides += 'L';
+        if (right) sides += 'R';
+        if (top && i == 0) sides += 'T';
+        if (bottom && i + 1 == lines.size()) sides += 'B';
+        cellEncoded(w, h, lines[i], sides, 2, align, fill);
+    }
+    x_ = leftMargin_;
+}
+
+bool Document::registerPngImage(const std::string& key, const QByteArray& png) {
+    if (!ok()) {
+        return false;
+    }
+    if (images_.count(key) != 0) {
+        return true;
+    }
+    auto* image = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
+                                           static_cast<HPDF_UINT>(png.size()));
+    if (image == nullptr) {
+        fail("PDF writer: cannot read the PNG image " + key);
+        return false;
+    }
+    images_[key] = image;
+    return true;
+}
+
+void Document::placeImage(const std::string& key, double x, double y, double w, double h) {
+    if (!ok() || page_ == nullptr) {
+        return;
+    }
+    const auto found = images_.find(key);
+    if (found == images_.end()) {
+        fail("PDF writer: no image registered under " + key);
+        return;
+    }
+    const double iw = HPDF_Image_GetWidth(found->second);
+    const double ih = HPDF_Image_GetHeight(found->second);
+    if (iw <= 0 || ih <= 0) {
+        return;
+    }
+    if (w <= 0 && h <= 0) {
+        w = iw * 25.4 / 96.0; // pixels at 96 dots per inch
+    }
+    if (w <= 0) {
+        w = h * iw / ih;
+    }
+    if (h <= 0) {
+        h = w * ih / iw;
+    }
+    const double k = kPtPerMm;
+    HPDF_Page_DrawImage(page_, found->second, static_cast<HPDF_REAL>(x * k),
+                        static_cast<HPDF_REAL>(toPdfY(y + h)), static_cast<HPDF_REAL>(w * k),
+                        static_cast<HPDF_REAL>(h * k));
+}
+
+void Document::setProducer(std::string_view text) {
+    if (!ok()) {
+        return;
+    }
+    HPDF_SetInfoAttr(doc_, HPDF_INFO_PRODUCER, std::string(text).c_str());
+}
+
+void Document::setUtf16Info(const char* key, std::string_view utf8) {
+    if (!ok() || doc_->info == nullptr) {
+        return;
+    }
+    // A PDF text string in UTF-16BE with its byte-order mark.
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    std::string bytes = "\xFE\xFF";
+    for (const QChar ch : text) {
+        const char16_t unit = ch.unicode();
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
+    }
+    auto* value = HPDF_Binary_New(doc_->mmgr, reinterpret_cast<HPDF_BYTE*>(bytes.data()),
+                                  static_cast<HPDF_UINT>(bytes.size()));
+    if (value == nullptr || HPDF_Dict_Add(doc_->info, key, value) != HPDF_OK) {
+        fail(std::string("PDF writer: cannot set the document's ") + key);
+    }
+}
+
+void Document::setTitle(std::string_view utf8) {
+    setUtf16Info("Title", utf8);
+}
+
+void Document::setAuthor(std::string_view utf8) {
+    setUtf16Info("Author", utf8);
+}
+
+void Document::setCreationDate(const QDateTime& when) {
+    if (!ok()) {
+        return;
+    }
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int offsetMinutes = when.offsetFromUtc() / 60;
+    HPDF_Date date{};
+    date.year = d.year();
+    date.month = d.month();
+    date.day = d.day();
+    date.hour = t.hour();
+    date.minutes = t.minute();
+    date.seconds = t.second();
+    date.ind = offsetMinutes == 0 ? 'Z' : (offsetMinutes > 0 ? '+' : '-');
+    date.off_hour = std::abs(offsetMinutes) / 60;
+    date.off_minutes = std::abs(offsetMinutes) % 60;
+    HPDF_SetInfoDateAttr(doc_, HPDF_INFO_CREATION_DATE, date);
+    HPDF_SetInfoDateAttr(doc_, HPDF_INFO_MOD_DATE, date);
+}
+
+void Document::setCompression(bool on) {
+    if (ok()) {
+        HPDF_SetCompressionMode(doc_, on ? HPDF_COMP_ALL : HPDF_COMP_NONE);
+    }
+}
+
+std::optional<std::string> Document::toBytes(QByteArray& out) {
+    if (!ok()) {
+        return error_;
+    }
+    if (HPDF_SaveToStream(doc_) != HPDF_OK) {
+        fail("PDF writer: cannot serialise the document");
+        return error_;
+    }
+    HPDF_UINT32 size = HPDF_GetStreamSize(doc_);
+    out.resize(static_cast<qsizetype>(size));
+    // Reading exactly the stream's size; asking for more reports an end-of-stream error.
+    if (size > 0 && HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE*>(out.data()), &size) != HPDF_OK) {
+        fail("PDF writer: cannot read the serialised document");
+        return error_;
+    }
+    out.resize(static_cast<qsizetype>(size));
+    return error_;
+}
+
+std::optional<std::string> Document::writeFile(const std::string& path) {
+    QByteArray bytes;
+    if (auto err = toBytes(bytes)) {
+        return err;
+    }
+    // QSaveFile writes a temporary file in the target's folder and renames it over
+    // the target on commit; without a commit the temporary file is removed.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return "cannot create " + path + ": " + file.errorString().toStdString();
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const std::string reason = file.errorString().toStdString();
+        file.cancelWriting();
+        return "cannot write " + path + ": " + reason;
+    }
+    if (!file.commit()) {
+        return "cannot write " + path + ": " + file.errorString().toStdString();
+    }
+    return std::nullopt;
+}
+
+} // namespace pdf

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// libharu's handles, kept out of this header
+// (pages, fonts and images are all dictionaries there).
+struct _HPDF_Doc_Rec;
+struct _HPDF_Dict_Rec;
+
+namespace pdf {
+
+// A thin layer over libharu with the operations the report is built from:
+// an A4 portrait page measured in millimetres from the top-left corner (y grows
+// downwards), a current position, margins, cells and multi-line cells, an
+// automatic page break, colours, PNG images placed by key, metadata and writing.
+//
+// Texts are UTF-8; they are printed in the core fonts through WinAnsiEncoding,
+// and widths and line splitting work on the same converted bytes.
+//
+// The first error met (from libharu or from this layer) is kept; every later
+// drawing operation does nothing and writeFile returns that error.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Page geometry, millimetres.
+    double pageWidth() const { return pageWidth_; }
+    double pageHeight() const { return pageHeight_; }
+    double leftMargin() const { return leftMargin_; }
+    double topMargin() const { return topMargin_; }
+    double rightMargin() const { return rightMargin_; }
+    // The page-break line: page height minus the bottom margin.
+    double pageBreakTrigger() const { return pageHeight_ - bottomMargin_; }
+    bool autoPageBreak() const { return autoPageBreak_; }
+    void setMargins(double left, double top, double right);
+    void setAutoPageBreak(bool on, double bottomMargin);
+
+    void addPage();
+    int pageCount() const { return pageCount_; }
+
+    // Current position. setY also moves x to the left margin; setX changes x only.
+    double x() const { return x_; }
+    double y() const { return y_; }
+    void setX(double x) { x_ = x; }
+    void setY(double y);
+    void setXY(double x, double y);
+    // Moves x to the left margin and y down by h.
+    void newLine(double h);
+
+    // Family "Arial" (or "Helvetica") maps to the core Helvetica; style "B" is bold,
+    // "" regular. Size in points.
+    void setFont(std::string_view family, std::string_view style, double sizePt);
+    double fontSizePt() const { return fontSizePt_; }
+    double fontSizeMm() const;
+    bool fontBold() const { return bold_; }
+
+    // Width of a UTF-8 text in the current font, millimetres.
+    double stringWidth(std::string_view utf8) const;
+
+    void setTextColor(int r, int g, int b);
+    void setFillColor(int r, int g, int b);
+    void setDrawColor(int r, int g, int b);
+    void setLineWidth(double mm);
+
+    // One line of text in a box of width w (0 = to the right margin) and height h.
+    // border: "" none, "1" all sides, or any of the letters "L", "T", "R", "B".
+    // ln: 0 leaves the position right of the cell, 1 moves it to the left margin of
+    // the next line, 2 moves it below the cell at the same x. align: "L", "C" or "R", with the 1 mm inner margin.
+    void cell(double w, double h, std::string_view text, std::string_view border = "",
+              int ln = 0, std::string_view align = "L", bool fill = false);
+
+    // The lines of splitLines(text, w), one per h (one empty line when there are
+    // none), framed as a whole for border "1". Leaves x at the left margin below.
+    void multiCell(double w, double h, std::string_view text, std::string_view border = "",
+                   std::string_view align = "L", bool fill = false);
+
+    // The lines a multi-line cell of width w draws for text in the current font:
+    // breaks at spaces, tabs and line feeds once a line would exceed w minus the two
+    // inner margins; a word wider than that is broken between characters; carriage
+    // returns are ignored and trailing line feeds dropped; "" gives no lines.
+    // Returned as UTF-8 (characters WinAnsi lacks are already "?").
+    std::vector<std::string> splitLines(std::string_view utf8, double w) const;
+    std::size_t lineCount(std::string_view utf8, double w) const;
+
+    double lastCellHeight() const { return lastH_; }
+    double cellMargin() const { return cellMargin_; }
+
+    // Registers PNG bytes under a key, once per key; a second call with the same key
+    // keeps the first image. Returns false (and keeps the error) for bytes libharu
+    // cannot read.
+    bool registerPngImage(const std::string& key, const QByteArray& png);
+    // Places a registered image with its top-left corner at (x, y); w or h of 0
+    // follows from the aspect ratio. Neither moves the position nor breaks the page.
+    void placeImage(const std::string& key, double x, double y, double w, double h);
+
+    void setProducer(std::string_view text);
+    void setTitle(std::string_view utf8);
+    void setAuthor(std::string_view utf8);
+    void setCreationDate(const QDateTime& when);
+
+    // Uncompressed content streams let a test read the drawing operators.
+    void setCompression(bool on);
+
+    const std::optional<std::string>& error() const { return error_; }
+    void fail(std::string message);
+
+    // The whole document as PDF bytes, or the kept error.
+    std::optional<std::string> toBytes(QByteArray& out);
+    // Writes the document to a temporary file beside path and renames it over path
+    // when complete, so that a failure leaves an earlier file as it was.
+    std::optional<std::string> writeFile(const std::string& path);
+
+    // libharu's error callback.
+    void onLibError(unsigned long errorNo, unsigned long detailNo);
+
+private:
+    struct FontMetrics {
+        _HPDF_Dict_Rec* font = nullptr;
+        std::array<double, 256> widths{}; // glyph advance per byte, 1/1000 em
+    };
+    const FontMetrics& currentFont() const { return bold_ ? boldFont_ : regularFont_; }
+    double encodedWidth(std::string_view winAnsi) const;
+    void cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
+                     std::string_view align, bool fill);
+    std::vector<std::string> splitEncoded(std::string_view winAnsi, double w) const;
+    void loadFont(FontMetrics& metrics, const char* name);
+    void applyPageState();
+    void useFill(const std::array<int, 3>& rgb);
+    void drawBorder(double x, double y, double w, double h, std::string_view border);
+    void setUtf16Info(const char* key, std::string_view utf8);
+    double toPdfY(double yMm) const;
+    bool ok() const { return !error_.has_value(); }
+
+    _HPDF_Doc_Rec* doc_ = nullptr;
+    _HPDF_Dict_Rec* page_ = nullptr;
+    _HPDF_Dict_Rec* info_ = nullptr;
+    int pageCount_ = 0;
+
+    double pageWidth_ = 0;
+    double pageHeight_ = 0;
+    double leftMargin_ = 10;
+    double topMargin_ = 10;
+    double rightMargin_ = 10;
+    double bottomMargin_ = 20;
+    bool autoPageBreak_ = true;
+    double cellMargin_ = 1.0;
+    double lineWidth_ = 0.2;
+
+    double x_ = 0;
+    double y_ = 0;
+    double lastH_ = 0;
+
+    FontMetrics regularFont_;
+    FontMetrics boldFont_;
+    bool bold_ = false;
+    double fontSizePt_ = 12;
+    // What is set on the current page, so that unchanged state is not repeated.
+    bool pageFontBold_ = false;
+    double pageFontSize_ = 0;
+    std::array<int, 3> pageFill_{-1, -1, -1};
+
+    std::array<int, 3> textColor_{0, 0, 0};
+    std::array<int, 3> fillColor_{0, 0, 0};
+    std::array<int, 3> drawColor_{0, 0, 0};
+
+    std::map<std::string, _HPDF_Dict_Rec*> images_;
+    std::optional<std::string> error_;
+};
+
+} // namespace pdf

@@ -1,0 +1,164 @@
+#include "document.h"
+#include "pdfTestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+
+
+void setUpPage(pdf::Document& doc) {
+    doc.setMargins(12, 12, 12);
+    doc.setAutoPageBreak(true, 12);
+    doc.addPage();
+    doc.setFont("Arial", "", 11);
+}
+
+struct SplitCase {
+    const char* name;
+    std::string text;
+    double width; // mm
+    std::vector<std::string> lines;
+};
+
+class SplitLinesTest : public testing::TestWithParam<SplitCase> {};
+
+// Helvetica 11 pt: "a" is 556/1000 em, a space 278/1000 em; a 30 mm box leaves 28 mm,
+// which holds twelve "a" (25.89 mm) but not thirteen (28.05 mm).
+TEST_P(SplitLinesTest, SplitsLikeTheMultiLineCell) {
+    pdf::Document doc;
+    setUpPage(doc);
+    EXPECT_EQ(doc.splitLines(GetParam().text, GetParam().width), GetParam().lines);
+    EXPECT_EQ(doc.lineCount(GetParam().text, GetParam().width), GetParam().lines.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitLinesTest, testing::Values(
+    SplitCase{"Empty", "", 30, {}},
+    SplitCase{"OnlyLineFeeds", "\n\n", 30, {}},
+    SplitCase{"OneLine", "aaaa", 30, {"aaaa"}},
+    SplitCase{"InnerLineFeedsKeepEmptyLine", "aa\n\nbb", 30, {"aa", "", "bb"}},
+    SplitCase{"TrailingLineFeedsDropped", "aa\n\n\n", 30, {"aa"}},
+    SplitCase{"CarriageReturnsIgnored", "aa\r\nbb\r", 30, {"aa", "bb"}},
+    SplitCase{"WrapsAtLastSpace", "aaaa aaaa aaaa aaaa", 30, {"aaaa aaaa", "aaaa aaaa"}},
+    SplitCase{"WrapsAtTab", "aaaaaaaa\taaaaaaaa", 30, {"aaaaaaaa", "aaaaaaaa"}},
+    SplitCase{"LongWordBrokenBetweenCharacters", std::string(30, 'a'), 30,
+              {std::string(12, 'a'), std::string(12, 'a'), std::string(6, 'a')}},
+    // Widths come from the converted text: two UTF-8 bytes per "ä" must not count twice.
+    SplitCase{"MeasuresConvertedText", "äääääääääääää", 30, {"ääääääääääää", "ä"}},
+    SplitCase{"BoxNarrowerThanOneCharacter", "ab", 2.5, {"a", "b"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentCell, MovesThePositionByLineMode) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setXY(20, 30);
+    doc.cell(40, 5, "x");
+    EXPECT_NEAR(doc.x(), 60, kTolerance);
+    EXPECT_NEAR(doc.y(), 30, kTolerance);
+    doc.cell(0, 6, "to the margin", "", 1);
+    EXPECT_NEAR(doc.x(), 12, kTolerance);
+    EXPECT_NEAR(doc.y(), 36, kTolerance);
+    EXPECT_NEAR(doc.lastCellHeight(), 6, kTolerance);
+    doc.setX(50);
+    doc.cell(10, 4, "", "", 2);
+    EXPECT_NEAR(doc.x(), 50, kTolerance);
+    EXPECT_NEAR(doc.y(), 40, kTolerance);
+}
+
+TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX) {
+    pdf::Document doc;
+    setUpPage(doc);
+    EXPECT_NEAR(doc.pageBreakTrigger(), 297 - 12, 0.01);
+    doc.setXY(40, 279); // 279 + 6 = 285 touches the line: still fits
+    doc.cell(10, 6, "fits");
+    EXPECT_EQ(doc.pageCount(), 1);
+    doc.setXY(40, 280);
+    doc.cell(10, 6, "moves");
+    EXPECT_EQ(doc.pageCount(), 2);
+    EXPECT_NEAR(doc.x(), 50, kTolerance);
+    EXPECT_NEAR(doc.y(), 12, kTolerance);
+}
+
+TEST(DocumentText, WidthsUseTheCoreFontMetrics) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setFont("Arial", "", 10);
+    // Helvetica: "a" 556, "ä" 556, "€" 556 per 1000 em; a missing character prints "?" (556).
+    EXPECT_NEAR(doc.stringWidth("aä€中"), 4 * 556 * 10 / 1000.0 * 25.4 / 72, kTolerance);
+    doc.setFont("Arial", "B", 10);
+    EXPECT_NEAR(doc.stringWidth("W"), 944 * 10 / 1000.0 * 25.4 / 72, kTolerance);
+}
+
+TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing) {
+    pdf::Document doc;
+    setUpPage(doc);
+    EXPECT_FALSE(doc.registerPngImage("curve", QByteArray("not a png image")));
+    ASSERT_TRUE(doc.error().has_value());
+    const std::string first = *doc.error();
+    doc.placeImage("missing", 0, 0, 10, 0); // would be a second error
+    doc.cell(10, 5, "ignored", "", 1);
+    EXPECT_EQ(*doc.error(), first);
+    EXPECT_NEAR(doc.y(), 12, kTolerance) << "drawing after an error does nothing";
+
+    const std::string path = pdftest::tempPath("failed.pdf");
+    EXPECT_EQ(doc.writeFile(path), first);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(DocumentWrite, FailedWriteKeepsTheEarlierFile) {
+    const std::string path = pdftest::tempPath("report.pdf");
+    {
+        pdf::Document doc;
+        setUpPage(doc);
+        doc.cell(0, 10, "first report", "", 1);
+        ASSERT_EQ(doc.writeFile(path), std::nullopt);
+    }
+    const auto before = std::filesystem::file_size(path);
+    pdf::Document broken;
+    setUpPage(broken);
+    broken.fail("PDF writer: simulated failure");
+    EXPECT_EQ(broken.writeFile(path), "PDF writer: simulated failure");
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "no temporary file is left beside the report";
+}
+
+TEST(DocumentWrite, UncreatableTargetReturnsTheReason) {
+    const std::string blocker = pdftest::tempPath("plain-file");
+    std::ofstream(blocker) << "x";
+    for (const std::string& path : {blocker + "/report.pdf", std::string("/nonexistent-tracelume-dir/report.pdf")}) {
+        pdf::Document doc;
+        setUpPage(doc);
+        const auto error = doc.writeFile(path);
+        ASSERT_TRUE(error.has_value()) << path;
+        EXPECT_NE(error->find("cannot create " + path + ": "), std::string::npos) << *error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(DocumentMetadata, ProducerPlainTitleAndAuthorUtf16) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setTitle("Prüf€");
+    doc.setAuthor("Tracelume");
+    QByteArray bytes;
+    ASSERT_EQ(doc.toBytes(bytes), std::nullopt);
+    const std::string pdfText = bytes.toStdString();
+    EXPECT_NE(pdfText.find("/Producer (Tracelume)"), std::string::npos);
+    // UTF-16BE with byte-order mark: P r ü f €
+    EXPECT_NE(pdfText.find("/Title <FEFF0050007200FC006620AC>"), std::string::npos);
+    EXPECT_NE(pdfText.find("/Author <FEFF00540072006100630065006C0075006D0065>"), std::string::npos);
+}
+
+} // namespace
