@@ -1,0 +1,317 @@
+#include "updater.h"
+
+#include "signature.h"
+#include "swapExecutable.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QThread>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace update {
+namespace {
+
+QString httpDate(const QDateTime& time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+}
+
+bool isLoopbackHttp(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+}
+
+} // namespace
+
+QString startDetached(const RestartCommand& command)
+{
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    process.setWorkingDirectory(command.workingDirectory);
+    process.setProcessEnvironment(command.environment);
+    // Without redirection a detached process inherits our standard streams.
+    if (!process.startDetached())
+        return QStringLiteral("cannot start %1: %2").arg(command.program, process.errorString());
+    return {};
+}
+
+QStringList originalArguments()
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray all = cmdline.readAll();
+        QStringList args;
+        for (const QByteArray& arg : all.split('\0'))
+            args.append(QFile::decodeName(arg));
+        if (!all.isEmpty() && all.endsWith('\0'))
+            args.removeLast(); // every argument ends in a NUL, so split leaves one empty tail
+        if (!args.isEmpty()) {
+            args.removeFirst();
+            return args;
+        }
+    }
+    return QCoreApplication::arguments().mid(1);
+}
+
+struct Updater::Fetch {
+    int status = 0;
+    QByteArray body;
+    std::optional<qint64> announcedLength;
+    QByteArray lastModifiedText;
+    QDateTime lastModified;
+    bool overLimit = false; // announced or received more than the limit; aborted
+    QString error;          // network or HTTP failure
+};
+
+QString Updater::validate(const UpdaterConfig& config)
+{
+    const QUrl& url = config.updateUrl;
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("invalid update address \"%1\"").arg(url.toString());
+    if (url.scheme() != QLatin1String("https") && !(config.allowLoopbackHttp && isLoopbackHttp(url)))
+        return QStringLiteral("the update address must use https: %1").arg(url.toString());
+    if (config.publicKey.size() != kPublicKeyBytes)
+        return QStringLiteral("the update public key must be %1 bytes long").arg(kPublicKeyBytes);
+    if (config.publicKey.count('\0') == kPublicKeyBytes)
+        return QStringLiteral("no update public key is built in (all zeros)");
+    if (config.executablePath.isEmpty() || !QFileInfo(config.executablePath).isFile())
+        return QStringLiteral("cannot find the running executable \"%1\"").arg(config.executablePath);
+    if (config.maxExecutableBytes <= 0 || !config.startProcess)
+        return QStringLiteral("incomplete update configuration");
+    return {};
+}
+
+Updater::Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent)
+    : QObject(parent), config_(std::move(config)), ui_(std::move(ui))
+{
+}
+
+Updater::~Updater()
+{
+    cancel();
+    if (thread_)
+        thread_->wait();
+}
+
+void Updater::start()
+{
+    if (thread_)
+        return;
+    thread_.reset(QThread::create([this] {
+        const CheckResult outcome = run();
+        std::lock_guard lock(mutex_);
+        result_ = outcome;
+    }));
+    connect(thread_.get(), &QThread::finished, this, &Updater::finished);
+    thread_->start();
+}
+
+void Updater::cancel()
+{
+    cancelled_ = true;
+    emit cancelRequested();
+    std::shared_ptr<AnswerHandoff> question;
+    {
+        std::lock_guard lock(mutex_);
+        question = openQuestion_;
+    }
+    if (question)
+        question->close();
+}
+
+bool Updater::wait(int msecs)
+{
+    return !thread_ || thread_->wait(QDeadlineTimer(msecs));
+}
+
+CheckResult Updater::result() const
+{
+    std::lock_guard lock(mutex_);
+    return result_;
+}
+
+bool Updater::ask(const char* message)
+{
+    auto answer = std::make_shared<AnswerHandoff>();
+    {
+        std::lock_guard lock(mutex_);
+        openQuestion_ = answer;
+    }
+    if (cancelled_)
+        answer->close();
+    else
+        ui_->ask(QString::fromLatin1(kQuestionTitle), QString::fromLatin1(message), answer);
+    const bool yes = answer->take();
+    std::lock_guard lock(mutex_);
+    openQuestion_.reset();
+    return yes && !cancelled_;
+}
+
+CheckResult Updater::fail(const QString& error)
+{
+    if (cancelled_)
+        return {CheckOutcome::Cancelled, {}};
+    ui_->showError(QStringLiteral("Upgrade error: %1\n").arg(error));
+    return {CheckOutcome::Failed, error};
+}
+
+Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
+                              const QByteArray& ifModifiedSince, qint64 limit, bool showProgress)
+{
+    QNetworkRequest request(url);
+    // The length checks below are about the bytes of the file, not of a
+    // compressed transfer.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (!ifModifiedSince.isEmpty())
+        request.setRawHeader("If-Modified-Since", ifModifiedSince);
+
+    Fetch out;
+    const bool head = verb == "HEAD";
+    QNetworkReply* reply = head ? network.head(request) : network.get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(this, &Updater::cancelRequested, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && !head) {
+            out.announcedLength = length.toLongLong();
+            if (*out.announcedLength > limit) {
+                out.overLimit = true;
+                reply->abort();
+                return;
+            }
+        }
+        // A fraction when the length is announced, an animated bar otherwise.
+        if (showProgress)
+            ui_->setProgress(0, out.announcedLength.value_or(-1));
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (out.overLimit)
+            return;
+        out.body += reply->read(limit + 1 - out.body.size());
+        if (out.body.size() > limit) {
+            out.overLimit = true;
+            reply->abort();
+        }
+    });
+    qint64 shownPermille = -1;
+    if (showProgress) {
+        connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+            const qint64 permille = total > 0 ? received * 1000 / total : 0;
+            if (permille != shownPermille) {
+                shownPermille = permille;
+                ui_->setProgress(received, total);
+            }
+        });
+    }
+    if (cancelled_)
+        reply->abort();
+    if (!reply->isFinished())
+        loop.exec();
+
+    if (!out.overLimit) {
+        out.body += reply->read(limit + 1 - out.body.size());
+        out.overLimit = out.body.size() > limit;
+    }
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.lastModifiedText = reply->rawHeader("Last-Modified");
+    out.lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
+    const bool success = out.status >= 200 && out.status <= 299;
+    if (out.overLimit) {
+        // reported by the caller, which knows what the limit stands for
+    } else if (success && !head && out.announcedLength && out.body.size() != *out.announcedLength) {
+        out.error = QStringLiteral("%1: the download ended after %2 of %3 bytes")
+                        .arg(url.toString(), QString::number(out.body.size()), QString::number(*out.announcedLength));
+    } else if (reply->error() != QNetworkReply::NoError) {
+        out.error = reply->errorString();
+    } else if (!success) {
+        out.error = QStringLiteral("%1 %2: the server answered %3 %4")
+                        .arg(QString::fromLatin1(verb), url.toString(), QString::number(out.status),
+                             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    }
+    delete reply;
+    return out;
+}
+
+CheckResult Updater::run()
+{
+    QNetworkAccessManager network;
+    const QUrl& address = config_.updateUrl;
+
+    const QDateTime localVersion = QFileInfo(config_.executablePath).fileTime(QFileDevice::FileModificationTime);
+    if (!localVersion.isValid())
+        return fail(QStringLiteral("cannot read the modification time of %1").arg(config_.executablePath));
+
+    const Fetch head = fetch(network, "HEAD", address, {}, 0, false);
+    if (cancelled_)
+        return {CheckOutcome::Cancelled, {}};
+    if (!head.error.isEmpty())
+        return fail(head.error);
+    if (head.lastModifiedText.isEmpty())
+        return fail(QStringLiteral("no Last-Modified served"));
+    if (!head.lastModified.isValid())
+        return fail(QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
+    if (head.lastModified <= localVersion)
+        return {CheckOutcome::NotNewer, {}};
+
+    if (!ask(kOfferMessage))
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, {}};
+
+    QUrl signatureUrl = address;
+    signatureUrl.setPath(address.path() + QStringLiteral(".ed25519"));
+    const Fetch signature = fetch(network, "GET", signatureUrl, {}, kSignatureBytes, false);
+    if (!signature.error.isEmpty())
+        return fail(signature.error);
+    // The announced length when it is wrong, else the count of bytes received.
+    const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
+        ? *signature.announcedLength
+        : signature.body.size();
+    if (signatureLength != kSignatureBytes)
+        return fail(QStringLiteral("ed25519 signature must be 64 bytes long and was %1").arg(signatureLength));
+
+    ui_->showProgress();
+    const Fetch executable = fetch(network, "GET", address, httpDate(localVersion).toLatin1(),
+                                   config_.maxExecutableBytes, true);
+    ui_->hideProgress();
+    if (executable.overLimit)
+        return fail(QStringLiteral("%1: the download is larger than %2 bytes, more than any build of the program")
+                        .arg(address.toString(), QString::number(config_.maxExecutableBytes)));
+    if (!executable.error.isEmpty())
+        return fail(executable.error);
+
+    // Nothing downloaded touches the disk before this check passes.
+    if (!verifySignature(executable.body, signature.body, config_.publicKey))
+        return fail(QStringLiteral("invalid ed25519 signature"));
+    if (cancelled_)
+        return {CheckOutcome::Cancelled, {}};
+
+    const QString swapError = replaceExecutable(config_.executablePath, executable.body);
+    if (!swapError.isEmpty())
+        return fail(swapError);
+
+    if (!ask(kRestartMessage))
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, {}};
+
+    const QString startError = config_.startProcess(RestartCommand{
+        config_.executablePath, config_.restartArguments, QDir::currentPath(), QProcessEnvironment::systemEnvironment()});
+    if (!startError.isEmpty()) {
+        ui_->showError(startError);
+        return {CheckOutcome::Failed, startError};
+    }
+    ui_->quitApplication();
+    return {CheckOutcome::Restarted, {}};
+}
+
+} // namespace update

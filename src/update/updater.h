@@ -1,0 +1,123 @@
+#pragma once
+
+#include "answerHandoff.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QNetworkAccessManager;
+class QThread;
+
+namespace update {
+
+// Our own bound: no build of the program comes near it, so a larger
+// download is a fault of the server and is abandoned.
+inline constexpr qint64 kMaxExecutableBytes = 512LL * 1024 * 1024;
+
+// How the new executable is started after an accepted restart.
+struct RestartCommand {
+    QString program;
+    QStringList arguments; // without the program name
+    QString workingDirectory;
+    QProcessEnvironment environment;
+};
+
+// Starts the program as a detached process that inherits our standard
+// input, output and error. Returns an empty text, or the reason it failed.
+QString startDetached(const RestartCommand& command);
+
+// The command-line arguments this process was started with, without the
+// program name, exactly as given (before the toolkit removed its own).
+QStringList originalArguments();
+
+// Everything the check shows to the user. Every call comes from the
+// background check; an implementation must reach widgets only on the
+// user-interface thread and must not block.
+class UpdateUi {
+public:
+    virtual ~UpdateUi() = default;
+    // A yes/no question; the answer goes into `answer`, once.
+    virtual void ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) = 0;
+    virtual void showProgress() = 0;
+    // total <= 0: the server announced no length.
+    virtual void setProgress(qint64 received, qint64 total) = 0;
+    virtual void hideProgress() = 0;
+    virtual void showError(const QString& message) = 0;
+    virtual void quitApplication() = 0;
+};
+
+struct UpdaterConfig {
+    QUrl updateUrl;            // https only, see allowLoopbackHttp
+    QString executablePath;    // the running program's file; its mtime is the local version
+    QByteArray publicKey;      // 32 bytes, Ed25519
+    QStringList restartArguments;
+    qint64 maxExecutableBytes = kMaxExecutableBytes;
+    // Lets tests serve http from 127.0.0.1. The program's own set-up never
+    // sets it, and the program has no setting that could.
+    bool allowLoopbackHttp = false;
+    std::function<QString(const RestartCommand&)> startProcess = startDetached;
+};
+
+enum class CheckOutcome { NotNewer, Declined, Failed, RestartDeclined, Restarted, Cancelled };
+
+struct CheckResult {
+    CheckOutcome outcome = CheckOutcome::Cancelled;
+    QString error; // set with Failed
+};
+
+// The dialog texts of the check.
+inline constexpr const char* kQuestionTitle = "Application Update";
+inline constexpr const char* kOfferMessage = "New version found\n\nDo you wish to update?\n";
+inline constexpr const char* kRestartMessage = "The application was updated.\nDo you wish to restart it?\n";
+inline constexpr const char* kProgressTitle = "Application update";
+inline constexpr const char* kProgressLabel = "Downloading update";
+
+// One update check on a background thread: HEAD, offer, signature and
+// executable download, verification, swap, restart question and restart.
+class Updater : public QObject {
+    Q_OBJECT
+public:
+    // Why the configuration cannot be used, or an empty text.
+    static QString validate(const UpdaterConfig& config);
+
+    Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent = nullptr);
+    ~Updater() override;
+
+    void start(); // returns at once
+    // Ends the check soon: aborts the request in flight and answers an open
+    // question with "no". Safe from any thread.
+    void cancel();
+    bool wait(int msecs); // true when the check has ended
+    CheckResult result() const;
+
+signals:
+    void finished();
+    void cancelRequested();
+
+private:
+    struct Fetch;
+    CheckResult run();
+    Fetch fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
+                const QByteArray& ifModifiedSince, qint64 limit, bool showProgress);
+    bool ask(const char* message);
+    CheckResult fail(const QString& error);
+
+    UpdaterConfig config_;
+    std::shared_ptr<UpdateUi> ui_;
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> cancelled_{false};
+    mutable std::mutex mutex_;
+    std::shared_ptr<AnswerHandoff> openQuestion_; // guarded by mutex_
+    CheckResult result_;                          // guarded by mutex_
+};
+
+} // namespace update

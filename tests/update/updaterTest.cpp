@@ -1,0 +1,494 @@
+// The update check end to end, against an HTTP server on 127.0.0.1 started
+// by the test, with a shell script standing in for the executable.
+
+#include "qtUpdateUi.h"
+#include "testHttpServer.h"
+#include "update.h"
+#include "updater.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+
+using namespace update;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QByteArray kExePath = "/tracelume/tracelume-linux-amd64";
+const QByteArray kSignaturePath = kExePath + ".ed25519";
+const QDateTime kExeTime(QDate(2024, 1, 1), QTime(12, 0, 0), Qt::UTC);
+const QByteArray kExeTimeHttp = "Mon, 01 Jan 2024 12:00:00 GMT";
+const QByteArray kNewerHttp = "Sat, 01 Jun 2024 08:30:00 GMT";
+const QByteArray kOldBuild = "#!/bin/sh\necho old build\n";
+
+// Answers questions from a script, records everything else. Called on the
+// check's background thread.
+struct ScriptedUi : UpdateUi {
+    std::mutex mutex;
+    std::deque<bool> answers; // one per question; none left means "no"
+    bool holdQuestions = false;
+    std::shared_ptr<AnswerHandoff> heldAnswer;
+    QStringList questions;
+    QStringList errors;
+    QList<QPair<qint64, qint64>> progress;
+    int progressShown = 0;
+    int progressHidden = 0;
+    int quitCalls = 0;
+
+    void ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) override
+    {
+        std::lock_guard lock(mutex);
+        questions.append(title + " | " + message);
+        if (holdQuestions) {
+            heldAnswer = answer;
+            return;
+        }
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        answer->put(yes);
+    }
+    void showProgress() override { std::lock_guard lock(mutex); ++progressShown; }
+    void setProgress(qint64 received, qint64 total) override { std::lock_guard lock(mutex); progress.append({received, total}); }
+    void hideProgress() override { std::lock_guard lock(mutex); ++progressHidden; }
+    void showError(const QString& message) override { std::lock_guard lock(mutex); errors.append(message); }
+    void quitApplication() override { std::lock_guard lock(mutex); ++quitCalls; }
+    int questionCount() { std::lock_guard lock(mutex); return int(questions.size()); }
+};
+
+const QString kOffer = QStringLiteral("Application Update | New version found\n\nDo you wish to update?\n");
+const QString kRestart = QStringLiteral("Application Update | The application was updated.\nDo you wish to restart it?\n");
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList dirEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class UpdaterTest : public QObject {
+    Q_OBJECT
+
+private:
+    QByteArray publicKey_{crypto_sign_PUBLICKEYBYTES, '\0'};
+    QByteArray secretKey_{crypto_sign_SECRETKEYBYTES, '\0'};
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestHttpServer> server_;
+    std::shared_ptr<ScriptedUi> ui_;
+    QString exe_;
+    QString record_;    // where the new build writes what it was started with
+    QByteArray newBuild_;
+
+    QByteArray sign(const QByteArray& message) const
+    {
+        QByteArray signature(crypto_sign_BYTES, '\0');
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.constData()),
+                             static_cast<unsigned long long>(message.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey_.constData()));
+        return signature;
+    }
+
+    UpdaterConfig config() const
+    {
+        UpdaterConfig c;
+        c.updateUrl = server_->url(kExePath);
+        c.executablePath = exe_;
+        c.publicKey = publicKey_;
+        c.restartArguments = {"--alpha", "two words", ""};
+        c.allowLoopbackHttp = true;
+        return c;
+    }
+
+    // A newer build whose signature matches, served with its length.
+    void serveNewerSignedBuild()
+    {
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1});
+        server_->setRoute(kSignaturePath, {200, sign(newBuild_), {}, true, -1});
+    }
+
+    CheckResult runCheck(UpdaterConfig c)
+    {
+        Updater updater(std::move(c), ui_);
+        QSignalSpy finished(&updater, &Updater::finished);
+        updater.start();
+        if (!finished.wait(kWaitMs))
+            return {CheckOutcome::Cancelled, "the check did not end in time"};
+        return updater.result();
+    }
+
+    void expectExecutableUntouched()
+    {
+        QCOMPARE(readFile(exe_), kOldBuild);
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kExeTime);
+        QCOMPARE(dirEntries(QFileInfo(exe_).path()), QStringList{"tracelume"});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sodium_init() >= 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey_.data()),
+                            reinterpret_cast<unsigned char*>(secretKey_.data()));
+        qputenv("TRACELUME_TEST_MARK", "inherited");
+    }
+
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QDir().mkpath(dir_->filePath("records"));
+        exe_ = dir_->filePath("app/tracelume");
+        QVERIFY(QDir().mkpath(dir_->filePath("app")));
+        record_ = dir_->filePath("records/started.txt");
+        {
+            QFile f(exe_);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(kOldBuild);
+        }
+        QFile(exe_).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile f(exe_);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(kExeTime, QFileDevice::FileModificationTime));
+        f.close();
+        newBuild_ = "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
+                    "echo \"cwd=$(pwd)\"; echo \"mark=$TRACELUME_TEST_MARK\"; } > '"
+            + record_.toLocal8Bit() + ".part' && mv '" + record_.toLocal8Bit() + ".part' '" + record_.toLocal8Bit()
+            + "'\n";
+        server_ = std::make_unique<TestHttpServer>();
+        QVERIFY(server_->listen());
+        ui_ = std::make_shared<ScriptedUi>();
+    }
+
+    void cleanup()
+    {
+        server_.reset();
+        ui_.reset();
+        dir_.reset();
+    }
+
+    void notNewerGivesNoOffer_data()
+    {
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::newRow("equal") << kExeTimeHttp;
+        QTest::newRow("older") << QByteArray("Sun, 31 Dec 2023 23:59:59 GMT");
+    }
+    void notNewerGivesNoOffer()
+    {
+        QFETCH(QByteArray, lastModified);
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", lastModified}}, true, -1});
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::NotNewer);
+        QCOMPARE(ui_->questions, QStringList());
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
+    }
+
+    void headFailureShowsUpgradeError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no Last-Modified") << 200 << QByteArray() << "Upgrade error: no Last-Modified served\n";
+        QTest::newRow("unparsable") << 200 << QByteArray("yesterday")
+                                    << "Upgrade error: cannot parse Last-Modified \"yesterday\"\n";
+        QTest::newRow("not found") << 404 << kNewerHttp << "Upgrade error: ";
+    }
+    void headFailureShowsUpgradeError()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, lastModified);
+        QFETCH(QString, expected);
+        TestHttpServer::Route route{status, {}, {}, true, -1};
+        if (!lastModified.isEmpty())
+            route.headers.append({"Last-Modified", lastModified});
+        server_->setRoute(kExePath, route);
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith(expected) && ui_->errors[0].endsWith('\n'), qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->questions, QStringList());
+        expectExecutableUntouched();
+    }
+
+    void declinedOfferSendsNothingMore()
+    {
+        serveNewerSignedBuild();
+        ui_->answers = {false};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Declined);
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->progressShown, 0);
+        QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
+        expectExecutableUntouched();
+    }
+
+    void wrongSignatureLength_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("63 announced") << 63 << true;
+        QTest::newRow("65 announced") << 65 << true;
+        QTest::newRow("65 unannounced") << 65 << false;
+        QTest::newRow("100000 announced") << 100000 << true;
+    }
+    void wrongSignatureLength()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, announced);
+        serveNewerSignedBuild();
+        server_->setRoute(kSignaturePath, {200, QByteArray(bytes, 's'), {}, announced, -1});
+        ui_->answers = {true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors,
+                 QStringList{QStringLiteral("Upgrade error: ed25519 signature must be 64 bytes long and was %1\n").arg(bytes)});
+        // The executable itself is never asked for.
+        QCOMPARE(server_->requestLines(), (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath}));
+        expectExecutableUntouched();
+    }
+
+    void badSignatureLeavesExecutableUnchanged()
+    {
+        serveNewerSignedBuild();
+        server_->setRoute(kSignaturePath, {200, sign(newBuild_ + "tampered"), {}, true, -1});
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors, QStringList{"Upgrade error: invalid ed25519 signature\n"});
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        expectExecutableUntouched();
+    }
+
+    void brokenDownloadLeavesExecutableUnchanged_data()
+    {
+        QTest::addColumn<qint64>("announcedLength");
+        QTest::addColumn<bool>("announce");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ends early") << qint64(5000) << true << kMaxExecutableBytes << "the download ended after";
+        QTest::newRow("announced too large") << qint64(-1) << true << qint64(100) << "larger than 100 bytes";
+        QTest::newRow("grows too large") << qint64(-1) << false << qint64(100) << "larger than 100 bytes";
+    }
+    void brokenDownloadLeavesExecutableUnchanged()
+    {
+        QFETCH(qint64, announcedLength);
+        QFETCH(bool, announce);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QString, expected);
+        serveNewerSignedBuild();
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, announce, announcedLength});
+        ui_->answers = {true, true};
+        UpdaterConfig c = config();
+        c.maxExecutableBytes = maxBytes;
+        const CheckResult result = runCheck(c);
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: ") && ui_->errors[0].contains(expected), qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->progressShown, 1);
+        QCOMPARE(ui_->progressHidden, 1);
+        expectExecutableUntouched();
+    }
+
+    void acceptedUpdateReplacesExecutable_data()
+    {
+        QTest::addColumn<bool>("announce");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length") << false;
+    }
+    void acceptedUpdateReplacesExecutable()
+    {
+        QFETCH(bool, announce);
+        serveNewerSignedBuild();
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, announce, -1});
+        ui_->answers = {true, false};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::RestartDeclined);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->questions, (QStringList{kOffer, kRestart}));
+        QCOMPARE(ui_->quitCalls, 0);
+
+        QCOMPARE(readFile(exe_), newBuild_);
+        QCOMPARE(std::filesystem::status(exe_.toStdString()).permissions(), std::filesystem::perms(0755));
+        QCOMPARE(dirEntries(QFileInfo(exe_).path()), QStringList{"tracelume"});
+
+        // Qt may send a GET again when a body that ends with the connection
+        // arrives together with the close, so only distinct requests count here.
+        QList<QByteArray> lines = server_->requestLines();
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        QCOMPARE(lines, (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath, "GET " + kExePath}));
+        QCOMPARE(server_->requests().last().headers.value("if-modified-since"), kExeTimeHttp);
+
+        QCOMPARE(ui_->progressShown, 1);
+        QCOMPARE(ui_->progressHidden, 1);
+        QVERIFY(!ui_->progress.isEmpty());
+        // A fraction when the length is announced, else the busy bar (-1).
+        QCOMPARE(ui_->progress.first(), (QPair<qint64, qint64>(0, announce ? newBuild_.size() : -1)));
+        QCOMPARE(ui_->progress.last(), (QPair<qint64, qint64>(newBuild_.size(), newBuild_.size())));
+    }
+
+    void restartStartsNewBuildWithSameArguments()
+    {
+        serveNewerSignedBuild();
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Restarted);
+        QCOMPARE(ui_->errors, QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kWaitMs);
+        const QByteArray expected = "[--alpha]\n[two words]\n[]\ncwd=" + QDir::currentPath().toLocal8Bit()
+            + "\nmark=inherited\n";
+        QCOMPARE(readFile(record_), expected);
+        QCOMPARE(ui_->quitCalls, 1);
+    }
+
+    void restartThatCannotStartShowsErrorAndKeepsRunning()
+    {
+        serveNewerSignedBuild();
+        ui_->answers = {true, true};
+        UpdaterConfig c = config();
+        c.startProcess = [](const RestartCommand& command) {
+            return command.arguments == QStringList{"--alpha", "two words", ""} ? QString("cannot start: no luck")
+                                                                                 : QString("wrong arguments");
+        };
+        const CheckResult result = runCheck(c);
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors, QStringList{"cannot start: no luck"});
+        QCOMPARE(ui_->quitCalls, 0);
+        QCOMPARE(readFile(exe_), newBuild_);
+    }
+
+    void cancelAnswersOpenQuestionAndEndsCheck()
+    {
+        serveNewerSignedBuild();
+        ui_->holdQuestions = true;
+        Updater updater(config(), ui_);
+        QSignalSpy finished(&updater, &Updater::finished);
+        updater.start();
+        QTRY_COMPARE_WITH_TIMEOUT(ui_->questionCount(), 1, kWaitMs);
+        updater.cancel();
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(updater.result().outcome, CheckOutcome::Cancelled);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
+        expectExecutableUntouched();
+    }
+
+    void validateRefusesUnsafeOrIncompleteConfiguration_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowLoopbackHttp");
+        QTest::addColumn<bool>("zeroKey");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("https") << "https://updates.example.org/t" << false << false << "";
+        QTest::newRow("loopback http allowed") << "http://127.0.0.1:8080/t" << true << false << "";
+        QTest::newRow("plain http") << "http://updates.example.org/t" << false << false << "must use https";
+        QTest::newRow("loopback http not allowed") << "http://127.0.0.1:8080/t" << false << false << "must use https";
+        QTest::newRow("other http even with seam") << "http://example.org/t" << true << false << "must use https";
+        QTest::newRow("file") << "file:///tmp/t" << true << false << "invalid update address";
+        QTest::newRow("zero key") << "https://updates.example.org/t" << false << true << "all zeros";
+    }
+    void validateRefusesUnsafeOrIncompleteConfiguration()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowLoopbackHttp);
+        QFETCH(bool, zeroKey);
+        QFETCH(QString, expected);
+        UpdaterConfig c = config();
+        c.updateUrl = QUrl(url);
+        c.allowLoopbackHttp = allowLoopbackHttp;
+        if (zeroKey)
+            c.publicKey = QByteArray(32, '\0');
+        const QString error = Updater::validate(c);
+        if (expected.isEmpty())
+            QCOMPARE(error, QString());
+        else
+            QVERIFY2(error.contains(expected), qPrintable(error));
+    }
+
+    void disabledBuildStartsNothing()
+    {
+        if (updaterEnabled())
+            QSKIP("this build has UpdaterEnabled set to \"true\"");
+        QWidget window;
+        CheckForUpdate(qApp, &window);
+        QVERIFY(qApp->findChildren<Updater*>().isEmpty());
+    }
+
+    // The real dialogs, driven on the user-interface thread.
+    void qtQuestionHandsAnswerBack_data()
+    {
+        QTest::addColumn<bool>("clickYes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void qtQuestionHandsAnswerBack()
+    {
+        QFETCH(bool, clickYes);
+        QWidget window;
+        window.show();
+        QtUpdateUi ui(qApp, &window);
+        auto answer = std::make_shared<AnswerHandoff>();
+        ui.ask(kQuestionTitle, kOfferMessage, answer);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
+        QCOMPARE(box->windowTitle(), QString("Application Update"));
+        QCOMPARE(box->text(), QString("New version found\n\nDo you wish to update?\n"));
+        QVERIFY(!answer->tryTake().has_value());
+        box->button(clickYes ? QMessageBox::Yes : QMessageBox::No)->click();
+        QCOMPARE(answer->tryTake(), std::optional<bool>(clickYes));
+    }
+
+    void qtProgressAndErrorDialogs()
+    {
+        QWidget window;
+        window.show();
+        QtUpdateUi ui(qApp, &window);
+        ui.showProgress();
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
+        QCOMPARE(progress->windowTitle(), QString("Application update"));
+        QCOMPARE(progress->labelText(), QString("Downloading update"));
+        QVERIFY(progress->isVisible());
+        QVERIFY(progress->findChildren<QAbstractButton*>().isEmpty());
+        QCOMPARE(progress->maximum(), 0); // animated until a length is known
+
+        ui.setProgress(250, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->value(), 250, kWaitMs);
+        QCOMPARE(progress->maximum(), 1000);
+        ui.setProgress(300, -1);
+        QTRY_COMPARE_WITH_TIMEOUT(progress->maximum(), 0, kWaitMs);
+
+        ui.hideProgress();
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QProgressDialog*>() == nullptr, kWaitMs);
+
+        ui.showError("Upgrade error: invalid ed25519 signature\n");
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->text(), QString("Upgrade error: invalid ed25519 signature\n"));
+    }
+};
+
+QTEST_MAIN(UpdaterTest)
+#include "updaterTest.moc"
