@@ -1,6 +1,7 @@
 #include "pdf.h"
 
 #include <QBuffer>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -182,9 +183,22 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events) {
 }
 
 void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight) {
+    if (image.isNull()) {
+        return;
+    }
+    // libharu turns a PNG alpha channel into a second, soft-mask image that costs as
+    // much again to embed; on the white page the image composited over white looks
+    // the same.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
     QByteArray png;
     QBuffer buffer(&png);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !opaque.save(&buffer, "PNG")) {
         return;
     }
     const double u = usableWidth(doc);

@@ -1,0 +1,64 @@
+// RenderPDF with a plot-sized image and 30 events; the goal is under 30 ms median.
+#include "pdf.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+// Stands in for the trace plot: 1536 x 384 pixels with a noisy falling trace.
+QImage plotLikeImage() {
+    QImage image(1536, 384, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(200, 200, 200), 1));
+    for (int x = 60; x < 1536; x += 120) {
+        painter.drawLine(x, 20, x, 350);
+    }
+    painter.setPen(QPen(Qt::blue, 2));
+    QPointF last(60, 60);
+    for (int x = 61; x < 1500; ++x) {
+        const QPointF next(x, 60 + (x - 60) * 0.18 + 6 * std::sin(x * 0.7));
+        painter.drawLine(last, next);
+        last = next;
+    }
+    return image;
+}
+
+void BM_RenderPDF(benchmark::State& state) {
+    const QImage plot = plotLikeImage();
+    std::vector<pdf::EventRow> events;
+    for (int i = 1; i <= 30; ++i) {
+        events.push_back({i, "0F9999LS", 412.5 * i, 0.07 * i, -48.3 + 0.1 * i});
+    }
+    const std::string path = (QDir::tempPath() + "/tracelume-bench-report.pdf").toStdString();
+    const QDateTime recordTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC);
+    for (auto _ : state) {
+        auto error = pdf::RenderPDF(path, "OTDR Test Report", "1550", "100", plot, "G.652", "Central Office",
+                                    "Customer Premises", "Backbone Nord", "Stadtwerke", "All connectors cleaned.",
+                                    "1.468200", "Jörg Müller", "joerg@example.com", "F-017", events, "4821.50",
+                                    recordTime);
+        if (error) {
+            state.SkipWithError(error->c_str());
+            break;
+        }
+    }
+    QFile::remove(QString::fromStdString(path));
+}
+BENCHMARK(BM_RenderPDF)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
