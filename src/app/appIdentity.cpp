@@ -1,0 +1,43 @@
+#include "appIdentity.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <algorithm>
+
+#ifndef TRACELUME_APP_ID
+#error "TRACELUME_APP_ID must be defined by the build"
+#endif
+
+namespace app {
+
+AppIdentity appIdentityFromId(const QString& appId)
+{
+    QStringList parts = appId.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    AppIdentity identity;
+    identity.applicationName = parts.takeLast();
+    std::reverse(parts.begin(), parts.end());
+    identity.organizationDomain = parts.join(QLatin1Char('.'));
+    return identity;
+}
+
+QString buildAppId()
+{
+    return QStringLiteral(TRACELUME_APP_ID);
+}
+
+void applyAppIdentity(const QString& appId)
+{
+    const AppIdentity identity = appIdentityFromId(appId);
+    // On Linux QSettings uses the organisation name as the folder: the domain is stable
+    // and unique, where a display name could change.
+    QCoreApplication::setOrganizationDomain(identity.organizationDomain);
+    QCoreApplication::setOrganizationName(identity.organizationDomain);
+    QCoreApplication::setApplicationName(identity.applicationName);
+    QGuiApplication::setDesktopFileName(appId);
+}
+
+} // namespace app

@@ -1,0 +1,25 @@
+// The application's identity: a reverse-domain identifier fixed by the build (for
+// example "org.tracelume.Tracelume"). QSettings finds the preferences through it.
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+struct AppIdentity {
+    QString organizationDomain; // "tracelume.org"
+    QString applicationName;    // "Tracelume"
+};
+
+// The last dot-separated part names the application; the parts before it, reversed,
+// are the organisation's domain.
+AppIdentity appIdentityFromId(const QString& appId);
+
+// The identifier this build was made with.
+QString buildAppId();
+
+// Sets the organisation and application names (and the desktop file name) of the
+// running QCoreApplication, so that QSettings lands in the same place on every run.
+void applyAppIdentity(const QString& appId);
+
+} // namespace app

@@ -1,0 +1,78 @@
+// The window's workflows: opening a trace, writing the report, the record-time picker
+// and the stored preferences. Plain functions over the window's widgets, so that tests
+// run them with scripted dialogs.
+#pragma once
+
+#include "dialogs.h"
+#include "pdf.h"
+
+#include <QString>
+
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace app {
+
+class ImageView;
+
+// The widgets and state the workflows read and write; all owned by the main window.
+struct WindowParts {
+    QWidget* window = nullptr;
+    QLineEdit* wavelengthEntry = nullptr;
+    QLineEdit* iorEntry = nullptr;
+    QLineEdit* pulseWidthEntry = nullptr;
+    QLineEdit* fiberTypeEntry = nullptr;
+    QLineEdit* fiberNoEntry = nullptr;
+    QLineEdit* fiberLengthEntry = nullptr;
+    QLineEdit* locationStartEntry = nullptr;
+    QLineEdit* locationEndEntry = nullptr;
+    QLineEdit* projectEntry = nullptr;
+    QLineEdit* customerEntry = nullptr;
+    QLineEdit* remarksEntry = nullptr;
+    QLineEdit* titleEntry = nullptr;
+    QLineEdit* testerEntry = nullptr;
+    QLineEdit* contactEntry = nullptr;
+    QLineEdit* recordTimeEntry = nullptr;
+    ImageView* plotImage = nullptr;
+    QTabWidget* mainTabs = nullptr;
+    QPushButton* generateButton = nullptr;
+    std::vector<pdf::EventRow>* eventRows = nullptr; // the last opened trace's events
+};
+
+inline constexpr char kReadErrorTitle[] = "Failed reading files";
+inline constexpr char kReportTitle[] = "OTDR Report";
+inline constexpr char kReportDoneMessage[] = "The report has been successfully generated";
+inline constexpr char kReportErrorTitle[] = "Failed generating report";
+inline constexpr char kRecordTimeErrorTitle[] = "Invalid record time";
+inline constexpr int kParametersTab = 1;
+
+// "Open .sor file": asks for a trace and opens it.
+void openTrace(const WindowParts& parts, const Dialogs& dialogs);
+// Reads the trace at `path` into the form, the plot and the event rows, shows the
+// "Parameters" tab and enables the report. On a read error tells the user and changes
+// nothing. Returns whether the trace was opened.
+bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+
+// "Generate report": asks where to save and writes the report there.
+void generateReport(const WindowParts& parts, const Dialogs& dialogs);
+// Writes the report of the form's current texts, the shown plot and the event rows to
+// `path`, and tells the user the outcome. A record time that does not parse writes
+// nothing and says which form is expected. Returns whether the report was written.
+bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+
+// The record-time picker: opens at the entry's time when it parses, else at the current
+// local time; "Ok" writes the chosen time into the entry, "Cancel" leaves it alone.
+void pickRecordTime(QWidget* window, QLineEdit* recordTimeEntry, const Dialogs& dialogs);
+
+// Stored preferences, in the application's QSettings.
+inline constexpr char kTesterKey[] = "tester";
+inline constexpr char kContactKey[] = "contact";
+// The stored text, or "" when the key is missing or holds no text.
+QString readPreference(const char* key);
+void writePreference(const char* key, const QString& value);
+
+} // namespace app

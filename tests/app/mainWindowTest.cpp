@@ -1,0 +1,154 @@
+// The window as it starts, and the preferences "tester" and "contact".
+#include "imageView.h"
+#include "mainWindow.h"
+#include "scriptedDialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+    const char* entry;
+    const char* label;
+};
+
+// The form's rows, top to bottom.
+constexpr Row kRows[] = {
+    {"wavelengthEntry", "Wavelength (nm): "}, {"iorEntry", "IOR: "},
+    {"pulseWidthEntry", "Pulse width (ns): "}, {"fiberTypeEntry", "Fiber type: "},
+    {"fiberNoEntry", "Fiber No.: "}, {"fiberLengthEntry", "Fiber length (m): "},
+    {"locationStartEntry", "Location start: "}, {"locationEndEntry", "Location end: "},
+    {"projectEntry", "Project: "}, {"customerEntry", "Customer: "},
+    {"remarksEntry", "Remarks: "}, {"titleEntry", "Title: "},
+    {"testerEntry", "Tester: "}, {"contactEntry", "Contact info: "},
+    {"recordTimeEntry", "Record time:"},
+};
+
+QLabel* labelFor(const QWidget& window, const QLineEdit* entry)
+{
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy() == entry)
+            return label;
+    return nullptr;
+}
+
+void clearPreferences()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+TEST(MainWindow, StartsOnFileTabWithEmptyFormAndDisabledReport)
+{
+    clearPreferences();
+    apptest::ScriptedDialogs script;
+    app::MainWindow window(script.dialogs());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(window.windowTitle(), "OTDR Report");
+    EXPECT_EQ(window.size(), QSize(700, 500));
+
+    auto* tabs = window.findChild<QTabWidget*>("mainTabs");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "File");
+    EXPECT_EQ(tabs->tabText(1), "Parameters");
+    EXPECT_EQ(tabs->tabText(2), "Plot");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->widget(2), window.findChild<app::ImageView*>("plotImage"));
+
+    auto* open = window.findChild<QPushButton*>("openButton");
+    auto* generate = window.findChild<QPushButton*>("generateButton");
+    ASSERT_TRUE(open && generate);
+    EXPECT_EQ(open->text(), "Open .sor file");
+    EXPECT_EQ(generate->text(), "Generate report");
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_FALSE(generate->isEnabled());
+    EXPECT_LT(open->y(), generate->y());
+    EXPECT_EQ(open->nextInFocusChain(), generate);
+
+    auto* plot = window.findChild<app::ImageView*>("plotImage");
+    ASSERT_NE(plot, nullptr);
+    EXPECT_TRUE(plot->image().isNull());
+    EXPECT_TRUE(window.eventRows().empty());
+
+    tabs->setCurrentIndex(1);
+    int previousY = -1;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.entry);
+        auto* entry = window.findChild<QLineEdit*>(row.entry);
+        ASSERT_NE(entry, nullptr);
+        QLabel* label = labelFor(window, entry);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), row.label);
+        EXPECT_FALSE(label->wordWrap());
+        EXPECT_EQ(entry->echoMode(), QLineEdit::Normal);
+        EXPECT_EQ(entry->text(), QString(row.entry) == "titleEntry" ? "OTDR Report" : "");
+        // Top to bottom in table order; the entry starts halfway across its row.
+        const int y = entry->mapTo(&window, QPoint()).y();
+        EXPECT_GT(y, previousY);
+        previousY = y;
+        const QWidget* rowWidget = entry->parentWidget();
+        EXPECT_NEAR(entry->x(), rowWidget->width() / 2, 6);
+    }
+
+    auto* recordTime = window.findChild<QLineEdit*>("recordTimeEntry");
+    EXPECT_EQ(recordTime->placeholderText(), "0000/00/00 00:00");
+    QAction* picker = window.recordTimeButton();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->objectName(), "recordTimeButton");
+    EXPECT_TRUE(picker->text().isEmpty());
+    EXPECT_FALSE(picker->icon().isNull());
+    EXPECT_TRUE(recordTime->actions().contains(picker));
+}
+
+TEST(MainWindow, TesterAndContactAreStoredOnEveryChangeAndComeBack)
+{
+    clearPreferences();
+    {
+        apptest::ScriptedDialogs script;
+        app::MainWindow window(script.dialogs());
+        auto* tester = window.findChild<QLineEdit*>("testerEntry");
+        auto* contact = window.findChild<QLineEdit*>("contactEntry");
+        EXPECT_TRUE(tester->text().isEmpty());
+        EXPECT_TRUE(contact->text().isEmpty());
+        EXPECT_FALSE(QSettings().contains("tester")) << "starting must write nothing";
+
+        QTest::keyClicks(tester, "A");
+        EXPECT_EQ(QSettings().value("tester").toString(), "A");
+        QTest::keyClicks(tester, "b");
+        EXPECT_EQ(QSettings().value("tester").toString(), "Ab");
+
+        QTest::keyClicks(contact, "x@example.org");
+        EXPECT_EQ(QSettings().value("contact").toString(), "x@example.org");
+        contact->selectAll();
+        QTest::keyClick(contact, Qt::Key_Delete);
+        EXPECT_TRUE(QSettings().contains("contact"));
+        EXPECT_EQ(QSettings().value("contact").toString(), "");
+    }
+    apptest::ScriptedDialogs script;
+    app::MainWindow restarted(script.dialogs());
+    EXPECT_EQ(restarted.findChild<QLineEdit*>("testerEntry")->text(), "Ab");
+    EXPECT_EQ(restarted.findChild<QLineEdit*>("contactEntry")->text(), "");
+}
+
+TEST(MainWindow, PreferenceThatIsNotTextStartsEmpty)
+{
+    clearPreferences();
+    QSettings().setValue("tester", QStringList{"one", "two"});
+    apptest::ScriptedDialogs script;
+    app::MainWindow window(script.dialogs());
+    EXPECT_EQ(window.findChild<QLineEdit*>("testerEntry")->text(), "");
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "scriptedDialogs.h"
+
+namespace apptest {
+namespace {
+
+// A dialog the script did not expect is counted and cancelled (an exception must not
+// cross Qt's signal delivery).
+std::optional<QString> next(std::deque<std::optional<QString>>& answers, int& unexpected)
+{
+    if (answers.empty()) {
+        ++unexpected;
+        return std::nullopt;
+    }
+    const bool cancel = !answers.front().has_value();
+    const QString path = answers.front().value_or(QString());
+    answers.pop_front();
+    if (cancel)
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+app::Dialogs ScriptedDialogs::dialogs()
+{
+    app::Dialogs d;
+    d.openTraceFile = [this](QWidget*) { return next(openAnswers, unexpectedDialogs); };
+    d.saveReportFile = [this](QWidget*) { return next(saveAnswers, unexpectedDialogs); };
+    d.chooseRecordTime = [this](QWidget*, const QDateTime& start) {
+        pickerStarts.push_back(start);
+        return pickerAnswer ? pickerAnswer(start) : std::nullopt;
+    };
+    d.inform = [this](QWidget*, const QString& title, const QString& message) {
+        messages.push_back({title, message});
+    };
+    return d;
+}
+
+} // namespace apptest

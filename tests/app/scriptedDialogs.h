@@ -1,0 +1,41 @@
+// Dialogs that answer from a script and record what the user would have seen.
+#pragma once
+
+#include "dialogs.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+// GoogleTest prints QStrings in failure messages as their text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace apptest {
+
+struct ShownMessage {
+    QString title;
+    QString message;
+};
+
+struct ScriptedDialogs {
+    std::deque<std::optional<QString>> openAnswers; // nullopt = Cancel
+    std::deque<std::optional<QString>> saveAnswers;
+    // Given the picker's start value, the chosen value or nullopt for "Cancel".
+    std::function<std::optional<QDateTime>(const QDateTime& start)> pickerAnswer;
+
+    std::vector<QDateTime> pickerStarts;
+    std::vector<ShownMessage> messages;
+    int unexpectedDialogs = 0; // file dialogs shown after the script ran out
+
+    app::Dialogs dialogs();
+};
+
+} // namespace apptest

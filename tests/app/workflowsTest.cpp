@@ -1,0 +1,249 @@
+// Opening a trace and writing its report from the window, with scripted dialogs.
+#include "dialogs.h"
+#include "imageView.h"
+#include "mainWindow.h"
+#include "scriptedDialogs.h"
+#include "sorBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDemo = QStringLiteral(TRACELUME_SAMPLES_DIR "/demo.sor");
+
+// The eight entries that opening a trace fills, in the form's order.
+constexpr const char* kTraceEntries[] = {
+    "wavelengthEntry", "iorEntry", "pulseWidthEntry", "fiberTypeEntry",
+    "locationStartEntry", "locationEndEntry", "fiberLengthEntry", "recordTimeEntry",
+};
+// The entries only the user writes.
+constexpr const char* kUserEntries[] = {
+    "fiberNoEntry", "projectEntry", "customerEntry", "remarksEntry", "titleEntry", "testerEntry", "contactEntry",
+};
+
+// What the window shows of a trace, to compare before and after.
+struct Shown {
+    QStringList entries; // every entry, trace and user ones
+    QImage plot;
+    std::vector<std::int64_t> eventNumbers;
+    int tab = 0;
+    bool reportEnabled = false;
+    bool operator==(const Shown&) const = default;
+};
+
+class WindowFixture : public ::testing::Test {
+protected:
+    WindowFixture()
+        : window(script.dialogs())
+    {
+    }
+
+    QLineEdit* entry(const char* name) const { return window.findChild<QLineEdit*>(name); }
+    QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
+    QTabWidget* tabs() const { return window.findChild<QTabWidget*>("mainTabs"); }
+    const QImage& plot() const { return window.findChild<app::ImageView*>("plotImage")->image(); }
+
+    void open(const QString& path)
+    {
+        script.openAnswers.push_back(path);
+        QTest::mouseClick(button("openButton"), Qt::LeftButton);
+    }
+    void generate(const std::optional<QString>& path)
+    {
+        script.saveAnswers.push_back(path);
+        button("generateButton")->click();
+    }
+
+    Shown shown() const
+    {
+        Shown s;
+        for (const char* name : kTraceEntries)
+            s.entries << entry(name)->text();
+        for (const char* name : kUserEntries)
+            s.entries << entry(name)->text();
+        s.plot = plot();
+        for (const auto& row : window.eventRows())
+            s.eventNumbers.push_back(row.No);
+        s.tab = tabs()->currentIndex();
+        s.reportEnabled = button("generateButton")->isEnabled();
+        return s;
+    }
+
+    QString writeFile(const QString& name, const std::string& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    apptest::ScriptedDialogs script;
+    app::MainWindow window;
+};
+
+QString pdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+TEST_F(WindowFixture, OpeningTheDemoFillsTheFormPlotAndRowsAndKeepsTheUsersTexts)
+{
+    entry("projectEntry")->setText("Riverside ring");
+    entry("testerEntry")->setText("Ana");
+    open(kDemo);
+
+    EXPECT_TRUE(script.messages.empty());
+    const char* expected[] = {"1550", "1.468200", "100", "G.652 (Standard Singlemode)", "Central Office North",
+                              "Cabinet 12 Riverside", "11999.97", "2026/11/03 09:41"};
+    for (std::size_t i = 0; i < std::size(kTraceEntries); ++i)
+        EXPECT_EQ(entry(kTraceEntries[i])->text(), expected[i]) << kTraceEntries[i];
+    EXPECT_EQ(entry("projectEntry")->text(), "Riverside ring");
+    EXPECT_EQ(entry("testerEntry")->text(), "Ana");
+    EXPECT_EQ(entry("titleEntry")->text(), "OTDR Report");
+
+    EXPECT_EQ(plot().size(), QSize(1536, 384));
+    ASSERT_EQ(window.eventRows().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(window.eventRows()[i].No, static_cast<std::int64_t>(i + 1));
+    EXPECT_NEAR(window.eventRows()[2].PositionM, 6800, 2.5);
+    EXPECT_EQ(window.eventRows()[2].Type, "1F9999LS");
+    EXPECT_EQ(tabs()->currentIndex(), 1);
+    EXPECT_TRUE(button("generateButton")->isEnabled());
+
+    // A second trace replaces the trace's values, plot and rows, not the user's texts.
+    const QImage demoPlot = plot();
+    open(writeFile("second.SOR", sortest::standardTrace()));
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(entry("locationStartEntry")->text(), "Site A");
+    EXPECT_EQ(entry("iorEntry")->text(), "1.468000");
+    EXPECT_EQ(entry("recordTimeEntry")->text(), "2023/11/14 22:13");
+    EXPECT_NE(plot(), demoPlot);
+    EXPECT_EQ(window.eventRows().size(), 2u);
+    EXPECT_EQ(entry("projectEntry")->text(), "Riverside ring");
+}
+
+TEST_F(WindowFixture, FailedOpenShowsTheReadersErrorAndChangesNothing)
+{
+    const QString noChecksum = writeFile("broken.sor", sortest::SorBuilder()
+                                                          .add("GenParams", sortest::genParamsBody({}))
+                                                          .withoutChecksum()
+                                                          .build());
+    const QString missing = dir.filePath("missing.sor");
+    const QString folder = dir.filePath("folder.sor");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // Before any trace: the report stays disabled.
+    open(noChecksum);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Failed reading files");
+    EXPECT_EQ(script.messages[0].message, noChecksum + " file has no checksum\n");
+    EXPECT_FALSE(button("generateButton")->isEnabled());
+    EXPECT_TRUE(plot().isNull());
+
+    open(kDemo);
+    entry("customerEntry")->setText("Acme");
+    entry("wavelengthEntry")->setText("1310"); // an edit after opening stays too
+    tabs()->setCurrentIndex(2);
+    const Shown before = shown();
+    for (const QString& path : {noChecksum, missing, folder}) {
+        SCOPED_TRACE(path.toStdString());
+        script.messages.clear();
+        open(path);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].title, "Failed reading files");
+        EXPECT_TRUE(script.messages[0].message.contains(path)) << script.messages[0].message.toStdString();
+        EXPECT_TRUE(shown() == before);
+    }
+}
+
+TEST_F(WindowFixture, CancellingEitherDialogDoesNothing)
+{
+    open(kDemo);
+    const Shown before = shown();
+    script.openAnswers.push_back(std::nullopt);
+    button("openButton")->click();
+    generate(std::nullopt);
+    EXPECT_TRUE(shown() == before);
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(script.unexpectedDialogs, 0);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(WindowFixture, ReportTakesTheEditedFormAndReplacesAnEarlierFile)
+{
+    open(kDemo);
+    const QString path = dir.filePath("report.pdf");
+    for (const QString& title : {QStringLiteral("First Acceptance"), QStringLiteral("Riverside Acceptance")}) {
+        SCOPED_TRACE(title.toStdString());
+        script.messages.clear();
+        entry("titleEntry")->clear();
+        QTest::keyClicks(entry("titleEntry"), title);
+        entry("locationEndEntry")->setText("Cabinet 14 Hillside");
+        entry("recordTimeEntry")->setText("2024/03/01 9:05"); // one-digit hour is accepted
+        generate(path);
+
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].title, "OTDR Report");
+        EXPECT_EQ(script.messages[0].message, "The report has been successfully generated");
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains(title)) << text.toStdString();
+        EXPECT_TRUE(text.contains("Cabinet 14 Hillside"));
+        EXPECT_TRUE(text.contains("2024-03-01")) << text.toStdString();
+    }
+    EXPECT_FALSE(pdfText(path).contains("First Acceptance"));
+}
+
+TEST_F(WindowFixture, RecordTimeThatDoesNotParseWritesNothingAndSaysTheForm)
+{
+    open(kDemo);
+    const QString path = dir.filePath("report.pdf");
+    for (const QString& text : {QStringLiteral("2024/3/01 10:00"), QStringLiteral(""),
+                                QStringLiteral("2023/02/29 10:00"), QStringLiteral("2024/03/01 10:00:00")}) {
+        SCOPED_TRACE(text.toStdString());
+        script.messages.clear();
+        entry("recordTimeEntry")->setText(text);
+        generate(path);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].title, "Invalid record time");
+        EXPECT_TRUE(script.messages[0].message.contains("YYYY/MM/DD HH:MM"));
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+}
+
+TEST_F(WindowFixture, ReportWriterErrorIsShownInsteadOfSuccess)
+{
+    open(kDemo);
+    generate(dir.filePath("no-such-folder/report.pdf"));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Failed generating report");
+    EXPECT_FALSE(script.messages[0].message.isEmpty());
+    EXPECT_NE(script.messages[0].message, "The report has been successfully generated");
+}
+
+TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.sor", "b.SOR", "c.Sor", "d.pdf", "e.sor.bak", "sor"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    const QStringList listed = QDir(dir.path()).entryList({QLatin1String(app::kTraceFilePattern)}, QDir::Files,
+                                                          QDir::Name);
+    EXPECT_EQ(listed, QStringList({"a.sor", "b.SOR", "c.Sor"}));
+}
+
+} // namespace
