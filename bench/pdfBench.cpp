@@ -1,5 +1,7 @@
-// RenderPDF with a plot-sized image and 30 events; the goal is under 30 ms median.
+// RenderPDF with the demo trace's plot and 30 events; the goal is under 30 ms median.
+#include "otdrRawData.h"
 #include "pdf.h"
+#include "plot.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -11,7 +13,17 @@
 
 namespace {
 
-// Stands in for the trace plot: 1536 x 384 pixels with a noisy falling trace.
+// The plot the application shows for samples/demo.sor.
+QImage demoPlot() {
+    const auto loaded = sor::ReadSorFile(TRACELUME_SAMPLES_DIR "/demo.sor");
+    if (loaded.error) {
+        return {};
+    }
+    const QByteArray png = app::renderPlot(loaded.record, [](const QString&, const QString&) {});
+    return QImage::fromData(png, "PNG");
+}
+
+// Stands in for a plot with transparency: 1536 x 384 pixels with a noisy falling trace.
 QImage plotLikeImage() {
     QImage image(1536, 384, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -32,7 +44,11 @@ QImage plotLikeImage() {
 }
 
 void BM_RenderPDF(benchmark::State& state) {
-    const QImage plot = plotLikeImage();
+    const QImage plot = state.range(0) == 0 ? demoPlot() : plotLikeImage();
+    if (plot.isNull()) {
+        state.SkipWithError("cannot render the demo plot");
+        return;
+    }
     std::vector<pdf::EventRow> events;
     for (int i = 1; i <= 30; ++i) {
         events.push_back({i, "0F9999LS", 412.5 * i, 0.07 * i, -48.3 + 0.1 * i});
@@ -51,7 +67,8 @@ void BM_RenderPDF(benchmark::State& state) {
     }
     QFile::remove(QString::fromStdString(path));
 }
-BENCHMARK(BM_RenderPDF)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// 0: the demo trace's plot (opaque RGB32); 1: an image with an alpha channel.
+BENCHMARK(BM_RenderPDF)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
