@@ -1,10 +1,15 @@
 // tracelume-cli: the trace reader, plot and report from the command line.
 #include "diagnostics.h"
 #include "otdrRawData.h"
+#include "pdf.h"
+#include "plot.h"
+#include "traceForm.h"
 #include "traceJson.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,6 +26,8 @@ const char* kUsage =
     "\n"
     "Commands:\n"
     "  dump FILE              print the decoded trace as JSON on standard output\n"
+    "  plot FILE -o OUT.png   draw the trace with its events as a PNG\n"
+    "  report FILE -o OUT.pdf write the one-page PDF report of the trace\n"
     "\n"
     "Run tracelume-cli COMMAND --help for the options of a command.\n";
 
@@ -78,11 +85,96 @@ int dump(const QStringList& args)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+}
+
+// The plot's failures are printed, there being no window to show them over.
+void reportPlotError(const QString& title, const QString& message)
+{
+    printError(title + ": " + message);
+}
+
+const QCommandLineOption kOutput({"o", "output"}, "where to write the result", "OUT");
+
+int plot(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addOption(kOutput);
+    auto parsed = parseCommand(parser, args, "Draws the trace with its events as a 1536 x 384 PNG.");
+    if (auto* status = std::get_if<int>(&parsed))
+        return *status;
+    if (!parser.isSet(kOutput))
+        return usageError("plot needs -o OUT.png");
+    auto record = load(std::get<QString>(parsed));
+    if (!record)
+        return 1;
+    QByteArray png = app::renderPlot(*record, reportPlotError);
+    if (png.isEmpty())
+        return 1;
+    QSaveFile out(parser.value(kOutput));
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
+        printError(parser.value(kOutput) + ": " + out.errorString());
+        return 1;
+    }
+    return 0;
+}
+
+int report(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addOption(kOutput);
+    const QCommandLineOption title("title", "report title", "TEXT", "OTDR Report");
+    const QCommandLineOption project("project", "project", "TEXT");
+    const QCommandLineOption customer("customer", "customer", "TEXT");
+    const QCommandLineOption remarks("remarks", "remarks", "TEXT");
+    const QCommandLineOption tester("tester", "tester's name", "TEXT");
+    const QCommandLineOption contact("contact", "tester's contact", "TEXT");
+    const QCommandLineOption fiberNo("fiber-no", "fibre number", "TEXT");
+    const QCommandLineOption recordTime("record-time", "record time instead of the trace's own", "YYYY/MM/DD HH:MM");
+    parser.addOptions({title, project, customer, remarks, tester, contact, fiberNo, recordTime});
+    auto parsed = parseCommand(parser, args, "Writes the one-page PDF report of the trace.");
+    if (auto* status = std::get_if<int>(&parsed))
+        return *status;
+    if (!parser.isSet(kOutput))
+        return usageError("report needs -o OUT.pdf");
+    if (parser.isSet(recordTime) && !app::parseRecordTime(parser.value(recordTime)))
+        return usageError("--record-time must have the form YYYY/MM/DD HH:MM");
+    auto record = load(std::get<QString>(parsed));
+    if (!record)
+        return 1;
+
+    // The same values, and the same format-then-parse road for the time, as in the window.
+    const app::TraceFormValues form = app::formValuesFromTrace(*record);
+    const QString timeText = parser.isSet(recordTime) ? parser.value(recordTime) : form.recordTime;
+    const auto time = app::parseRecordTime(timeText);
+    if (!time) {
+        printError("the trace has no record time; give one with --record-time \"YYYY/MM/DD HH:MM\"");
+        return 1;
+    }
+    const QImage plotImage = QImage::fromData(app::renderPlot(*record, reportPlotError), "PNG");
+    auto text = [&](const QCommandLineOption& o) { return parser.value(o).toStdString(); };
+    auto error = pdf::RenderPDF(parser.value(kOutput).toStdString(), text(title), form.wavelength.toStdString(),
+                                form.pulseWidth.toStdString(), plotImage, form.fiberType.toStdString(),
+                                form.locationStart.toStdString(), form.locationEnd.toStdString(), text(project),
+                                text(customer), text(remarks), form.ior.toStdString(), text(tester), text(contact),
+                                text(fiberNo), app::eventRowsFromTrace(*record), form.fiberLength.toStdString(), *time);
+    if (error) {
+        printError(QString::fromStdString(*error).trimmed());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Plots need fonts, hence a GUI application, but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("tracelume-cli");
     QCoreApplication::setApplicationVersion(TRACELUME_VERSION);
     // Standard output carries data; the reader's plain diagnostics go with the log.
@@ -103,5 +195,9 @@ int main(int argc, char** argv)
     args.removeAt(1); // the parser sees "tracelume-cli [options] FILE"
     if (command == "dump")
         return dump(args);
+    if (command == "plot")
+        return plot(args);
+    if (command == "report")
+        return report(args);
     return usageError("unknown command \"" + command + "\"");
 }

@@ -27,7 +27,7 @@ void OtdrRawData::getDataPoints()
         // Samples past the block's end are not there: stop at the end instead of counting on.
         const std::int64_t end = std::min(first + f.SampleQTY[i], available);
         for (std::int64_t k = first; k < end; ++k) {
-            double y = std::round(dB(samples.value(2 * k, 2)) * 1000) / 1000;
+            double y = std::round(dB(samples.u16(2 * k)) * 1000) / 1000;
             DataPoints.emplace_back(std::round(x * 1000) / 1000, y);
             x += step;
         }

@@ -10,6 +10,7 @@ namespace sor {
 namespace {
 
 std::atomic<bool> plainToStderr{false};
+std::atomic<bool> silenced{false};
 
 void writeLine(std::FILE* stream, std::string_view prefix, std::string_view message)
 {
@@ -24,6 +25,8 @@ void writeLine(std::FILE* stream, std::string_view prefix, std::string_view mess
 
 void logLine(std::string_view message)
 {
+    if (silenced.load())
+        return;
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -34,12 +37,19 @@ void logLine(std::string_view message)
 
 void plainLine(std::string_view message)
 {
+    if (silenced.load())
+        return;
     writeLine(plainToStderr.load() ? stderr : stdout, {}, message);
 }
 
 void setPlainLinesToStderr(bool toStderr)
 {
     plainToStderr.store(toStderr);
+}
+
+void setDiagnosticsSilenced(bool silence)
+{
+    silenced.store(silence);
 }
 
 } // namespace sor

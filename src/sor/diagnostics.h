@@ -15,4 +15,8 @@ void plainLine(std::string_view message);
 // Sends plain lines to standard error instead of standard output.
 void setPlainLinesToStderr(bool toStderr);
 
+// Drops every diagnostic line; for the fuzz target and benchmarks, which decode
+// thousands of broken or identical files.
+void setDiagnosticsSilenced(bool silenced);
+
 } // namespace sor

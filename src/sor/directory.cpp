@@ -9,19 +9,28 @@ namespace sor {
 
 namespace {
 
-// Start offsets of every non-overlapping occurrence of `name`, ascending.
-std::vector<std::int64_t> occurrences(std::string_view content, std::string_view name)
+// Every non-overlapping occurrence of each name, in one pass over the file: at
+// each byte only the names starting with that byte are compared.
+std::vector<std::vector<std::int64_t>> findNames(std::string_view content)
 {
-    std::vector<std::int64_t> found;
-    const char* base = content.data();
-    std::size_t pos = 0;
-    while (pos + name.size() <= content.size()) {
-        const void* hit = memmem(base + pos, content.size() - pos, name.data(), name.size());
-        if (!hit)
-            break;
-        auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        found.push_back(static_cast<std::int64_t>(at));
-        pos = at + name.size();
+    constexpr std::size_t count = std::size(kBlockNames);
+    std::vector<std::uint8_t> byFirst[256];
+    for (std::size_t i = 0; i < count; ++i)
+        byFirst[static_cast<unsigned char>(kBlockNames[i][0])].push_back(static_cast<std::uint8_t>(i));
+
+    std::vector<std::vector<std::int64_t>> found(count);
+    std::size_t nextAllowed[count] = {};
+    const char* data = content.data();
+    const std::size_t size = content.size();
+    for (std::size_t p = 0; p < size; ++p) {
+        const auto& candidates = byFirst[static_cast<unsigned char>(data[p])];
+        for (std::uint8_t i : candidates) {
+            std::string_view name = kBlockNames[i];
+            if (p >= nextAllowed[i] && name.size() <= size - p && std::memcmp(data + p, name.data(), name.size()) == 0) {
+                found[i].push_back(static_cast<std::int64_t>(p));
+                nextAllowed[i] = p + name.size();
+            }
+        }
     }
     return found;
 }
@@ -31,8 +40,9 @@ std::vector<std::int64_t> occurrences(std::string_view content, std::string_view
 std::optional<std::string> OtdrRawData::GetOrder()
 {
     std::map<std::string, std::vector<std::int64_t>> directory;
-    for (std::string_view name : kBlockNames)
-        directory.emplace(std::string(name), occurrences(Content, name));
+    auto found = findNames(Content);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        directory.emplace(std::string(kBlockNames[i]), std::move(found[i]));
     // Entry 0 is the mention in the map's table, entry 1 the block itself.
     if (directory["Cksum"].size() < 2)
         return FileName + " file has no checksum\n";

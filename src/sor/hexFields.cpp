@@ -4,7 +4,9 @@
 #include "otdrRawData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sor {
@@ -13,26 +15,39 @@ namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 
+// Hex digit value per character, -1 for anything else.
+constexpr std::array<std::int8_t, 256> kNibble = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i)
+        t['0' + i] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+        t['a' + i] = static_cast<std::int8_t>(10 + i);
+        t['A' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return t;
+}();
+
 int nibble(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kNibble[static_cast<unsigned char>(c)];
 }
 
 } // namespace
 
 std::string toHex(std::string_view bytes)
 {
+    static const std::array<std::array<char, 2>, 256> pairs = [] {
+        std::array<std::array<char, 2>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[b] = {kDigits[b >> 4], kDigits[b & 0x0f]};
+        return t;
+    }();
     std::string hex(bytes.size() * 2, '\0');
     char* out = hex.data();
     for (unsigned char b : bytes) {
-        *out++ = kDigits[b >> 4];
-        *out++ = kDigits[b & 0x0f];
+        std::memcpy(out, pairs[b].data(), 2);
+        out += 2;
     }
     return hex;
 }
@@ -113,6 +128,19 @@ std::int64_t HexBody::value(std::int64_t byteOffset, std::int64_t width)
         return 0;
     }
     return parsHexValue(hex_.substr(static_cast<std::size_t>(2 * byteOffset), static_cast<std::size_t>(2 * width)));
+}
+
+std::int64_t HexBody::u16(std::int64_t byteOffset)
+{
+    if (!fits(byteOffset, 2)) {
+        truncated_ = true;
+        return 0;
+    }
+    const char* h = hex_.data() + 2 * byteOffset;
+    int d[4] = {nibble(h[0]), nibble(h[1]), nibble(h[2]), nibble(h[3])};
+    if ((d[0] | d[1] | d[2] | d[3]) < 0)
+        return parsHexValue(std::string_view(h, 4)); // reports the bad text
+    return (d[2] << 12) | (d[3] << 8) | (d[0] << 4) | d[1];
 }
 
 std::int64_t HexBody::signedValue(std::int64_t byteOffset)

@@ -22,6 +22,8 @@ public:
 
     // Unsigned little-endian value of `width` bytes at `byteOffset`, read with parsHexValue.
     std::int64_t value(std::int64_t byteOffset, std::int64_t width);
+    // The same for a 2-byte field, without the general parser: the sample loop's fast path.
+    std::int64_t u16(std::int64_t byteOffset);
     // Two bytes at `byteOffset` as a signed 16-bit little-endian value.
     std::int64_t signedValue(std::int64_t byteOffset);
     // `width` raw bytes at `byteOffset`.

@@ -1,0 +1,84 @@
+#include "traceForm.h"
+
+#include "fiberTypes.h"
+#include "textParts.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+QString textFromBytes(const std::string& bytes)
+{
+    QString out;
+    std::string_view rest(bytes);
+    while (!rest.empty()) {
+        std::uint32_t cp = 0;
+        std::size_t n = sor::decodeUtf8(rest, cp);
+        if (n == 0) {
+            out += QChar(static_cast<unsigned char>(rest.front()));
+            rest.remove_prefix(1);
+            continue;
+        }
+        char32_t c = cp;
+        out += QString::fromUcs4(&c, 1);
+        rest.remove_prefix(n);
+    }
+    return out;
+}
+
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
+{
+    const sor::FixInfo& f = record.FixedParams;
+    TraceFormValues v;
+    v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength);
+    v.ior = QString::asprintf("%f", f.IOR);
+    // A trace without pulse widths leaves the fields that need the first one empty.
+    if (!f.PulseWidth.empty())
+        v.pulseWidth = QString::number(f.PulseWidth.front());
+    v.fiberType = textFromBytes(fiber::FiberTypeName(record.GeneralParams.FiberType));
+    v.locationStart = textFromBytes(record.GeneralParams.LocationA);
+    v.locationEnd = textFromBytes(record.GeneralParams.LocationB);
+    if (!f.Range.empty() && std::isfinite(f.Range.front()))
+        v.fiberLength = QString::asprintf("%.2f", f.Range.front() / 100000);
+    if (f.DateTime)
+        v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
+    return v;
+}
+
+std::vector<pdf::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record)
+{
+    std::vector<pdf::EventRow> rows;
+    rows.reserve(record.Events.size());
+    for (const auto& [number, e] : record.Events)
+        rows.push_back({e.EventNumber, textFromBytes(e.EventType).toStdString(), e.EventLocM / 100000,
+                        e.SpliceLoss, e.RefLoss});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
+    return rows;
+}
+
+QString formatRecordTime(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return QString::asprintf("%04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+std::optional<QDateTime> parseRecordTime(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{4})/([0-9]{2})/([0-9]{2}) ([0-9]{1,2}):([0-9]{2})$"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    if (!date.isValid() || hour > 23 || minute > 59)
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute), Qt::UTC);
+}
+
+} // namespace app

@@ -1,0 +1,47 @@
+// What opening a trace puts into the form and the report: the eight form values,
+// the event rows, and the record-time text format shared by the form, the picker
+// and the report.
+#pragma once
+
+#include "otdrRawData.h"
+#include "pdf.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// The form entries that opening a trace fills, as the form shows them.
+struct TraceFormValues {
+    QString wavelength;    // nominal wavelength, nm, as stored
+    QString ior;           // "%f"
+    QString pulseWidth;    // first pulse width, ns
+    QString fiberType;     // display name of the fibre type
+    QString locationStart;
+    QString locationEnd;
+    QString fiberLength;   // first scan range in metres, two decimals
+    QString recordTime;    // acquisition time in the local zone, record-time format
+};
+
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
+
+// One row per key event, sorted by event number.
+std::vector<pdf::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record);
+
+// Stored text bytes as shown to the user: valid UTF-8 as its characters, every
+// other byte as the character of the same value, so nothing is lost.
+QString textFromBytes(const std::string& bytes);
+
+// "YYYY/MM/DD HH:MM", the wall-clock digits of `time`.
+inline constexpr char kRecordTimePlaceholder[] = "0000/00/00 00:00";
+QString formatRecordTime(const QDateTime& time);
+
+// Strict reading of the record-time format: four-digit year, two-digit month and
+// day that exist, hour in one or two digits (0-23), two-digit minute, nothing more.
+// The result carries the same digits in UTC.
+std::optional<QDateTime> parseRecordTime(const QString& text);
+
+} // namespace app

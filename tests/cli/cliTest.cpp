@@ -1,0 +1,131 @@
+// tracelume-cli as a user runs it: exit statuses, what goes to which stream, the files it writes.
+#include "sorBuilder.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path scratch()
+{
+    fs::path dir = fs::temp_directory_path() / ("tracelume-cli-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliRun cli(const std::vector<std::string>& args)
+{
+    fs::path err = scratch() / "stderr.txt";
+    std::string command = quote(TRACELUME_CLI);
+    for (const auto& a : args)
+        command += " " + quote(a);
+    command += " 2>" + quote(err.string());
+    CliRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 65536> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        r.out.append(buf.data(), n);
+    int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = slurp(err);
+    return r;
+}
+
+const std::string demo = std::string(TRACELUME_SAMPLES_DIR) + "/demo.sor";
+
+} // namespace
+
+TEST(Cli, UsageAndExitStatuses)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{}, 2},
+        {{"frobnicate", demo}, 2},
+        {{"dump"}, 2},
+        {{"dump", demo, demo}, 2},
+        {{"report", demo}, 2},                                            // no -o
+        {{"report", demo, "-o", "x.pdf", "--record-time", "2024/1/05 10:00"}, 2}, // one-digit month
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"dump", "--help"}, 0},
+    };
+    for (const auto& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "" : c.args[0]) << " " << r.err;
+    }
+}
+
+TEST(Cli, DumpKeepsStandardOutputForJson)
+{
+    CliRun ok = cli({"dump", demo});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out.rfind("{\"FileName\":", 0), 0u);
+    EXPECT_EQ(ok.out.back(), '\n');
+
+    // A broken event table makes the reader print a plain line: it must not land in the JSON.
+    fs::path broken = scratch() / "broken-events.sor";
+    std::string body = sortest::keyEventsBody({{sortest::EventFields{}, sortest::EventFields{}}});
+    body[0] = 5;
+    std::ofstream(broken, std::ios::binary) << sortest::SorBuilder().add("KeyEvents", body).build();
+    CliRun r = cli({"dump", broken.string()});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("{", 0), 0u) << r.out.substr(0, 80);
+    EXPECT_NE(r.err.find("pattern not found: "), std::string::npos) << r.err;
+
+    CliRun missing = cli({"dump", "/nonexistent/trace.sor"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("/nonexistent/trace.sor: No such file or directory"), std::string::npos) << missing.err;
+}
+
+TEST(Cli, PlotAndReportWriteTheirFiles)
+{
+    fs::path dir = scratch();
+    CliRun plot = cli({"plot", demo, "-o", (dir / "demo.png").string()});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    QImage png((dir / "demo.png").c_str());
+    EXPECT_EQ(png.size(), QSize(1536, 384));
+
+    CliRun report = cli({"report", demo, "-o", (dir / "demo.pdf").string(), "--project", "Riverside",
+                      "--record-time", "2024/02/29 7:05"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(slurp(dir / "demo.pdf").rfind("%PDF-", 0), 0u);
+
+    CliRun unwritable = cli({"report", demo, "-o", "/nonexistent/dir/r.pdf"});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_NE(unwritable.err.find("/nonexistent/dir"), std::string::npos) << unwritable.err;
+    fs::remove_all(dir);
+}
