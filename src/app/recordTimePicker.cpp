@@ -23,6 +23,7 @@ RecordTimePicker::RecordTimePicker(const QDateTime& start, QWidget* parent)
     calendar_->setMinimumDate(QDate(1, 1, 1)); // any year the record-time format can hold
     calendar_->setMaximumDate(QDate(9999, 12, 31));
     calendar_->setSelectedDate(start.date());
+    calendar_->setMinimumSize(380, 260); // the default size crowds the day numbers
 
     clock_->setObjectName(QStringLiteral("recordTimeClock"));
     clock_->setDisplayFormat(QStringLiteral("HH:mm")); // the record time has no seconds

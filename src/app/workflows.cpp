@@ -46,10 +46,11 @@ void showPlot(const WindowParts& parts, const QByteArray& png)
 
 QString recordTimeHelp(const QString& text)
 {
-    return QStringLiteral("The record time \"%1\" is not in the form YYYY/MM/DD HH:MM "
-                          "(for example 2024/03/18 14:05).\n"
-                          "Correct it in the \"Record time\" field or choose it with the button "
-                          "beside it. No report has been written.")
+    // The expected form stands on a line of its own, so that it never wraps.
+    return QStringLiteral("The record time \"%1\" is not in the expected form:\n\n"
+                          "YYYY/MM/DD HH:MM   (for example 2024/03/18 14:05)\n\n"
+                          "Correct the \"Record time\" field on the Parameters tab, or choose "
+                          "the time with the button at its right end. No report has been written.")
         .arg(text);
 }
 

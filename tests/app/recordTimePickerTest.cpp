@@ -5,6 +5,7 @@
 #include "traceForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +55,30 @@ TEST(RecordTimePicker, OkAcceptsTheChosenValueAndCancelRejects)
         QTest::mouseClick(c.pressOk ? picker.okButton() : picker.cancelButton(), Qt::LeftButton);
         EXPECT_EQ(picker.result(), c.result);
         EXPECT_EQ(picker.dateTime(), utc(2024, 3, 1, 23, 59));
+    }
+}
+
+// The window's real dialog: answered by a timer, since it runs its own event loop.
+TEST(RecordTimePicker, QtDialogReturnsTheValueOnOkAndNothingOnCancel)
+{
+    const app::Dialogs dialogs = app::qtDialogs();
+    for (bool pressOk : {true, false}) {
+        SCOPED_TRACE(pressOk ? "Ok" : "Cancel");
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<app::RecordTimePicker*>(QApplication::activeModalWidget());
+            if (picker == nullptr)
+                return;
+            answered = true;
+            picker->clock()->setTime(QTime(6, 30));
+            QTest::mouseClick(pressOk ? picker->okButton() : picker->cancelButton(), Qt::LeftButton);
+        });
+        const auto chosen = dialogs.chooseRecordTime(nullptr, utc(2023, 11, 14, 22, 13));
+        ASSERT_TRUE(answered);
+        if (pressOk)
+            EXPECT_EQ(chosen, utc(2023, 11, 14, 6, 30));
+        else
+            EXPECT_FALSE(chosen.has_value());
     }
 }
 
