@@ -7,6 +7,4 @@ target_include_directories(tracelume_plot PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(tracelume_plot
   PUBLIC tracelume_sor Qt6::Gui
   PRIVATE tracelume_warnings)
-# PNG written with libpng directly: its filter and deflate strategy suit a line plot.
-find_package(PNG REQUIRED)
-target_link_libraries(tracelume_plot PRIVATE PNG::PNG)
+target_link_libraries(tracelume_plot PRIVATE tracelume_png)

@@ -1,6 +1,7 @@
 #include "pdf.h"
 
-#include <QBuffer>
+#include "pngEncoder.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -196,9 +197,8 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !opaque.save(&buffer, "PNG")) {
+    const QByteArray png = encodePng(opaque);
+    if (png.isEmpty()) {
         return;
     }
     const double u = usableWidth(doc);
