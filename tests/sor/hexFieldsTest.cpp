@@ -59,7 +59,8 @@ TEST(TextParts, TrimsAsciiAndUnicodeWhiteSpaceOnly)
 
 TEST(TextParts, SplitKeepsEmptyParts)
 {
-    auto parts = splitAtZero(std::string("a\0\0b\0", 5));
+    const std::string body("a\0\0b\0", 5);
+    auto parts = splitAtZero(body);
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(parts[0], "a");
     EXPECT_EQ(parts[1], "");
