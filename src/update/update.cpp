@@ -1,9 +1,9 @@
 #include "update.h"
 
+#include "diagnostics.h"
 #include "qtUpdateUi.h"
 #include "signature.h"
 #include "updateAddress.h"
-#include "updateLog.h"
 #include "updater.h"
 
 #include <QApplication>
@@ -32,7 +32,7 @@ void CheckForUpdate(QApplication* app, QWidget* window)
 
     const QString error = Updater::validate(config);
     if (!error.isEmpty()) {
-        logLine(QStringLiteral("Error while setting up update manager:  ") + error);
+        sor::logLine((QStringLiteral("Error while setting up update manager:  ") + error).toStdString());
         return;
     }
 
