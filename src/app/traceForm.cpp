@@ -13,21 +13,7 @@ namespace app {
 
 QString textFromBytes(const std::string& bytes)
 {
-    QString out;
-    std::string_view rest(bytes);
-    while (!rest.empty()) {
-        std::uint32_t cp = 0;
-        std::size_t n = sor::decodeUtf8(rest, cp);
-        if (n == 0) {
-            out += QChar(static_cast<unsigned char>(rest.front()));
-            rest.remove_prefix(1);
-            continue;
-        }
-        char32_t c = cp;
-        out += QString::fromUcs4(&c, 1);
-        rest.remove_prefix(n);
-    }
-    return out;
+    return QString::fromStdString(sor::bytesAsUtf8(bytes));
 }
 
 TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)

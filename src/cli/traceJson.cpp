@@ -18,16 +18,6 @@ std::string jsonInt(std::int64_t v)
     return std::string(buf, r.ptr);
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // A small writer that keeps track of commas.
 class Json {
 public:
@@ -174,30 +164,22 @@ std::string jsonNumber(double v)
 
 std::string jsonString(std::string_view bytes)
 {
+    const std::string text = sor::bytesAsUtf8(bytes); // only ASCII needs escaping from here on
     std::string out;
-    out.reserve(bytes.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    while (!bytes.empty()) {
-        std::uint32_t cp = 0;
-        std::size_t n = sor::decodeUtf8(bytes, cp);
-        if (n == 0) {
-            // Not UTF-8: the byte stands for the character of the same value.
-            appendUtf8(out, static_cast<unsigned char>(bytes[0]));
-            bytes.remove_prefix(1);
-            continue;
-        }
-        if (cp == '"' || cp == '\\') {
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
             out += '\\';
-            out += static_cast<char>(cp);
-        } else if (cp < 0x20) {
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
             static const char* hex = "0123456789abcdef";
             out += "\\u00";
-            out += hex[cp >> 4];
-            out += hex[cp & 0xF];
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
         } else {
-            out.append(bytes.substr(0, n));
+            out += c; // no byte of a multi-byte character is below 0x80
         }
-        bytes.remove_prefix(n);
     }
     out += '"';
     return out;

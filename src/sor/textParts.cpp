@@ -46,6 +46,30 @@ std::size_t decodeUtf8(std::string_view s, std::uint32_t& rune)
     return len;
 }
 
+std::string bytesAsUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        std::uint32_t rune = 0;
+        std::size_t n = decodeUtf8(bytes, rune);
+        if (n == 0) {
+            auto b = static_cast<unsigned char>(bytes.front());
+            if (b < 0x80) {
+                out += static_cast<char>(b);
+            } else {
+                out += static_cast<char>(0xC0 | (b >> 6));
+                out += static_cast<char>(0x80 | (b & 0x3F));
+            }
+            n = 1;
+        } else {
+            out.append(bytes.substr(0, n));
+        }
+        bytes.remove_prefix(n);
+    }
+    return out;
+}
+
 std::vector<std::string_view> splitAtZero(std::string_view body)
 {
     std::vector<std::string_view> parts;

@@ -18,6 +18,10 @@ std::string_view trimSpace(std::string_view text);
 // Length of the valid UTF-8 sequence at the start of `s` (0 when it is not one) and its code point.
 std::size_t decodeUtf8(std::string_view s, std::uint32_t& rune);
 
+// Stored text bytes as UTF-8 without losing any: valid UTF-8 sequences as they
+// stand, every other byte as the character U+0000..U+00FF of the same value.
+std::string bytesAsUtf8(std::string_view bytes);
+
 // Part i trimmed, or "" when there are fewer parts.
 std::string extractData(const std::vector<std::string_view>& parts, std::size_t i);
 
