@@ -1,5 +1,5 @@
 // renderPlot on a long trace: 60,000 samples (about 60 km at 1 m) and 30 events.
-#include "plot.h"
+#include "plot/plot.h"
 
 #include <QGuiApplication>
 
@@ -34,7 +34,7 @@ void BM_RenderPlot(benchmark::State& state)
 {
     const sor::OtdrRawData record = longTrace();
     for (auto _ : state) {
-        QByteArray png = app::renderPlot(record, {});
+        QByteArray png = plot::renderPlot(record, {});
         benchmark::DoNotOptimize(png.data());
     }
 }

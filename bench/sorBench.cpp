@@ -2,9 +2,9 @@
 // 60,000 samples and 30 events. "heap/file" is the heap the returned record holds,
 // divided by the file's size; "heap/record" divides it by what the record must
 // hold (the bytes, their hex text and 16 bytes per data point), so 1.0 means no waste.
-#include "diagnostics.h"
-#include "otdrRawData.h"
-#include "sorBuilder.h"
+#include "log/log.h"
+#include "sor/otdrRawData.h"
+#include "support/sorBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void readFile(benchmark::State& state, const std::string& path)
         state.SkipWithError(("missing " + path).c_str());
         return;
     }
-    sor::setDiagnosticsSilenced(true);
+    logging::setDiagnosticsSilenced(true);
     const auto size = static_cast<double>(fs::file_size(path));
     double heap = 0;
     double needed = 0;

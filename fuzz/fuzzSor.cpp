@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the trace decoder. ReadSorFile reads a file and then
 // decodes exactly the same way, so this covers everything after the read.
-#include "diagnostics.h"
-#include "otdrRawData.h"
+#include "log/log.h"
+#include "sor/otdrRawData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = (sor::setDiagnosticsSilenced(true), true);
+    static const bool quiet = (logging::setDiagnosticsSilenced(true), true);
     (void)quiet;
     sor::SorResult r = sor::DecodeSor(std::string(reinterpret_cast<const char*>(data), size), "fuzz.sor");
     // Touch the results so that nothing is optimised away.

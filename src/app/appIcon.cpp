@@ -1,4 +1,4 @@
-#include "appIcon.h"
+#include "app/appIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

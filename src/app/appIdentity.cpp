@@ -1,4 +1,4 @@
-#include "appIdentity.h"
+#include "app/appIdentity.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "dialogs.h"
+#include "app/dialogs.h"
 
-#include "recordTimePicker.h"
+#include "app/recordTimePicker.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

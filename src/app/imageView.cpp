@@ -1,4 +1,4 @@
-#include "imageView.h"
+#include "app/imageView.h"
 
 #include <QPainter>
 #include <QPixmap>

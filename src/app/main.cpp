@@ -1,9 +1,9 @@
 // tracelume: the desktop program. Command-line arguments are ignored.
-#include "appIcon.h"
-#include "appIdentity.h"
-#include "dialogs.h"
-#include "mainWindow.h"
-#include "update.h"
+#include "app/appIcon.h"
+#include "app/appIdentity.h"
+#include "app/dialogs.h"
+#include "app/mainWindow.h"
+#include "update/update.h"
 
 #include <QApplication>
 

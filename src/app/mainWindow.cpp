@@ -1,7 +1,7 @@
-#include "mainWindow.h"
+#include "app/mainWindow.h"
 
-#include "imageView.h"
-#include "traceForm.h"
+#include "app/imageView.h"
+#include "form/traceForm.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -110,12 +110,19 @@ QWidget* MainWindow::buildParametersForm()
     bindPreference(parts_.contactEntry, kContactKey);
 
     parts_.recordTimeEntry = addRow(form, "Record time:", "recordTimeEntry");
-    parts_.recordTimeEntry->setPlaceholderText(QLatin1String(kRecordTimePlaceholder));
+    parts_.recordTimeEntry->setPlaceholderText(QLatin1String(form::kRecordTimePlaceholder));
     recordTimeButton_ = parts_.recordTimeEntry->addAction(moreIcon(), QLineEdit::TrailingPosition);
     recordTimeButton_->setObjectName(QStringLiteral("recordTimeButton"));
     recordTimeButton_->setToolTip(QStringLiteral("Choose date and time"));
     connect(recordTimeButton_, &QAction::triggered, this,
             [this] { pickRecordTime(this, parts_.recordTimeEntry, dialogs_); });
+
+    // The reader's warnings about the last opened trace, in a line that blocks nothing.
+    parts_.warningsLabel = new QLabel(form);
+    parts_.warningsLabel->setObjectName(QStringLiteral("warningsLabel"));
+    parts_.warningsLabel->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    parts_.warningsLabel->setVisible(false);
+    form->layout()->addWidget(parts_.warningsLabel);
 
     static_cast<QVBoxLayout*>(form->layout())->addStretch(); // rows keep their height in a tall window
     return form;

@@ -2,9 +2,9 @@
 // fifteen-row form. The widgets only call the workflows.
 #pragma once
 
-#include "dialogs.h"
-#include "pdf.h"
-#include "workflows.h"
+#include "app/dialogs.h"
+#include "report/report.h"
+#include "app/workflows.h"
 
 #include <QWidget>
 
@@ -25,7 +25,7 @@ public:
     explicit MainWindow(Dialogs dialogs, QWidget* parent = nullptr);
 
     const WindowParts& parts() const { return parts_; }
-    const std::vector<pdf::EventRow>& eventRows() const { return eventRows_; }
+    const std::vector<report::EventRow>& eventRows() const { return eventRows_; }
     QAction* recordTimeButton() const { return recordTimeButton_; }
 
 private:
@@ -34,7 +34,7 @@ private:
     void bindPreference(QLineEdit* entry, const char* key);
 
     Dialogs dialogs_;
-    std::vector<pdf::EventRow> eventRows_;
+    std::vector<report::EventRow> eventRows_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "recordTimePicker.h"
+#include "app/recordTimePicker.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>

@@ -1,12 +1,14 @@
-#include "workflows.h"
+#include "app/workflows.h"
 
-#include "imageView.h"
-#include "otdrRawData.h"
-#include "plot.h"
-#include "traceForm.h"
+#include "app/imageView.h"
+#include "sor/otdrRawData.h"
+#include "plot/plot.h"
+#include "form/traceForm.h"
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QStringList>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -20,7 +22,7 @@ std::string localPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-void showFormValues(const WindowParts& parts, const TraceFormValues& values)
+void showFormValues(const WindowParts& parts, const form::TraceFormValues& values)
 {
     parts.wavelengthEntry->setText(values.wavelength);
     parts.iorEntry->setText(values.ior);
@@ -32,16 +34,24 @@ void showFormValues(const WindowParts& parts, const TraceFormValues& values)
     parts.recordTimeEntry->setText(values.recordTime);
 }
 
-void showPlot(const WindowParts& parts, const QByteArray& png)
+void showPlot(const WindowParts& parts, const QImage& image)
 {
-    // renderPlot has already told the user when it gave no PNG; the view is then left
-    // empty rather than showing the plot of an earlier trace beside this trace's values.
-    QImage image;
-    if (!png.isEmpty())
-        image.loadFromData(png, "PNG");
+    // A plot that could not be drawn leaves the view empty rather than showing the
+    // plot of an earlier trace beside this trace's values.
     parts.plotImage->setImage(image);
     if (!image.isNull())
         parts.plotImage->resize(image.size());
+}
+
+void showWarnings(const WindowParts& parts, const std::vector<std::string>& warnings)
+{
+    QStringList lines;
+    for (const auto& w : warnings)
+        lines << QString::fromStdString(w);
+    parts.warningsLabel->setText(warnings.size() == 1 ? QStringLiteral("1 warning while reading the trace")
+                                                      : QStringLiteral("%1 warnings while reading the trace").arg(warnings.size()));
+    parts.warningsLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    parts.warningsLabel->setVisible(!warnings.empty());
 }
 
 QString recordTimeHelp(const QString& text)
@@ -69,15 +79,36 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
-    showFormValues(parts, formValuesFromTrace(result.record));
-    const ErrorReporter reporter = [&dialogs, window = parts.window](const QString& title, const QString& message) {
-        dialogs.inform(window, title, message);
-    };
-    showPlot(parts, renderPlot(result.record, reporter));
-    *parts.eventRows = eventRowsFromTrace(result.record);
+    showFormValues(parts, form::formValuesFromTrace(result.record));
+    showWarnings(parts, result.warnings);
+    const plot::PlotResult plot = plot::drawPlot(result.record);
+    if (plot.error)
+        dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
+    showPlot(parts, plot.image);
+    *parts.eventRows = form::eventRowsFromTrace(result.record);
     parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
     return true;
+}
+
+form::FormTexts formTexts(const WindowParts& parts)
+{
+    form::FormTexts t;
+    t.title = parts.titleEntry->text();
+    t.wavelength = parts.wavelengthEntry->text();
+    t.pulseWidth = parts.pulseWidthEntry->text();
+    t.fiberType = parts.fiberTypeEntry->text();
+    t.locationStart = parts.locationStartEntry->text();
+    t.locationEnd = parts.locationEndEntry->text();
+    t.project = parts.projectEntry->text();
+    t.customer = parts.customerEntry->text();
+    t.remarks = parts.remarksEntry->text();
+    t.ior = parts.iorEntry->text();
+    t.tester = parts.testerEntry->text();
+    t.contact = parts.contactEntry->text();
+    t.fiberNo = parts.fiberNoEntry->text();
+    t.fiberLength = parts.fiberLengthEntry->text();
+    return t;
 }
 
 void generateReport(const WindowParts& parts, const Dialogs& dialogs)
@@ -89,18 +120,13 @@ void generateReport(const WindowParts& parts, const Dialogs& dialogs)
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
 {
     const QString recordTimeText = parts.recordTimeEntry->text();
-    const auto recordTime = parseRecordTime(recordTimeText);
+    const auto recordTime = form::parseRecordTime(recordTimeText);
     if (!recordTime) {
         dialogs.inform(parts.window, QLatin1String(kRecordTimeErrorTitle), recordTimeHelp(recordTimeText));
         return false;
     }
-    const auto text = [](const QLineEdit* entry) { return entry->text().toStdString(); };
-    const auto error = pdf::RenderPDF(localPath(path), text(parts.titleEntry), text(parts.wavelengthEntry),
-        text(parts.pulseWidthEntry), parts.plotImage->image(), text(parts.fiberTypeEntry),
-        text(parts.locationStartEntry), text(parts.locationEndEntry), text(parts.projectEntry),
-        text(parts.customerEntry), text(parts.remarksEntry), text(parts.iorEntry), text(parts.testerEntry),
-        text(parts.contactEntry), text(parts.fiberNoEntry), *parts.eventRows, text(parts.fiberLengthEntry),
-        *recordTime);
+    const auto error = report::RenderPDF(localPath(path), form::reportTexts(formTexts(parts)), parts.plotImage->image(),
+                                         *parts.eventRows, *recordTime);
     if (error) {
         dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));
         return false;
@@ -112,10 +138,10 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
 void pickRecordTime(QWidget* window, QLineEdit* recordTimeEntry, const Dialogs& dialogs)
 {
     QDateTime start = QDateTime::currentDateTime();
-    if (const auto typed = parseRecordTime(recordTimeEntry->text()))
+    if (const auto typed = form::parseRecordTime(recordTimeEntry->text()))
         start = *typed;
     if (const auto chosen = dialogs.chooseRecordTime(window, start))
-        recordTimeEntry->setText(formatRecordTime(*chosen));
+        recordTimeEntry->setText(form::formatRecordTime(*chosen));
 }
 
 QString readPreference(const char* key)

@@ -3,13 +3,15 @@
 // run them with scripted dialogs.
 #pragma once
 
-#include "dialogs.h"
-#include "pdf.h"
+#include "app/dialogs.h"
+#include "form/traceForm.h"
+#include "report/report.h"
 
 #include <QString>
 
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -40,7 +42,8 @@ struct WindowParts {
     ImageView* plotImage = nullptr;
     QTabWidget* mainTabs = nullptr;
     QPushButton* generateButton = nullptr;
-    std::vector<pdf::EventRow>* eventRows = nullptr; // the last opened trace's events
+    QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
+    std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -48,6 +51,7 @@ inline constexpr char kReportTitle[] = "OTDR Report";
 inline constexpr char kReportDoneMessage[] = "The report has been successfully generated";
 inline constexpr char kReportErrorTitle[] = "Failed generating report";
 inline constexpr char kRecordTimeErrorTitle[] = "Invalid record time";
+inline constexpr char kPlotErrorTitle[] = "Failed rendering graph";
 inline constexpr int kParametersTab = 1;
 
 // "Open .sor file": asks for a trace and opens it.
@@ -63,6 +67,9 @@ void generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // `path`, and tells the user the outcome. A record time that does not parse writes
 // nothing and says which form is expected. Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+
+// The form's texts that the report prints.
+form::FormTexts formTexts(const WindowParts& parts);
 
 // The record-time picker: opens at the entry's time when it parses, else at the current
 // local time; "Ok" writes the chosen time into the entry, "Cancel" leaves it alone.

@@ -1,203 +1,122 @@
 // tracelume-cli: the trace reader, plot and report from the command line.
-#include "diagnostics.h"
-#include "otdrRawData.h"
-#include "pdf.h"
-#include "plot.h"
-#include "traceForm.h"
-#include "traceJson.h"
+//
+// This program links no toolkit: `dump` starts in a few milliseconds. The commands
+// that draw (plot, report) are run by tracelume-cli-draw, which this program
+// becomes (exec) with the same arguments.
+#include "cli/usage.h"
+#include "json/traceJson.h"
+#include "log/log.h"
+#include "sor/otdrRawData.h"
 
-#include <QCommandLineParser>
-#include <QGuiApplication>
-#include <QImage>
-#include <QSaveFile>
-#include <QStringList>
-
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <optional>
+#include <cstring>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
-constexpr int kUsageError = 2;
-
-const char* kUsage =
-    "Usage: tracelume-cli COMMAND [options] FILE\n"
+constexpr const char* kDumpHelp =
+    "Usage: tracelume-cli dump [options] FILE\n"
+    "Prints the decoded trace as one JSON document.\n"
     "\n"
-    "Commands:\n"
-    "  dump FILE              print the decoded trace as JSON on standard output\n"
-    "  plot FILE -o OUT.png   draw the trace with its events as a PNG\n"
-    "  report FILE -o OUT.pdf write the one-page PDF report of the trace\n"
+    "Options:\n"
+    "  -h, --help  Displays help on commandline options.\n"
     "\n"
-    "Run tracelume-cli COMMAND --help for the options of a command.\n";
+    "Arguments:\n"
+    "  FILE        the trace file (.sor)\n";
 
-int usageError(const QString& message)
+int usageError(const std::string& message)
 {
-    if (!message.isEmpty())
-        std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
-    std::fputs(kUsage, stderr);
-    return kUsageError;
-}
-
-// Parses a command's options; returns the single FILE argument, or an exit status.
-std::variant<QString, int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& description)
-{
-    parser.setApplicationDescription(description);
-    parser.addHelpOption();
-    parser.addPositionalArgument("FILE", "the trace file (.sor)");
-    if (!parser.parse(args))
-        return usageError(parser.errorText());
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return 0;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return usageError(files.isEmpty() ? "missing FILE" : "only one FILE is accepted");
-    return files.first();
-}
-
-// Reads the trace, or prints the reason on standard error.
-std::optional<sor::OtdrRawData> load(const QString& file)
-{
-    sor::SorResult result = sor::ReadSorFile(file.toStdString());
-    if (result.error) {
-        std::string message = *result.error;
-        while (!message.empty() && message.back() == '\n')
-            message.pop_back();
+    if (!message.empty())
         std::fprintf(stderr, "tracelume-cli: %s\n", message.c_str());
-        return std::nullopt;
-    }
-    return std::move(result.record);
+    std::fputs(cli::kUsage, stderr);
+    return cli::kUsageError;
 }
 
-int dump(const QStringList& args)
+int dumpCommand(int argc, char** argv)
 {
-    QCommandLineParser parser;
-    auto parsed = parseCommand(parser, args, "Prints the decoded trace as one JSON document.");
-    if (auto* status = std::get_if<int>(&parsed))
-        return *status;
-    auto record = load(std::get<QString>(parsed));
-    if (!record)
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+            std::fputs(kDumpHelp, stdout);
+            return 0;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return usageError("Unknown option '" + std::string(arg.substr(arg.find_first_not_of('-'))) + "'.");
+        } else {
+            files.emplace_back(arg);
+        }
+    }
+    if (files.size() != 1)
+        return usageError(files.empty() ? "missing FILE" : "only one FILE is accepted");
+
+    sor::SorResult result = sor::ReadSorFile(files.front());
+    if (result.error) {
+        std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return 1;
-    std::string json = cli::traceJson(*record);
+    }
+    const std::string json = json::traceJson(result.record);
     std::fwrite(json.data(), 1, json.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-void printError(const QString& message)
+// The folder of the running executable, from the kernel's own link.
+std::string ownFolder()
 {
-    std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return {};
+    std::string self(path, static_cast<std::size_t>(n));
+    return self.substr(0, self.rfind('/'));
 }
 
-// The plot's failures are printed, there being no window to show them over.
-void reportPlotError(const QString& title, const QString& message)
+int runDrawProgram(char** argv)
 {
-    printError(title + ": " + message);
-}
-
-const QCommandLineOption kOutput({"o", "output"}, "where to write the result", "OUT");
-
-int plot(const QStringList& args)
-{
-    QCommandLineParser parser;
-    parser.addOption(kOutput);
-    auto parsed = parseCommand(parser, args, "Draws the trace with its events as a 1536 x 384 PNG.");
-    if (auto* status = std::get_if<int>(&parsed))
-        return *status;
-    if (!parser.isSet(kOutput))
-        return usageError("plot needs -o OUT.png");
-    auto record = load(std::get<QString>(parsed));
-    if (!record)
-        return 1;
-    QByteArray png = app::renderPlot(*record, reportPlotError);
-    if (png.isEmpty())
-        return 1;
-    QSaveFile out(parser.value(kOutput));
-    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
-        printError(parser.value(kOutput) + ": " + out.errorString());
-        return 1;
+    const std::string folder = ownFolder();
+    const std::string candidates[] = {
+        folder + "/" + cli::kDrawProgram,                        // the build tree, or a flat install
+        folder + "/../libexec/tracelume/" + cli::kDrawProgram,   // the package's private folder
+    };
+    for (const auto& program : candidates) {
+        if (::access(program.c_str(), X_OK) == 0) {
+            ::execv(program.c_str(), argv);
+            std::fprintf(stderr, "tracelume-cli: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+            return 1;
+        }
     }
-    return 0;
-}
-
-int report(const QStringList& args)
-{
-    QCommandLineParser parser;
-    parser.addOption(kOutput);
-    const QCommandLineOption title("title", "report title", "TEXT", "OTDR Report");
-    const QCommandLineOption project("project", "project", "TEXT");
-    const QCommandLineOption customer("customer", "customer", "TEXT");
-    const QCommandLineOption remarks("remarks", "remarks", "TEXT");
-    const QCommandLineOption tester("tester", "tester's name", "TEXT");
-    const QCommandLineOption contact("contact", "tester's contact", "TEXT");
-    const QCommandLineOption fiberNo("fiber-no", "fibre number", "TEXT");
-    const QCommandLineOption recordTime("record-time", "record time instead of the trace's own", "YYYY/MM/DD HH:MM");
-    parser.addOptions({title, project, customer, remarks, tester, contact, fiberNo, recordTime});
-    auto parsed = parseCommand(parser, args, "Writes the one-page PDF report of the trace.");
-    if (auto* status = std::get_if<int>(&parsed))
-        return *status;
-    if (!parser.isSet(kOutput))
-        return usageError("report needs -o OUT.pdf");
-    if (parser.isSet(recordTime) && !app::parseRecordTime(parser.value(recordTime)))
-        return usageError("--record-time must have the form YYYY/MM/DD HH:MM");
-    auto record = load(std::get<QString>(parsed));
-    if (!record)
-        return 1;
-
-    // The same values, and the same format-then-parse road for the time, as in the window.
-    const app::TraceFormValues form = app::formValuesFromTrace(*record);
-    const QString timeText = parser.isSet(recordTime) ? parser.value(recordTime) : form.recordTime;
-    const auto time = app::parseRecordTime(timeText);
-    if (!time) {
-        printError("the trace has no record time; give one with --record-time \"YYYY/MM/DD HH:MM\"");
-        return 1;
-    }
-    const QImage plotImage = QImage::fromData(app::renderPlot(*record, reportPlotError), "PNG");
-    auto text = [&](const QCommandLineOption& o) { return parser.value(o).toStdString(); };
-    auto error = pdf::RenderPDF(parser.value(kOutput).toStdString(), text(title), form.wavelength.toStdString(),
-                                form.pulseWidth.toStdString(), plotImage, form.fiberType.toStdString(),
-                                form.locationStart.toStdString(), form.locationEnd.toStdString(), text(project),
-                                text(customer), text(remarks), form.ior.toStdString(), text(tester), text(contact),
-                                text(fiberNo), app::eventRowsFromTrace(*record), form.fiberLength.toStdString(), *time);
-    if (error) {
-        printError(QString::fromStdString(*error).trimmed());
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "tracelume-cli: %s is not installed beside tracelume-cli\n", cli::kDrawProgram);
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Plots need fonts, hence a GUI application, but never a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName("tracelume-cli");
-    QCoreApplication::setApplicationVersion(TRACELUME_VERSION);
     // Standard output carries data; the reader's plain diagnostics go with the log.
-    sor::setPlainLinesToStderr(true);
-
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2)
+    logging::setPlainLinesToStderr(true);
+    if (argc < 2)
         return usageError("missing COMMAND");
-    const QString command = args.at(1);
+    const std::string_view command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
+        std::fputs(cli::kUsage, stdout);
         return 0;
     }
     if (command == "--version" || command == "-v") {
         std::printf("tracelume-cli %s\n", TRACELUME_VERSION);
         return 0;
     }
-    args.removeAt(1); // the parser sees "tracelume-cli [options] FILE"
     if (command == "dump")
-        return dump(args);
-    if (command == "plot")
-        return plot(args);
-    if (command == "report")
-        return report(args);
-    return usageError("unknown command \"" + command + "\"");
+        return dumpCommand(argc, argv);
+    if (command == "plot" || command == "report")
+        return runDrawProgram(argv);
+    return usageError("unknown command \"" + std::string(command) + "\"");
 }

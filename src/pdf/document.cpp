@@ -1,6 +1,6 @@
-#include "document.h"
+#include "pdf/document.h"
 
-#include "winAnsi.h"
+#include "pdf/winAnsi.h"
 
 #include <hpdf.h>
 

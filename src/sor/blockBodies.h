@@ -1,8 +1,8 @@
 // The two ways the decoders cut a block's body out of the file.
 #pragma once
 
-#include "hexFields.h"
-#include "otdrRawData.h"
+#include "sor/hexFields.h"
+#include "sor/otdrRawData.h"
 
 #include <string_view>
 

@@ -1,6 +1,7 @@
-// "DataPts": the trace samples; and the fibre length from the end-of-fibre event.
-#include "blockBodies.h"
-#include "diagnostics.h"
+// "DataPts": the trace samples.
+#include "sor/blockBodies.h"
+#include "sor/diagnostics.h"
+#include "sor/units.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ void OtdrRawData::getDataPoints()
 {
     auto span = blockSpan("DataPts");
     if (!span) {
-        logLine("DataPts section is missing");
+        warn("DataPts section is missing");
         return;
     }
     // Skipped: the name and its zero byte (8 bytes) and 12 bytes of header
@@ -33,18 +34,9 @@ void OtdrRawData::getDataPoints()
         }
         first += f.SampleQTY[i];
         if (first > available) {
-            logLine("DataPts section is truncated");
+            warn("DataPts section is truncated");
             break;
         }
-    }
-}
-
-void OtdrRawData::getFiberLength()
-{
-    // With several end-of-fibre events the one with the highest number wins.
-    for (const auto& [number, ev] : Events) {
-        if (ev.EventType.find("EXX") != std::string::npos || ev.EventType.find("E99") != std::string::npos)
-            FiberLength = ev.EventLocM;
     }
 }
 

@@ -1,55 +1,41 @@
-#include "diagnostics.h"
+#include "sor/diagnostics.h"
 
-#include <atomic>
-#include <cstdio>
-#include <ctime>
-#include <string>
+#include "log/log.h"
 
 namespace sor {
 
 namespace {
 
-std::atomic<bool> plainToStderr{false};
-std::atomic<bool> silenced{false};
+thread_local std::vector<std::string>* collecting = nullptr;
 
-void writeLine(std::FILE* stream, std::string_view prefix, std::string_view message)
+void keep(std::string_view text)
 {
-    std::string line;
-    line.reserve(prefix.size() + message.size() + 1);
-    line.append(prefix).append(message).push_back('\n');
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    if (collecting)
+        collecting->emplace_back(text);
 }
 
 } // namespace
 
-void logLine(std::string_view message)
+void warn(std::string_view text)
 {
-    if (silenced.load())
-        return;
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char prefix[32];
-    std::size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
-    writeLine(stderr, std::string_view(prefix, n), message);
+    logging::logLine(text);
+    keep(text);
 }
 
-void plainLine(std::string_view message)
+void note(std::string_view text)
 {
-    if (silenced.load())
-        return;
-    writeLine(plainToStderr.load() ? stderr : stdout, {}, message);
+    logging::plainLine(text);
+    keep(text);
 }
 
-void setPlainLinesToStderr(bool toStderr)
+DiagnosticsCollector::DiagnosticsCollector(std::vector<std::string>& into) : previous_(collecting)
 {
-    plainToStderr.store(toStderr);
+    collecting = &into;
 }
 
-void setDiagnosticsSilenced(bool silence)
+DiagnosticsCollector::~DiagnosticsCollector()
 {
-    silenced.store(silence);
+    collecting = previous_;
 }
 
 } // namespace sor

@@ -1,22 +1,29 @@
-// The reader's two diagnostic channels: the logger (standard error, each line
-// prefixed with the local date and time) and plain lines (standard output, or
-// standard error for tools whose standard output carries data).
+// The reader's diagnostics. Each is written as a line (a logger line on standard
+// error, or a plain line) and also kept in the load's list of warnings, so that
+// callers can show them without reading the process's output.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sor {
 
-// "YYYY/MM/DD HH:MM:SS message" on standard error.
-void logLine(std::string_view message);
-// "message" on the plain channel.
-void plainLine(std::string_view message);
+// A logger line ("YYYY/MM/DD HH:MM:SS text") and a warning.
+void warn(std::string_view text);
+// A plain line and a warning.
+void note(std::string_view text);
 
-// Sends plain lines to standard error instead of standard output.
-void setPlainLinesToStderr(bool toStderr);
+// While alive, keeps this thread's reader diagnostics in `into`, in order.
+class DiagnosticsCollector {
+public:
+    explicit DiagnosticsCollector(std::vector<std::string>& into);
+    ~DiagnosticsCollector();
+    DiagnosticsCollector(const DiagnosticsCollector&) = delete;
+    DiagnosticsCollector& operator=(const DiagnosticsCollector&) = delete;
 
-// Drops every diagnostic line; for the fuzz target and benchmarks, which decode
-// thousands of broken or identical files.
-void setDiagnosticsSilenced(bool silenced);
+private:
+    std::vector<std::string>* previous_;
+};
 
 } // namespace sor

@@ -1,7 +1,7 @@
 // The block directory: where each recognised block name occurs in the file.
-#include "diagnostics.h"
-#include "hexFields.h"
-#include "otdrRawData.h"
+#include "sor/diagnostics.h"
+#include "sor/hexFields.h"
+#include "sor/otdrRawData.h"
 
 #include <cstring>
 
@@ -45,7 +45,7 @@ std::optional<std::string> OtdrRawData::GetOrder()
         directory.emplace(std::string(kBlockNames[i]), std::move(found[i]));
     // Entry 0 is the mention in the map's table, entry 1 the block itself.
     if (directory["Cksum"].size() < 2)
-        return FileName + " file has no checksum\n";
+        return FileName + " file has no checksum";
     Blocks = std::move(directory);
     return std::nullopt;
 }
@@ -54,7 +54,7 @@ std::string OtdrRawData::GetNext(const std::string& name) const
 {
     auto it = Blocks.find(name);
     if (it == Blocks.end()) {
-        logLine(name + " not found");
+        warn(name + " not found");
         return {};
     }
     if (it->second.size() < 2)
@@ -95,14 +95,14 @@ void OtdrRawData::getBellCoreVersion()
 {
     auto it = Blocks.find("Map");
     if (it == Blocks.end() || it->second.empty()) {
-        logLine("Map section is missing");
+        warn("Map section is missing");
         return;
     }
     // The revision follows "Map" and its terminating zero byte.
     HexBody file(HexContent);
     std::int64_t revision = file.value(it->second[0] + 4, 2);
     if (file.truncated())
-        logLine("Map section is truncated");
+        warn("Map section is truncated");
     BellCoreVersion = static_cast<double>(revision) / 100;
 }
 

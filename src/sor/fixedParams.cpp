@@ -1,6 +1,6 @@
 // "FxdParams": how the trace was acquired.
-#include "blockBodies.h"
-#include "diagnostics.h"
+#include "sor/blockBodies.h"
+#include "sor/diagnostics.h"
 
 namespace sor {
 
@@ -8,7 +8,7 @@ void OtdrRawData::getFixedParams()
 {
     auto span = blockSpan("FxdParams");
     if (!span) {
-        logLine("FxdParams section is missing");
+        warn("FxdParams section is missing");
         return;
     }
     HexBody body(hexBody(*this, *span));
@@ -55,7 +55,7 @@ void OtdrRawData::getFixedParams()
     f.Unit = unit;
     FixedParams = std::move(f);
     if (body.truncated())
-        logLine("FxdParams section is truncated");
+        warn("FxdParams section is truncated");
 }
 
 } // namespace sor

@@ -1,7 +1,7 @@
 // "GenParams" and "SupParams": zero-terminated texts.
-#include "blockBodies.h"
-#include "diagnostics.h"
-#include "textParts.h"
+#include "sor/blockBodies.h"
+#include "sor/diagnostics.h"
+#include "sor/textParts.h"
 
 namespace sor {
 
@@ -26,7 +26,7 @@ void OtdrRawData::getSupParams()
 {
     auto span = blockSpan("SupParams");
     if (!span) {
-        logLine("SupParams section is missing");
+        warn("SupParams section is missing");
         return;
     }
     auto parts = bodyParts(textBody(*this, *span));
@@ -44,7 +44,7 @@ void OtdrRawData::getGenParams()
 {
     auto span = blockSpan("GenParams");
     if (!span) {
-        logLine("GenParams section is missing");
+        warn("GenParams section is missing");
         return;
     }
     auto parts = bodyParts(textBody(*this, *span));
@@ -78,7 +78,7 @@ void OtdrRawData::getGenParams()
     g.Comment = extractData(parts, 14);
 
     if (truncated)
-        logLine("GenParams section is truncated");
+        warn("GenParams section is truncated");
 }
 
 } // namespace sor

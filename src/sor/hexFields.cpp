@@ -1,7 +1,6 @@
-#include "hexFields.h"
+#include "sor/hexFields.h"
 
-#include "diagnostics.h"
-#include "otdrRawData.h"
+#include "sor/diagnostics.h"
 
 #include <algorithm>
 #include <array>
@@ -89,7 +88,7 @@ std::int64_t parsHexValue(std::string_view hex)
             problem = "value out of range";
     }
     if (problem) {
-        plainLine("cannot read hex field \"" + std::string(hex) + "\": " + problem);
+        note("cannot read hex field \"" + std::string(hex) + "\": " + problem);
         return 0;
     }
     return static_cast<std::int64_t>(value);
@@ -103,16 +102,6 @@ std::int64_t parseHexValueSigned(std::string_view hex)
     auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) |
                                         (static_cast<unsigned char>(b[1]) << 8));
     return static_cast<std::int16_t>(u);
-}
-
-double mod(double a, double b)
-{
-    return a - std::floor(a / b) * b;
-}
-
-double dB(std::int64_t v)
-{
-    return static_cast<double>(v * -1000) * 0.000001;
 }
 
 bool HexBody::fits(std::int64_t byteOffset, std::int64_t width) const

@@ -13,6 +13,11 @@ std::string toHex(std::string_view bytes);
 // Hex -> bytes; characters that are not hex digits read as 0 (our hex text has none).
 std::string fromHex(std::string_view hex);
 
+// Little-endian hex text -> unsigned value; 0 (with a line on the plain channel) when it cannot be parsed.
+std::int64_t parsHexValue(std::string_view hex);
+// Four hex characters -> signed 16-bit little-endian value.
+std::int64_t parseHexValueSigned(std::string_view hex);
+
 // One block's hex text, read by byte offsets within it. A field that does not
 // fit reads as missing (0 or empty) and marks the block as truncated, so that
 // nothing outside the block is ever looked at.

@@ -1,6 +1,8 @@
-// "KeyEvents": the events the instrument's analysis found, and the total loss.
-#include "blockBodies.h"
-#include "diagnostics.h"
+// "KeyEvents": the events the instrument's analysis found, the total loss, and
+// the fibre length from the end-of-fibre event.
+#include "sor/blockBodies.h"
+#include "sor/diagnostics.h"
+#include "sor/units.h"
 
 #include <cmath>
 
@@ -71,7 +73,7 @@ OtdrRawData::mapKeyEvents(std::string_view body) const
             from = hit + 1;
         }
         if (end == std::string_view::npos) {
-            plainLine("pattern not found: " + std::string(body));
+            note("pattern not found: " + std::string(body));
             return std::nullopt;
         }
         spans[i] = {start, static_cast<std::int64_t>(end)};
@@ -85,7 +87,7 @@ void OtdrRawData::getKeyEvents()
     Events.clear();
     auto span = blockSpan("KeyEvents");
     if (!span) {
-        logLine("KeyEvents section is missing");
+        warn("KeyEvents section is missing");
         return;
     }
     std::string_view body = hexBody(*this, *span);
@@ -126,7 +128,7 @@ void OtdrRawData::getKeyEvents()
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)
-        logLine("KeyEvents section is truncated");
+        warn("KeyEvents section is truncated");
 }
 
 void OtdrRawData::getTotalLoss()
@@ -141,6 +143,15 @@ void OtdrRawData::getTotalLoss()
     std::int64_t header = it->second[1];
     HexBody file(HexContent);
     TotalLoss = static_cast<double>(file.value(header - 22, 4)) * 0.001;
+}
+
+void OtdrRawData::getFiberLength()
+{
+    // With several end-of-fibre events the one with the highest number wins.
+    for (const auto& [number, ev] : Events) {
+        if (ev.EventType.find("EXX") != std::string::npos || ev.EventType.find("E99") != std::string::npos)
+            FiberLength = ev.EventLocM;
+    }
 }
 
 } // namespace sor

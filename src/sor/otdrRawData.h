@@ -15,6 +15,10 @@
 
 namespace sor {
 
+// Record distances are this many times the distance in metres ("scaled distance").
+inline constexpr double kScaledPerMetre = 100000.0;
+
+
 // "GenParams": texts only.
 struct GenParam {
     std::string CableID;        // "Cable Id"
@@ -140,9 +144,13 @@ struct OtdrRawData {
 };
 
 // What ReadSorFile and DecodeSor give back: the record, and an error when the load failed.
+// Error texts are one line without a trailing newline. `warnings` lists every
+// diagnostic the decoders wrote (a missing or truncated block, a field that could
+// not be read, ...), in order; a trace with warnings is still a loaded trace.
 struct SorResult {
     OtdrRawData record;
     std::optional<std::string> error;
+    std::vector<std::string> warnings;
 };
 
 // Files larger than this are refused before they are read: no trace comes near it.
@@ -154,14 +162,5 @@ SorResult ReadSorFile(const std::string& path);
 
 // Decodes bytes already in memory as if they had been read from `fileName`.
 SorResult DecodeSor(std::string bytes, const std::string& fileName);
-
-// Little-endian hex text -> unsigned value; 0 (with a line on the plain channel) when it cannot be parsed.
-std::int64_t parsHexValue(std::string_view hex);
-// Four hex characters -> signed 16-bit little-endian value.
-std::int64_t parseHexValueSigned(std::string_view hex);
-// Floored remainder a - floor(a / b) * b.
-double mod(double a, double b);
-// Stored sample value -> level in dB (-v / 1000).
-double dB(std::int64_t v);
 
 } // namespace sor

@@ -1,6 +1,6 @@
-#include "diagnostics.h"
-#include "hexFields.h"
-#include "otdrRawData.h"
+#include "sor/diagnostics.h"
+#include "sor/hexFields.h"
+#include "sor/otdrRawData.h"
 
 #include <cerrno>
 #include <cstring>
@@ -65,6 +65,7 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& b
 SorResult DecodeSor(std::string bytes, const std::string& fileName)
 {
     SorResult result;
+    DiagnosticsCollector collector(result.warnings);
     OtdrRawData& d = result.record;
     d.FileName = fileName;
     d.HexContent = toHex(bytes);

@@ -1,4 +1,4 @@
-#include "textParts.h"
+#include "sor/textParts.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Vendor blocks: five are only written to the log, "MiscParams" keeps two texts.
-#include "blockBodies.h"
-#include "diagnostics.h"
-#include "textParts.h"
+#include "sor/blockBodies.h"
+#include "sor/diagnostics.h"
+#include "sor/textParts.h"
 
 namespace sor {
 
@@ -17,7 +17,7 @@ void dumpBlock(const OtdrRawData& d, const std::string& name, std::string_view l
     std::string line(label);
     line += ' ';
     line += hexBody(d, *span);
-    logLine(line);
+    warn(line);
 }
 
 } // namespace

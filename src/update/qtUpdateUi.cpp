@@ -1,4 +1,4 @@
-#include "qtUpdateUi.h"
+#include "update/qtUpdateUi.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "swapExecutable.h"
+#include "update/swapExecutable.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
-#include "update.h"
+#include "update/update.h"
 
-#include "diagnostics.h"
-#include "qtUpdateUi.h"
-#include "signature.h"
-#include "updateAddress.h"
-#include "updater.h"
+#include "log/log.h"
+#include "update/qtUpdateUi.h"
+#include "update/signature.h"
+#include "update/updateAddress.h"
+#include "update/updater.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -32,7 +32,7 @@ void CheckForUpdate(QApplication* app, QWidget* window)
 
     const QString error = Updater::validate(config);
     if (!error.isEmpty()) {
-        sor::logLine((QStringLiteral("Error while setting up update manager:  ") + error).toStdString());
+        logging::logLine((QStringLiteral("Error while setting up update manager:  ") + error).toStdString());
         return;
     }
 

@@ -1,7 +1,7 @@
-#include "updater.h"
+#include "update/updater.h"
 
-#include "signature.h"
-#include "swapExecutable.h"
+#include "update/signature.h"
+#include "update/swapExecutable.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "answerHandoff.h"
+#include "update/answerHandoff.h"
 
 #include <QByteArray>
 #include <QObject>

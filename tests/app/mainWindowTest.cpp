@@ -1,6 +1,6 @@
 // The window as it starts, and the preferences "tester" and "contact".
-#include "imageView.h"
-#include "mainWindow.h"
+#include "app/imageView.h"
+#include "app/mainWindow.h"
 #include "scriptedDialogs.h"
 
 #include <QAction>

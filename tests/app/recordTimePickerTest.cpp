@@ -1,8 +1,8 @@
 // The record-time picker: its dialog, and how the form's entry starts and takes its result.
-#include "mainWindow.h"
-#include "recordTimePicker.h"
+#include "app/mainWindow.h"
+#include "app/recordTimePicker.h"
 #include "scriptedDialogs.h"
-#include "traceForm.h"
+#include "form/traceForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +120,7 @@ TEST(RecordTimePicker, StartsFromTheEntryAndWritesBackOnOkOnly)
             EXPECT_LE(before.secsTo(start), 5);
             EXPECT_GE(before.secsTo(start), 0);
         }
-        EXPECT_EQ(entry->text(), c.textAfter ? *c.textAfter : app::formatRecordTime(start));
+        EXPECT_EQ(entry->text(), c.textAfter ? *c.textAfter : form::formatRecordTime(start));
         EXPECT_TRUE(script.messages.empty());
     }
 }

@@ -1,7 +1,7 @@
 // Dialogs that answer from a script and record what the user would have seen.
 #pragma once
 
-#include "dialogs.h"
+#include "app/dialogs.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 // Opening a trace and writing its report from the window, with scripted dialogs.
-#include "dialogs.h"
-#include "imageView.h"
-#include "mainWindow.h"
+#include "app/dialogs.h"
+#include "app/imageView.h"
+#include "app/mainWindow.h"
 #include "scriptedDialogs.h"
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,7 +152,7 @@ TEST_F(WindowFixture, FailedOpenShowsTheReadersErrorAndChangesNothing)
     open(noChecksum);
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].title, "Failed reading files");
-    EXPECT_EQ(script.messages[0].message, noChecksum + " file has no checksum\n");
+    EXPECT_EQ(script.messages[0].message, noChecksum + " file has no checksum");
     EXPECT_FALSE(button("generateButton")->isEnabled());
     EXPECT_TRUE(plot().isNull());
 

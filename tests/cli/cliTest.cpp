@@ -1,5 +1,5 @@
 // tracelume-cli as a user runs it: exit statuses, what goes to which stream, the files it writes.
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
 
 #include <QImage>
 

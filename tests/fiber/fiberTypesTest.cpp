@@ -1,4 +1,4 @@
-#include "fiberTypes.h"
+#include "fiber/fiberTypes.h"
 
 #include <gtest/gtest.h>
 

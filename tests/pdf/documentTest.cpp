@@ -1,5 +1,5 @@
-#include "document.h"
-#include "pdfTestSupport.h"
+#include "pdf/document.h"
+#include "support/pdfTestSupport.h"
 
 #include <QFile>
 

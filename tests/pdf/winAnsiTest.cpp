@@ -1,4 +1,4 @@
-#include "winAnsi.h"
+#include "pdf/winAnsi.h"
 
 #include <gtest/gtest.h>
 

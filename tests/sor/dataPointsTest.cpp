@@ -1,4 +1,5 @@
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
+#include "sor/diagnostics.h"
 #include "testUtil.h"
 
 using namespace sortest;
@@ -16,11 +17,13 @@ Points pointsFor(const std::vector<std::uint16_t>& samples, std::vector<std::int
     r.FixedParams.SampleQTY = std::move(counts);
     r.FixedParams.Resolution = std::move(resolutions);
     r.DataPoints.clear();
-    testing::internal::CaptureStderr();
-    r.getDataPoints();
-    std::string captured = testing::internal::GetCapturedStderr();
+    std::vector<std::string> warnings;
+    {
+        sor::DiagnosticsCollector collector(warnings);
+        r.getDataPoints();
+    }
     if (log)
-        *log = captured;
+        *log = joinLines(warnings);
     return r.DataPoints;
 }
 

@@ -1,4 +1,4 @@
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
 #include "testUtil.h"
 
 #include <regex>
@@ -18,7 +18,7 @@ TEST(Directory, FilesWithoutTwoChecksumNamesAreRejected)
     for (const auto& c : cases) {
         Decoded d = decode(c.bytes, "/data/a.sor");
         ASSERT_TRUE(d.result.error) << c.name;
-        EXPECT_EQ(*d.result.error, "/data/a.sor file has no checksum\n") << c.name;
+        EXPECT_EQ(*d.result.error, "/data/a.sor file has no checksum") << c.name;
         EXPECT_TRUE(d.result.record.Blocks.empty()) << c.name;
         EXPECT_EQ(d.result.record.Content, c.bytes);
         EXPECT_TRUE(d.log.empty()) << "no decoder runs: " << d.log;
@@ -100,7 +100,7 @@ TEST(Directory, RevisionAndMissingMap)
     Decoded m = decode(noMap);
     ASSERT_FALSE(m.result.error);
     EXPECT_EQ(m.result.record.BellCoreVersion, 0);
-    EXPECT_TRUE(contains(m.log, " Map section is missing\n")) << m.log;
+    EXPECT_TRUE(contains(m.log, "Map section is missing\n")) << m.log;
 }
 
 TEST(VendorBlocks, DumpsAndMiscTexts)
@@ -113,9 +113,9 @@ TEST(VendorBlocks, DumpsAndMiscTexts)
     Decoded d = decode(bytes);
     ASSERT_FALSE(d.result.error);
     // The skip is 10 bytes whatever the name: "SetupParams" shows its final "s" and zero byte.
-    EXPECT_TRUE(contains(d.log, " setupParams 73000102\n")) << d.log;
+    EXPECT_TRUE(contains(d.log, "setupParams 73000102\n")) << d.log;
     // "AcqParam" (8 characters) skips its zero byte and the first body byte.
-    EXPECT_TRUE(contains(d.log, " AcqParams bbcc\n")) << d.log;
+    EXPECT_TRUE(contains(d.log, "AcqParams bbcc\n")) << d.log;
     EXPECT_FALSE(contains(d.log, "viewParams"));
     EXPECT_EQ(d.result.record.MiscField1, "one");
     EXPECT_EQ(d.result.record.MiscField2, "two");

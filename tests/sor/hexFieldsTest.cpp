@@ -1,6 +1,8 @@
-#include "hexFields.h"
-#include "otdrRawData.h"
-#include "textParts.h"
+#include "sor/hexFields.h"
+#include "sor/otdrRawData.h"
+#include "sor/textParts.h"
+#include "sor/units.h"
+#include "sor/diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +20,15 @@ TEST(HexFields, ParsHexValueReadsLittleEndianUnsigned)
 TEST(HexFields, ParsHexValueFailuresReadZeroWithAPlainLine)
 {
     for (const char* bad : {"", "zz", "abc", "ffffffffffffffff"}) {
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(parsHexValue(bad), 0) << bad;
-        std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(bad), std::string::npos) << out;
-        EXPECT_EQ(out.back(), '\n');
+        std::vector<std::string> warnings;
+        {
+            sor::DiagnosticsCollector collector(warnings);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(parsHexValue(bad), 0) << bad;
+            EXPECT_NE(testing::internal::GetCapturedStdout().find(bad), std::string::npos);
+        }
+        ASSERT_EQ(warnings.size(), 1u) << bad;
+        EXPECT_NE(warnings[0].find(bad), std::string::npos) << warnings[0];
     }
 }
 

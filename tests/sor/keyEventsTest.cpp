@@ -1,5 +1,5 @@
-#include "hexFields.h"
-#include "sorBuilder.h"
+#include "sor/hexFields.h"
+#include "support/sorBuilder.h"
 #include "testUtil.h"
 
 #include <cmath>
@@ -50,7 +50,7 @@ TEST(KeyEvents, DecodesTheFixedFields)
     EXPECT_EQ(a.PeakCurrentEvent, 55);
     EXPECT_EQ(a.Power, 0);
     EXPECT_EQ(events.at(2).RefLoss, 0);
-    EXPECT_TRUE(d.plain.empty()) << d.plain;
+    EXPECT_FALSE(hasReadFailure(d)) << d.log;
 }
 
 TEST(KeyEvents, Comments)
@@ -94,7 +94,7 @@ TEST(KeyEvents, BoundarySearch)
     // No event is announced: nothing, quietly.
     Decoded none = decodeEvents({});
     EXPECT_TRUE(none.result.record.Events.empty());
-    EXPECT_TRUE(none.plain.empty());
+    EXPECT_FALSE(hasReadFailure(none)) << none.log;
     EXPECT_FALSE(contains(none.log, "KeyEvents")) << none.log;
 
     // Three announced, two present: the boundary of event 3 is missing.
@@ -102,7 +102,7 @@ TEST(KeyEvents, BoundarySearch)
     body[0] = 3;
     Decoded missing = decode(SorBuilder().add("KeyEvents", body).build());
     EXPECT_TRUE(missing.result.record.Events.empty());
-    EXPECT_EQ(missing.plain, "pattern not found: " + sor::toHex(body) + "\n");
+    EXPECT_TRUE(contains(missing.log, "pattern not found: " + sor::toHex(body) + "\n")) << missing.log;
 }
 
 TEST(KeyEvents, PositionsSnapToTheSampleGrid)

@@ -1,5 +1,5 @@
-#include "demoTrace.h"
-#include "sorBuilder.h"
+#include "support/demoTrace.h"
+#include "support/sorBuilder.h"
 #include "testUtil.h"
 
 #include <cstdio>
@@ -107,7 +107,7 @@ TEST(DemoTrace, GoldenValues)
     EXPECT_DOUBLE_EQ(r.BellCoreVersion, 2.0);
     // A clean file logs nothing but its missing optional blocks.
     EXPECT_FALSE(contains(d.log, "truncated")) << d.log;
-    EXPECT_TRUE(d.plain.empty()) << d.plain;
+    EXPECT_FALSE(hasReadFailure(d)) << d.log;
 }
 
 TEST(Malformed, NoInputCrashesHangsOrReadsOutside)

@@ -71,5 +71,5 @@ TEST(RealTraces, GoldenValues)
 
     Decoded revision1 = decodeSample("hp-e6000-revision1.sor");
     ASSERT_TRUE(revision1.result.error);
-    EXPECT_EQ(*revision1.result.error, "hp-e6000-revision1.sor file has no checksum\n");
+    EXPECT_EQ(*revision1.result.error, "hp-e6000-revision1.sor file has no checksum");
 }

@@ -1,29 +1,43 @@
 // Decoding helpers for the reader's tests.
 #pragma once
 
-#include "otdrRawData.h"
+#include "sor/otdrRawData.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace sortest {
 
 struct Decoded {
     sor::SorResult result;
-    std::string log;   // logger lines (standard error)
-    std::string plain; // plain lines (standard output)
+    std::string log; // the load's warnings, each followed by "\n"
 };
+
+inline std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
 
 inline Decoded decode(const std::string& bytes, const std::string& name = "test.sor")
 {
-    testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
     Decoded d;
     d.result = sor::DecodeSor(bytes, name);
-    d.plain = testing::internal::GetCapturedStdout();
-    d.log = testing::internal::GetCapturedStderr();
+    d.log = joinLines(d.result.warnings);
     return d;
+}
+
+// Warnings of a field or structure that could not be read at all (rather than a missing block).
+inline bool hasReadFailure(const Decoded& d)
+{
+    for (const auto& w : d.result.warnings)
+        if (w.starts_with("pattern not found") || w.starts_with("cannot read"))
+            return true;
+    return false;
 }
 
 inline bool contains(const std::string& haystack, const std::string& needle)

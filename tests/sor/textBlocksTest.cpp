@@ -1,4 +1,4 @@
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
 #include "testUtil.h"
 
 using namespace sortest;

@@ -1,6 +1,6 @@
-#include "demoTrace.h"
+#include "support/demoTrace.h"
 
-#include "sorBuilder.h"
+#include "support/sorBuilder.h"
 
 #include <algorithm>
 #include <cmath>

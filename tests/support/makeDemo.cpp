@@ -1,7 +1,7 @@
 // Writes the bundled demo trace:        tracelume-make-demo samples/demo.sor
 // or a seed corpus for the fuzz target:  tracelume-make-demo --corpus DIR
-#include "demoTrace.h"
-#include "sorBuilder.h"
+#include "support/demoTrace.h"
+#include "support/sorBuilder.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "updateAddress.h"
+#include "update/updateAddress.h"
 
 #include <gtest/gtest.h>
 

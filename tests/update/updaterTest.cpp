@@ -1,10 +1,10 @@
 // The update check end to end, against an HTTP server on 127.0.0.1 started
 // by the test, with a shell script standing in for the executable.
 
-#include "qtUpdateUi.h"
+#include "update/qtUpdateUi.h"
 #include "testHttpServer.h"
-#include "update.h"
-#include "updater.h"
+#include "update/update.h"
+#include "update/updater.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,0 +1,199 @@
+// tracelume-cli-draw: the commands of tracelume-cli that draw (plot, report). They
+// need Qt's GUI library for fonts and painting; tracelume-cli starts this program
+// for them, so that the commands that draw nothing load no toolkit at all.
+#include "form/traceForm.h"
+#include "cli/usage.h"
+#include "log/log.h"
+#include "plot/plot.h"
+#include "png/pngEncoder.h"
+#include "report/report.h"
+#include "sor/otdrRawData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace {
+
+int usageError(const QString& message)
+{
+    if (!message.isEmpty())
+        std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+    std::fputs(cli::kUsage, stderr);
+    return cli::kUsageError;
+}
+
+// Parses a command's options; returns the single FILE argument, or an exit status.
+std::variant<QString, int> parseCommand(QCommandLineParser& parser, const QStringList& args, const QString& description)
+{
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    parser.addPositionalArgument("FILE", "the trace file (.sor)");
+    if (!parser.parse(args))
+        return usageError(parser.errorText());
+    if (parser.isSet("help")) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return usageError(files.isEmpty() ? "missing FILE" : "only one FILE is accepted");
+    return files.first();
+}
+
+// Reads the trace, or prints the reason on standard error.
+std::optional<sor::OtdrRawData> load(const QString& file)
+{
+    sor::SorResult result = sor::ReadSorFile(file.toStdString());
+    if (result.error) {
+        std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
+        return std::nullopt;
+    }
+    return std::move(result.record);
+}
+
+void printError(const QString& message)
+{
+    std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+}
+
+// The trace's plot, or nullopt after printing why it could not be drawn.
+std::optional<QImage> drawPlot(const sor::OtdrRawData& record)
+{
+    plot::PlotResult result = plot::drawPlot(record);
+    if (result.error) {
+        printError(QStringLiteral("Failed rendering graph: ") + QString::fromStdString(*result.error));
+        return std::nullopt;
+    }
+    return std::move(result.image);
+}
+
+const QCommandLineOption kOutput({"o", "output"}, "where to write the result", "OUT");
+
+int plotCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addOption(kOutput);
+    auto parsed = parseCommand(parser, args, "Draws the trace with its events as a 1536 x 384 PNG.");
+    if (auto* status = std::get_if<int>(&parsed))
+        return *status;
+    if (!parser.isSet(kOutput))
+        return usageError("plot needs -o OUT.png");
+    auto record = load(std::get<QString>(parsed));
+    if (!record)
+        return 1;
+    const auto image = drawPlot(*record);
+    if (!image)
+        return 1;
+    const QByteArray png = png::encodePng(*image);
+    if (png.isEmpty()) {
+        printError(QStringLiteral("Failed rendering graph: Could not encode the plot as PNG."));
+        return 1;
+    }
+    QSaveFile out(parser.value(kOutput));
+    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
+        printError(parser.value(kOutput) + ": " + out.errorString());
+        return 1;
+    }
+    return 0;
+}
+
+int reportCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.addOption(kOutput);
+    const QCommandLineOption title("title", "report title", "TEXT", "OTDR Report");
+    const QCommandLineOption project("project", "project", "TEXT");
+    const QCommandLineOption customer("customer", "customer", "TEXT");
+    const QCommandLineOption remarks("remarks", "remarks", "TEXT");
+    const QCommandLineOption tester("tester", "tester's name", "TEXT");
+    const QCommandLineOption contact("contact", "tester's contact", "TEXT");
+    const QCommandLineOption fiberNo("fiber-no", "fibre number", "TEXT");
+    const QCommandLineOption recordTime("record-time", "record time instead of the trace's own", "YYYY/MM/DD HH:MM");
+    parser.addOptions({title, project, customer, remarks, tester, contact, fiberNo, recordTime});
+    auto parsed = parseCommand(parser, args, "Writes the one-page PDF report of the trace.");
+    if (auto* status = std::get_if<int>(&parsed))
+        return *status;
+    if (!parser.isSet(kOutput))
+        return usageError("report needs -o OUT.pdf");
+    if (parser.isSet(recordTime) && !form::parseRecordTime(parser.value(recordTime)))
+        return usageError("--record-time must have the form YYYY/MM/DD HH:MM");
+    auto record = load(std::get<QString>(parsed));
+    if (!record)
+        return 1;
+
+    // The same values, and the same format-then-parse road for the time, as in the window.
+    const form::TraceFormValues values = form::formValuesFromTrace(*record);
+    const QString timeText = parser.isSet(recordTime) ? parser.value(recordTime) : values.recordTime;
+    const auto time = form::parseRecordTime(timeText);
+    if (!time) {
+        printError("the trace has no record time; give one with --record-time \"YYYY/MM/DD HH:MM\"");
+        return 1;
+    }
+    const auto plotImage = drawPlot(*record);
+    if (!plotImage)
+        return 1;
+    form::FormTexts texts;
+    texts.title = parser.value(title);
+    texts.project = parser.value(project);
+    texts.customer = parser.value(customer);
+    texts.remarks = parser.value(remarks);
+    texts.tester = parser.value(tester);
+    texts.contact = parser.value(contact);
+    texts.fiberNo = parser.value(fiberNo);
+    form::applyTraceValues(texts, values);
+    auto error = report::RenderPDF(QFile::encodeName(parser.value(kOutput)).toStdString(), form::reportTexts(texts),
+                                   *plotImage, form::eventRowsFromTrace(*record), *time);
+    if (error) {
+        printError(QString::fromStdString(*error));
+        return 1;
+    }
+    return 0;
+}
+
+// The toolkit's own chatter (run-time folder, font and platform notes) is no
+// business of the command line's users; its critical and fatal messages still show.
+void quietToolkitMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+}
+
+int run(const QStringList& args)
+{
+    if (args.size() < 2)
+        return usageError("missing COMMAND");
+    const QString command = args.at(1);
+    QStringList rest = args;
+    rest.removeAt(1); // the parser sees "tracelume-cli [options] FILE"
+    if (command == "plot")
+        return plotCommand(rest);
+    if (command == "report")
+        return reportCommand(rest);
+    return usageError("unknown command \"" + command + "\"");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietToolkitMessages);
+    // Standard output carries data; the reader's plain diagnostics go with the log.
+    logging::setPlainLinesToStderr(true);
+    // Drawing text needs a GUI application (for fonts), but never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName("tracelume-cli");
+    QCoreApplication::setApplicationVersion(TRACELUME_VERSION);
+    return run(QCoreApplication::arguments());
+}

@@ -1,0 +1,101 @@
+#include "form/traceForm.h"
+
+#include "fiber/fiberTypes.h"
+#include "sor/textParts.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace form {
+
+QString textFromBytes(const std::string& bytes)
+{
+    return QString::fromStdString(sor::bytesAsUtf8(bytes));
+}
+
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
+{
+    const sor::FixInfo& f = record.FixedParams;
+    TraceFormValues v;
+    v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength);
+    v.ior = QString::asprintf("%f", f.IOR);
+    // A trace without pulse widths leaves the fields that need the first one empty.
+    if (!f.PulseWidth.empty())
+        v.pulseWidth = QString::number(f.PulseWidth.front());
+    v.fiberType = textFromBytes(fiber::FiberTypeName(record.GeneralParams.FiberType));
+    v.locationStart = textFromBytes(record.GeneralParams.LocationA);
+    v.locationEnd = textFromBytes(record.GeneralParams.LocationB);
+    if (!f.Range.empty() && std::isfinite(f.Range.front()))
+        v.fiberLength = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
+    if (f.DateTime)
+        v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
+    return v;
+}
+
+std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record)
+{
+    std::vector<report::EventRow> rows;
+    rows.reserve(record.Events.size());
+    for (const auto& [number, e] : record.Events)
+        rows.push_back({e.EventNumber, textFromBytes(e.EventType).toStdString(), e.EventLocM / sor::kScaledPerMetre,
+                        e.SpliceLoss, e.RefLoss});
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
+    return rows;
+}
+
+void applyTraceValues(FormTexts& texts, const TraceFormValues& values)
+{
+    texts.wavelength = values.wavelength;
+    texts.ior = values.ior;
+    texts.pulseWidth = values.pulseWidth;
+    texts.fiberType = values.fiberType;
+    texts.locationStart = values.locationStart;
+    texts.locationEnd = values.locationEnd;
+    texts.fiberLength = values.fiberLength;
+}
+
+report::ReportTexts reportTexts(const FormTexts& form)
+{
+    report::ReportTexts t;
+    t.title = form.title.toStdString();
+    t.wavelength = form.wavelength.toStdString();
+    t.pulseWidth = form.pulseWidth.toStdString();
+    t.fiberType = form.fiberType.toStdString();
+    t.locationStart = form.locationStart.toStdString();
+    t.locationEnd = form.locationEnd.toStdString();
+    t.project = form.project.toStdString();
+    t.customer = form.customer.toStdString();
+    t.remarks = form.remarks.toStdString();
+    t.ior = form.ior.toStdString();
+    t.tester = form.tester.toStdString();
+    t.contact = form.contact.toStdString();
+    t.fiberNo = form.fiberNo.toStdString();
+    t.fiberLength = form.fiberLength.toStdString();
+    return t;
+}
+
+QString formatRecordTime(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return QString::asprintf("%04d/%02d/%02d %02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute());
+}
+
+std::optional<QDateTime> parseRecordTime(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^([0-9]{4})/([0-9]{2})/([0-9]{2}) ([0-9]{1,2}):([0-9]{2})$"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    if (!date.isValid() || hour > 23 || minute > 59)
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute), Qt::UTC);
+}
+
+} // namespace form

@@ -1,0 +1,71 @@
+// What opening a trace puts into the form and the report: the eight form values,
+// the event rows, and the record-time text format shared by the form, the picker
+// and the report.
+#pragma once
+
+#include "report/report.h"
+#include "sor/otdrRawData.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace form {
+
+// The form entries that opening a trace fills, as the form shows them.
+struct TraceFormValues {
+    QString wavelength;    // nominal wavelength, nm, as stored
+    QString ior;           // "%f"
+    QString pulseWidth;    // first pulse width, ns
+    QString fiberType;     // display name of the fibre type
+    QString locationStart;
+    QString locationEnd;
+    QString fiberLength;   // first scan range in metres, two decimals
+    QString recordTime;    // acquisition time in the local zone, record-time format
+};
+
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
+
+// Every form text the report prints, as the form holds them.
+struct FormTexts {
+    QString title;
+    QString wavelength;
+    QString pulseWidth;
+    QString fiberType;
+    QString locationStart;
+    QString locationEnd;
+    QString project;
+    QString customer;
+    QString remarks;
+    QString ior;
+    QString tester;
+    QString contact;
+    QString fiberNo;
+    QString fiberLength;
+};
+
+// Puts the values opening a trace gives into the form's texts; the others stay.
+void applyTraceValues(FormTexts& texts, const TraceFormValues& values);
+
+// The report's texts from the form's: the one mapping from the form to the page.
+report::ReportTexts reportTexts(const FormTexts& form);
+
+// One row per key event, sorted by event number.
+std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record);
+
+// Stored text bytes as shown to the user: valid UTF-8 as its characters, every
+// other byte as the character of the same value, so nothing is lost.
+QString textFromBytes(const std::string& bytes);
+
+// "YYYY/MM/DD HH:MM", the wall-clock digits of `time`.
+inline constexpr char kRecordTimePlaceholder[] = "0000/00/00 00:00";
+QString formatRecordTime(const QDateTime& time);
+
+// Strict reading of the record-time format: four-digit year, two-digit month and
+// day that exist, hour in one or two digits (0-23), two-digit minute, nothing more.
+// The result carries the same digits in UTC.
+std::optional<QDateTime> parseRecordTime(const QString& text);
+
+} // namespace form

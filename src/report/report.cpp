@@ -1,0 +1,297 @@
+#include "report/report.h"
+
+#include "png/pngEncoder.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+namespace report {
+
+using pdf::Document;
+namespace {
+
+constexpr double kEpsilon = 1e-9;
+constexpr double kLabelHeight = 5;    // mm, the label line above a value box
+constexpr double kRowGap = 1;         // mm between rows of boxes
+constexpr double kGridColumnGap = 6;  // mm between the info grid's two columns
+constexpr double kKVColumnGap = 4;    // mm between key-value columns
+
+double usableWidth(const Document& doc) {
+    return doc.pageWidth() - doc.leftMargin() - doc.rightMargin();
+}
+
+double valueLineHeight(const Document& doc) {
+    return 1.2 * doc.fontSizeMm();
+}
+
+// A block of height h at y would cross the page-break line, and it would fit on a
+// fresh page: then it moves whole, so that nothing of it is drawn on the old page.
+bool shouldMoveToNewPage(const Document& doc, double y, double h) {
+    return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon &&
+           y > doc.topMargin() + kEpsilon && doc.topMargin() + h <= doc.pageBreakTrigger() + kEpsilon;
+}
+
+// One row of boxes of equal width at the given x positions, sharing their top edge;
+// leaves the position at the left margin 1 mm below the tallest box.
+void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs,
+                double width) {
+    double y0 = doc.y();
+    double rowHeight = 0;
+    for (const KV* box : boxes) {
+        rowHeight = std::max(rowHeight, labeledBoxHeight(doc, box->Value, width));
+    }
+    if (shouldMoveToNewPage(doc, y0, rowHeight)) {
+        doc.addPage();
+        y0 = doc.topMargin();
+    }
+    if (!doc.autoPageBreak() || y0 + rowHeight <= doc.pageBreakTrigger() + kEpsilon) {
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+            doc.setY(y0);
+            doc.setX(xs[j]);
+            drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, width);
+        }
+        doc.setY(y0 + rowHeight + kRowGap);
+        return;
+    }
+    // Taller than a page: side by side the boxes would run over the same page
+    // break, so each box follows the previous one, in its own column.
+    doc.setY(y0);
+    for (std::size_t j = 0; j < boxes.size(); ++j) {
+        doc.setX(xs[j]);
+        const double h = drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, width);
+        doc.setY(doc.y() + h + kRowGap);
+    }
+}
+
+} // namespace
+
+void drawSectionHeader(Document& doc, const std::string& text) {
+    doc.newLine(4);
+    doc.setFont("Arial", "B", 14);
+    doc.cell(0, 7, text, "", 1, "L", false);
+    doc.setFont("Arial", "", 11);
+}
+
+double labeledBoxHeight(Document& doc, const std::string& value, double width) {
+    doc.setFont("Arial", "", 11);
+    const std::size_t lines = std::max<std::size_t>(1, doc.lineCount(value, width));
+    return kLabelHeight + static_cast<double>(lines) * valueLineHeight(doc);
+}
+
+double drawLabeledBox(Document& doc, const std::string& label, const std::string& value, double width) {
+    double x0 = doc.x();
+    double y0 = doc.y();
+    const double height = labeledBoxHeight(doc, value, width);
+    if (shouldMoveToNewPage(doc, y0, height)) {
+        doc.addPage();
+        y0 = doc.topMargin();
+    }
+    const int pagesBefore = doc.pageCount();
+    doc.setXY(x0, y0);
+    doc.setFont("Arial", "B", 10);
+    doc.cell(width, kLabelHeight, label + ":", "", 0, "L", false);
+    doc.newLine(kLabelHeight);
+    doc.setFont("Arial", "", 11);
+    doc.setX(x0);
+    doc.multiCell(width, valueLineHeight(doc), value, "1", "L", false);
+    if (doc.pageCount() != pagesBefore) {
+        // A box taller than a page ran over a page break: its top is taken as lying
+        // `height` above where it ended, so that whoever places the next block below
+        // it does not draw over it.
+        y0 = doc.y() - height;
+    }
+    doc.setY(y0);
+    doc.setX(x0);
+    return height;
+}
+
+void drawInfoGrid(Document& doc, const std::vector<std::vector<KV>>& rows) {
+    const double u = usableWidth(doc);
+    const double lm = doc.leftMargin();
+    for (const auto& row : rows) {
+        if (row.empty()) {
+            continue;
+        }
+        if (row.size() == 1) {
+            drawBoxRow(doc, {&row[0]}, {doc.x()}, u);
+            continue;
+        }
+        const double c = (u - kGridColumnGap) / 2;
+        drawBoxRow(doc, {&row[0], &row[1]}, {lm, lm + c + kGridColumnGap}, c);
+    }
+}
+
+void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns) {
+    const std::size_t k = static_cast<std::size_t>(std::max(1, columns));
+    const double u = usableWidth(doc);
+    const double lm = doc.leftMargin();
+    const double c = (u - static_cast<double>(k - 1) * kKVColumnGap) / static_cast<double>(k);
+    for (std::size_t first = 0; first < pairs.size(); first += k) {
+        std::vector<const KV*> boxes;
+        std::vector<double> xs;
+        for (std::size_t j = 0; j < k && first + j < pairs.size(); ++j) {
+            boxes.push_back(&pairs[first + j]);
+            xs.push_back(lm + static_cast<double>(j) * (c + kKVColumnGap));
+        }
+        drawBoxRow(doc, boxes, xs, c);
+    }
+}
+
+std::string formatFixed2(double value) {
+    std::array<char, 400> buffer{}; // enough for the largest double in fixed notation
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 2);
+    return std::string(buffer.data(), result.ptr);
+}
+
+void drawEventTable(Document& doc, const std::vector<EventRow>& events) {
+    struct Column {
+        const char* header;
+        double nominalWidth; // mm, before scaling to the usable width
+        const char* align;
+    };
+    static constexpr std::array<Column, 5> kColumns = {{
+        {"No.", 12, "C"},
+        {"Type", 45, "L"},
+        {"Position [m]", 28, "R"},
+        {"Insertion loss [dB]", 48, "R"},
+        {"Reflection loss [dB]", 48, "R"},
+    }};
+    constexpr double kNominalTotal = 181;
+    constexpr double kHeaderHeight = 7;
+    constexpr double kRowHeight = 6;
+
+    doc.setFont("Arial", "B", 11);
+    const double scale = usableWidth(doc) / kNominalTotal;
+    doc.setTextColor(255, 255, 255);
+    for (const auto& column : kColumns) {
+        doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, "1", 0, "C", true);
+    }
+    doc.newLine(doc.lastCellHeight());
+    doc.setFont("Arial", "", 10);
+    doc.setTextColor(0, 0, 0);
+    for (const auto& event : events) {
+        const std::array<std::string, 5> texts = {
+            std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
+            formatFixed2(event.InsLossdB), formatFixed2(event.ReflectdB)};
+        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+            doc.cell(kColumns[i].nominalWidth * scale, kRowHeight, texts[i], "1", 0, kColumns[i].align, false);
+        }
+        doc.newLine(doc.lastCellHeight());
+    }
+}
+
+void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight) {
+    if (image.isNull()) {
+        return;
+    }
+    // libharu turns a PNG alpha channel into a second, soft-mask image that costs as
+    // much again to embed; on the white page the image composited over white looks
+    // the same.
+    QImage opaque = image;
+    if (image.hasAlphaChannel()) {
+        opaque = QImage(image.size(), QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+    }
+    const QByteArray png = png::encodePng(opaque);
+    if (png.isEmpty()) {
+        return;
+    }
+    const double u = usableWidth(doc);
+    if (width <= 0 || width > u) {
+        width = u;
+    }
+    const double iw = image.width();
+    const double ih = image.height();
+    if (iw <= 0 || ih <= 0) {
+        return;
+    }
+    double height = width / iw * ih;
+    if (height > maxHeight && maxHeight > 0) {
+        height = maxHeight;
+        width = maxHeight / ih * iw;
+    }
+    double y = doc.y();
+    // Placing an image never breaks the page by itself; one that would cross the
+    // break line starts the next page instead of running off this one.
+    if (shouldMoveToNewPage(doc, y, height)) {
+        doc.addPage();
+        y = doc.topMargin();
+    }
+    const double x = doc.leftMargin() + (u - width) / 2;
+    if (!doc.registerPngImage("curve", png)) {
+        return;
+    }
+    doc.placeImage("curve", x, y, width, 0);
+    doc.setY(y);
+    doc.newLine(height + 2);
+}
+
+std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
+                                     const std::vector<EventRow>& events, const QDateTime& recordTime) {
+    const ReportTexts& t = texts;
+    Document doc;
+    doc.setMargins(12, 12, 12);
+    doc.setAutoPageBreak(true, 12);
+    doc.addPage();
+    doc.setProducer("Tracelume");
+    doc.setTitle(t.title);
+    doc.setAuthor("Tracelume");
+    doc.setCreationDate(QDateTime::currentDateTime());
+
+    // Title, centred on the page whatever its width.
+    doc.setFont("Arial", "B", 28);
+    const double titleWidth = doc.stringWidth(t.title);
+    doc.setY(10);
+    doc.setX((doc.pageWidth() - titleWidth) / 2);
+    if (!t.title.empty()) {
+        doc.cell(titleWidth, 12, t.title, "", 0, "C", false);
+    }
+    doc.newLine(14);
+
+    drawInfoGrid(doc, {
+        {{"Project", t.project}, {"Customer", t.customer}},
+        {{"Contact Info", t.contact}, {"Tester", t.tester}},
+        {{"Test location", t.locationStart}, {"Fiber end pos", t.locationEnd}},
+        {{"Fiber No.", t.fiberNo}, {"Fiber Type", t.fiberType}},
+        {{"Remarks", t.remarks}},
+    });
+    doc.newLine(2);
+
+    drawSectionHeader(doc, "Curve Trace");
+    addImageFromImage(doc, plot, 0, 90);
+
+    drawSectionHeader(doc, "Event List");
+    drawEventTable(doc, events);
+
+    drawSectionHeader(doc, "Parameter");
+    drawKVColumns(doc, {{"Laser Wavelength", t.wavelength + " nm"}, {"IOR", t.ior}, {"Pulse Range", t.pulseWidth}}, 2);
+
+    // The record time's own digits; no time-zone conversion.
+    std::string testDate;
+    std::string testTime;
+    if (recordTime.isValid()) {
+        const QDate date = recordTime.date();
+        const QTime time = recordTime.time();
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+        testDate = text;
+        std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
+        testTime = text;
+    }
+    drawSectionHeader(doc, "Fiber Link");
+    drawInfoGrid(doc, {
+        {{"Test Date", testDate}, {"Test Time", testTime}},
+        {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
+    });
+
+    return doc.writeFile(outputPath);
+}
+
+} // namespace report

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "pdf/document.h"
+
+#include <QDateTime>
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace report {
+
+// One row of the report's event table.
+struct EventRow {
+    std::int64_t No = 0;   // the event's number
+    std::string Type;      // the event's type code as read from the trace
+    double PositionM = 0;  // distance from the start of the fiber, metres
+    double InsLossdB = 0;  // insertion loss, dB
+    double ReflectdB = 0;  // reflection loss, dB
+};
+
+// A label (without trailing colon) and its value.
+struct KV {
+    std::string Label;
+    std::string Value;
+};
+
+// Bold 14 pt header line; moves the position 11 mm down to the left margin and
+// leaves the regular 11 pt font selected.
+void drawSectionHeader(pdf::Document& doc, const std::string& text);
+
+// The label followed by ":" in bold 10 pt on a 5 mm line, and under it the value in
+// regular 11 pt, framed, wrapped at the width. Returns the height drawn (5 mm plus
+// the value's lines) and puts the position back at the box's top-left corner.
+// A box that would straddle the page-break line moves whole to a new page first.
+double drawLabeledBox(pdf::Document& doc, const std::string& label, const std::string& value, double width);
+
+// The height drawLabeledBox would use for this value and width.
+double labeledBoxHeight(pdf::Document& doc, const std::string& value, double width);
+
+// Rows of one box over the full width or two boxes in columns 6 mm apart; rows are
+// 1 mm apart and a row moves whole to a new page rather than straddle its break line.
+void drawInfoGrid(pdf::Document& doc, const std::vector<std::vector<KV>>& rows);
+
+// The pairs in order, `columns` per row, columns 4 mm apart, rows 1 mm apart.
+void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns);
+
+// The five-column event table: a white-on-black header row 7 mm high, then one
+// framed 6 mm row per event in list order. Rows that do not fit continue on a new
+// page; the header is not repeated.
+void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
+
+// Fixed notation with two decimals, correctly rounded, "." as the point, no
+// grouping ("-0.00" keeps its sign).
+std::string formatFixed2(double value);
+
+// Encodes the image as PNG, registers it under the key "curve" (once per document)
+// and places it centred between the margins at the current y: width 0 or wider than
+// the margins means the full width; the height follows the aspect ratio and is
+// capped at maxHeight (> 0). Then moves down by the height plus 2 mm. An image that
+// cannot be encoded or has no pixels is left out silently.
+void addImageFromImage(pdf::Document& doc, const QImage& image, double width, double maxHeight);
+
+// The report's texts as the user typed or accepted them, UTF-8. Values are
+// printed unchanged; units are added by the page ("nm", "m").
+struct ReportTexts {
+    std::string title;
+    std::string wavelength;
+    std::string pulseWidth;
+    std::string fiberType;
+    std::string locationStart;
+    std::string locationEnd;
+    std::string project;
+    std::string customer;
+    std::string remarks;
+    std::string ior;
+    std::string tester;
+    std::string contact;
+    std::string fiberNo;
+    std::string fiberLength;
+};
+
+// Writes the one-page A4 report. Returns the error's text, or nullopt on success.
+// recordTime is printed with the digits of its own time spec. The file is written
+// beside the target and renamed over it, so that a failure leaves any earlier file
+// untouched.
+std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
+                                     const std::vector<EventRow>& events, const QDateTime& recordTime);
+
+} // namespace report

@@ -1,0 +1,17 @@
+#include "sor/units.h"
+
+#include <cmath>
+
+namespace sor {
+
+double mod(double a, double b)
+{
+    return a - std::floor(a / b) * b;
+}
+
+double dB(std::int64_t v)
+{
+    return static_cast<double>(v * -1000) * 0.000001;
+}
+
+} // namespace sor

@@ -1,0 +1,99 @@
+#include "form/traceForm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+sor::OtdrRawData record()
+{
+    sor::OtdrRawData r;
+    r.GeneralParams.OTDRWavelength = "1550";
+    r.GeneralParams.FiberType = "G.652";
+    r.GeneralParams.LocationA = "K\xf6ln"; // a Latin-1 byte
+    r.GeneralParams.LocationB = "Bonn";
+    r.FixedParams.IOR = 1.5;
+    r.FixedParams.PulseWidth = {30, 100};
+    r.FixedParams.Range = {7.5 * 100000, 1e9};
+    r.FixedParams.DateTime = 1700000000;
+    return r;
+}
+
+} // namespace
+
+TEST(TraceForm, TheEightValues)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    form::TraceFormValues v = form::formValuesFromTrace(record());
+    EXPECT_EQ(v.wavelength, "1550");
+    EXPECT_EQ(v.ior, "1.500000");
+    EXPECT_EQ(v.pulseWidth, "30");
+    EXPECT_EQ(v.fiberType, "G.652 (Standard Singlemode)");
+    EXPECT_EQ(v.locationStart, QString::fromUtf8("K\xc3\xb6ln"));
+    EXPECT_EQ(v.locationEnd, "Bonn");
+    EXPECT_EQ(v.fiberLength, "7.50");
+    EXPECT_EQ(v.recordTime, "2023/11/14 22:13");
+
+    // Without fixed parameters the fields that need them stay empty.
+    sor::OtdrRawData bare;
+    form::TraceFormValues b = form::formValuesFromTrace(bare);
+    EXPECT_EQ(b.pulseWidth, "");
+    EXPECT_EQ(b.fiberLength, "");
+    EXPECT_EQ(b.recordTime, "");
+    EXPECT_EQ(b.ior, "0.000000");
+    EXPECT_EQ(b.fiberType, "Reserved/Other (  )");
+}
+
+TEST(TraceForm, EventRowsAreSortedByNumber)
+{
+    sor::OtdrRawData r;
+    for (int n : {3, 1, 2}) {
+        sor::OTDREvent e;
+        e.EventNumber = n;
+        e.EventLocM = n * 100000.0;
+        e.EventType = "0F9999LS";
+        e.SpliceLoss = 0.1 * n;
+        e.RefLoss = -40;
+        r.Events[n] = e;
+    }
+    auto rows = form::eventRowsFromTrace(r);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].No, i + 1);
+        EXPECT_DOUBLE_EQ(rows[i].PositionM, i + 1);
+    }
+    EXPECT_EQ(rows[0].Type, "0F9999LS");
+    EXPECT_DOUBLE_EQ(rows[2].ReflectdB, -40);
+}
+
+TEST(TraceForm, RecordTimeIsReadStrictly)
+{
+    const struct {
+        const char* text;
+        const char* parsed; // "" when it must not parse
+    } cases[] = {
+        {"2023/11/14 22:13", "2023-11-14T22:13:00Z"},
+        {"2024/02/29 7:05", "2024-02-29T07:05:00Z"}, // one-digit hour, leap day
+        {"2023/02/29 07:05", ""},                     // no such day
+        {"2024/1/05 10:00", ""},                      // one-digit month
+        {"2024/13/05 10:00", ""},
+        {"2024/01/05 24:00", ""},
+        {"2024/01/05 10:60", ""},
+        {"2024/01/05 10:00:00", ""},                  // seconds
+        {" 2024/01/05 10:00", ""},
+        {"0000/00/00 00:00", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        auto t = form::parseRecordTime(c.text);
+        if (*c.parsed == '\0') {
+            EXPECT_FALSE(t) << c.text;
+        } else {
+            ASSERT_TRUE(t) << c.text;
+            EXPECT_EQ(t->toString(Qt::ISODate).toStdString(), c.parsed);
+            EXPECT_EQ(form::formatRecordTime(*t), QString(c.text).replace(" 7:", " 07:"));
+        }
+    }
+}

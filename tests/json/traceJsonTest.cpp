@@ -1,0 +1,51 @@
+#include "json/traceJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+TEST(TraceJson, Numbers)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1550, "1550"},
+        {0.1, "0.1"},
+        {-38.5, "-38.5"},
+        {1.4682000000000001e-05, "1.4682000000000001e-05"}, // shortest text that reads back the same
+        {INFINITY, "null"},
+        {NAN, "null"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::jsonNumber(c.value), c.text) << c.value;
+}
+
+TEST(TraceJson, TextsKeepEveryByte)
+{
+    const struct {
+        std::string bytes;
+        std::string json;
+    } cases[] = {
+        {"Site A", "\"Site A\""},
+        {"K\xc3\xb6ln", "\"K\xc3\xb6ln\""},                  // valid UTF-8 as it stands
+        {"K\xf6ln", "\"K\xc3\xb6ln\""},                       // a Latin-1 byte becomes U+00F6
+        {"\xc1\xe0\xe7\xe0", "\"\xc3\x81\xc3\xa0\xc3\xa7\xc3\xa0\""}, // Windows-1251 bytes, one character each
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"q\"\\\n", "\"q\\\"\\\\\\u000a\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::jsonString(c.bytes), c.json);
+}
+
+TEST(TraceJson, LocalTimeCarriesItsOffset)
+{
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(json::localIsoTime(1700000000), "2023-11-14T23:13:20+01:00");
+    EXPECT_EQ(json::localIsoTime(1690000000), "2023-07-22T06:26:40+02:00");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(json::localIsoTime(0), "1970-01-01T00:00:00+00:00");
+}

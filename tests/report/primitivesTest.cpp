@@ -1,0 +1,162 @@
+#include "report/report.h"
+#include "support/pdfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+constexpr double kTolerance = 1e-6;
+constexpr double kLine = 1.2 * 11 * 25.4 / 72; // value line height at 11 pt, about 4.66 mm
+
+void setUpPage(pdf::Document& doc) {
+    doc.setMargins(12, 12, 12);
+    doc.setAutoPageBreak(true, 12);
+    doc.addPage();
+}
+
+struct BoxCase {
+    const char* name;
+    std::string value;
+    double width; // mm
+    int lines;    // value lines drawn
+};
+
+class LabeledBoxTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(LabeledBoxTest, HeightCountsTheValueLinesAndPositionIsRestored) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setXY(30, 50);
+    const double height = report::drawLabeledBox(doc, "Label", GetParam().value, GetParam().width);
+    EXPECT_NEAR(height, 5 + GetParam().lines * kLine, kTolerance);
+    EXPECT_NEAR(doc.x(), 30, kTolerance);
+    EXPECT_NEAR(doc.y(), 50, kTolerance);
+    EXPECT_EQ(doc.fontSizePt(), 11);
+    EXPECT_FALSE(doc.fontBold());
+    EXPECT_EQ(doc.pageCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LabeledBoxTest, testing::Values(
+    BoxCase{"EmptyValue", "", 90, 1},
+    BoxCase{"SingleLine", "Stadtwerke Musterstadt", 90, 1},
+    BoxCase{"TwoInnerLineFeeds", "first\nsecond\nthird", 90, 3},
+    BoxCase{"TrailingLineFeedsAddNothing", "value\n\n\n", 90, 1},
+    BoxCase{"WrappedAtSpaces", "aaaa aaaa aaaa aaaa", 30, 2},
+    // Helvetica "W" is 944/1000 em: ten fit into the 38 mm inside a 40 mm box.
+    BoxCase{"WordWiderThanBox", std::string(60, 'W'), 40, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(24);
+    report::drawInfoGrid(doc, {{{"Left", "one\ntwo\nthree"}, {"Right", "one"}}});
+    EXPECT_NEAR(doc.y(), 24 + 5 + 3 * kLine + 1, kTolerance);
+    EXPECT_NEAR(doc.x(), 12, kTolerance);
+    report::drawInfoGrid(doc, {{{"Full width", "x"}}, {{"Empty", ""}, {"Empty", ""}}});
+    EXPECT_NEAR(doc.y(), 24 + 5 + 3 * kLine + 1 + 2 * (5 + kLine + 1), kTolerance);
+}
+
+TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(100);
+    report::drawKVColumns(doc, {{"A", "1"}, {"B", "2\n3"}, {"C", "4"}}, 2);
+    EXPECT_NEAR(doc.y(), 100 + (5 + 2 * kLine + 1) + (5 + kLine + 1), kTolerance);
+}
+
+TEST(InfoGrid, RowThatWouldStraddleTheBreakLineMovesWhole) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(275); // a two-line row needs 5 + 2 * 4.66 mm: past the line at 285 mm
+    report::drawInfoGrid(doc, {{{"Left", "a\nb"}, {"Right", "c"}}});
+    EXPECT_EQ(doc.pageCount(), 2);
+    EXPECT_NEAR(doc.y(), 12 + 5 + 2 * kLine + 1, kTolerance);
+}
+
+TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(200);
+    std::string value;
+    for (int i = 0; i < 80; ++i) {
+        value += "line\n";
+    }
+    report::drawInfoGrid(doc, {{{"Remarks", value}}, {{"After", "x"}}});
+    EXPECT_EQ(doc.pageCount(), 3);
+    // 80 lines from y = 205: 17 on the first page, 58 on the second, 5 on the third;
+    // the next row starts 1 mm below the last of them.
+    EXPECT_NEAR(doc.y(), 12 + 5 * kLine + 1 + 5 + kLine + 1, kTolerance);
+}
+
+TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights) {
+    for (int rows : {0, 10}) {
+        pdf::Document doc;
+        setUpPage(doc);
+        doc.setY(100);
+        report::drawEventTable(doc, pdftest::testEvents(rows));
+        EXPECT_NEAR(doc.y(), 100 + 7 + rows * 6, kTolerance) << rows;
+        EXPECT_NEAR(doc.x(), 12, kTolerance);
+        EXPECT_EQ(doc.fontSizePt(), 10);
+    }
+}
+
+TEST(EventTable, RowsContinueOnANewPageWithoutRepeatingTheHeader) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(250); // header ends at 257; four rows fit up to 281, the fifth moves
+    report::drawEventTable(doc, pdftest::testEvents(10));
+    EXPECT_EQ(doc.pageCount(), 2);
+    EXPECT_NEAR(doc.y(), 12 + 6 * 6, kTolerance);
+}
+
+struct FixedCase {
+    double value;
+    const char* text;
+};
+
+TEST(EventTable, NumbersInFixedNotationWithTwoDecimals) {
+    const FixedCase cases[] = {
+        {0, "0.00"},         {2.5, "2.50"},   {-4.5, "-4.50"},          {0.125, "0.12"}, // exact tie: to even
+        {0.375, "0.38"},     {-0.001, "-0.00"}, {1234567.891, "1234567.89"}, {1.005, "1.00"}, // 1.005 lies below the tie in binary
+        {-1e-300, "-0.00"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(report::formatFixed2(c.value), c.text) << c.value;
+    }
+}
+
+TEST(Image, FullWidthFourToOneIsPlacedAtTheLeftMargin) {
+    pdf::Document doc;
+    doc.setCompression(false); // before the page, whose content stream it governs
+    setUpPage(doc);
+    doc.setY(90);
+    report::addImageFromImage(doc, pdftest::testPlot(), 0, 90);
+    // 595.28 pt is 210.0016 mm, so the usable width is a hair over 186 mm.
+    EXPECT_NEAR(doc.y(), 90 + 46.5 + 2, 0.001);
+    QByteArray bytes;
+    ASSERT_EQ(doc.toBytes(bytes), std::nullopt);
+    // The placement matrix: width 0 0 height x y cm, in points from the bottom-left.
+    const std::string content = bytes.toStdString();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(content, m, std::regex(R"(([\d.]+) 0 0 ([\d.]+) ([\d.]+) ([\d.]+) cm)")));
+    const double k = 72 / 25.4;
+    EXPECT_NEAR(std::stod(m[1]), 186 * k, 0.01);
+    EXPECT_NEAR(std::stod(m[2]), 46.5 * k, 0.01);
+    EXPECT_NEAR(std::stod(m[3]), 12 * k, 0.01);
+    EXPECT_NEAR(std::stod(m[4]), 841.89 - (90 + 46.5) * k, 0.01);
+}
+
+TEST(Image, LeftOutWhenEmptyAndCappedByMaximumHeight) {
+    pdf::Document doc;
+    setUpPage(doc);
+    doc.setY(50);
+    report::addImageFromImage(doc, QImage(), 0, 90);
+    EXPECT_NEAR(doc.y(), 50, kTolerance);
+    report::addImageFromImage(doc, QImage(100, 200, QImage::Format_RGB32), 0, 90); // 1:2 would be 372 mm high
+    EXPECT_NEAR(doc.y(), 50 + 90 + 2, kTolerance);
+    EXPECT_EQ(doc.error(), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "report/report.h"
+#include "support/pdfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+using pdftest::findWord;
+using pdftest::Word;
+
+constexpr double kPos = 0.3;             // mm: poppler's boxes against our geometry
+constexpr double kLine = 1.2 * 11 * 25.4 / 72;
+constexpr double kGridRow = 5 + kLine + 1; // a grid row of one-line values, with its gap
+// poppler's top of the first label: its 5 mm cell starts at y = 24 mm, the baseline lies
+// 2.5 mm + 0.3 x 10 pt below that, and Helvetica's ascent is 0.718 em.
+constexpr double kFirstLabelTop = 24 + 2.5 + (0.3 - 0.718) * 10 * 25.4 / 72;
+
+#define REQUIRE_POPPLER()                                                                  \
+    if (!pdftest::haveTool("pdftotext") || !pdftest::haveTool("pdfinfo") ||               \
+        !pdftest::haveTool("pdffonts") || !pdftest::haveTool("pdfimages")) {               \
+        GTEST_SKIP() << "poppler-utils are not installed";                                 \
+    }
+
+std::string infoField(const std::string& info, const std::string& field) {
+    std::smatch m;
+    if (std::regex_search(info, m, std::regex(field + R"(:\s+([^\n]*))"))) {
+        return m[1];
+    }
+    return {};
+}
+
+Word wordOrFail(const std::vector<Word>& words, const std::string& text, int page = 0) {
+    const auto w = findWord(words, text, page);
+    EXPECT_TRUE(w.has_value()) << "missing word " << text;
+    return w.value_or(Word{});
+}
+
+class ReportTest : public testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_POPPLER();
+        path_ = pdftest::tempPath("report.pdf");
+        ASSERT_EQ(pdftest::renderSample(path_, pdftest::testEvents(10)), std::nullopt);
+        words_ = pdftest::wordsOf(path_);
+        ASSERT_FALSE(words_.empty());
+    }
+    std::string path_;
+    std::vector<Word> words_;
+};
+
+TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata) {
+    const auto info = pdftest::runTool("pdfinfo '" + path_ + "'").value_or("");
+    EXPECT_EQ(infoField(info, "Pages"), "1");
+    EXPECT_NE(infoField(info, "Page size").find("595.28 x 841.89"), std::string::npos);
+    EXPECT_EQ(infoField(info, "Producer"), "Tracelume");
+    EXPECT_EQ(infoField(info, "Author"), "Tracelume");
+    EXPECT_EQ(infoField(info, "Title"), "OTDR Test Report");
+    EXPECT_FALSE(infoField(info, "CreationDate").empty());
+    EXPECT_FALSE(infoField(info, "ModDate").empty());
+
+    const auto fonts = pdftest::runTool("pdffonts '" + path_ + "'").value_or("");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica\s+Type 1\s+WinAnsi\s+no\s+no)")));
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica-Bold\s+Type 1\s+WinAnsi\s+no\s+no)")));
+
+    // 1536 x 384 pixels over 186 x 46.5 mm: 209.8 pixels per inch both ways.
+    const auto images = pdftest::runTool("pdfimages -list '" + path_ + "'").value_or("");
+    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+1\s+0\s+image\s+1536\s+384\s+rgb\s.*\s210\s+210\s)")))
+        << images;
+}
+
+TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm) {
+    const Word first = wordOrFail(words_, "OTDR");
+    const Word last = wordOrFail(words_, "Report");
+    EXPECT_NEAR((first.xMin + last.xMax) / 2, 210.0 / 2, kPos);
+
+    const Word project = wordOrFail(words_, "Project:");
+    const Word customer = wordOrFail(words_, "Customer:");
+    const Word contact = wordOrFail(words_, "Contact");
+    const Word remarks = wordOrFail(words_, "Remarks:");
+    EXPECT_NEAR(project.xMin, 12 + 1, kPos);
+    EXPECT_NEAR(customer.xMin, 108 + 1, kPos);
+    EXPECT_NEAR(customer.yMin, project.yMin, 0.01);
+    EXPECT_NEAR(contact.yMin - project.yMin, kGridRow, 0.05);
+    EXPECT_NEAR(remarks.yMin - project.yMin, 4 * kGridRow, 0.05);
+    EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
+}
+
+TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights) {
+    const Word curve = wordOrFail(words_, "Curve");
+    const Word events = wordOrFail(words_, "Event");
+    const Word parameter = wordOrFail(words_, "Parameter");
+    const Word link = wordOrFail(words_, "Link", 1);
+    for (const Word& w : {curve, events, parameter}) {
+        EXPECT_NEAR(w.xMin, 13, kPos) << w.text;
+    }
+    const double gridEnd = 24 + 5 * kGridRow;
+    const double curveTop = gridEnd + 2 + 4;
+    const double eventTop = curveTop + 7 + 46.5 + 2 + 4;
+    const double parameterTop = eventTop + 7 + 7 + 10 * 6 + 4;
+    const double linkTop = parameterTop + 7 + 2 * kGridRow + 4;
+    EXPECT_NEAR(events.yMin - curve.yMin, eventTop - curveTop, 0.05);
+    EXPECT_NEAR(parameter.yMin - curve.yMin, parameterTop - curveTop, 0.05);
+    EXPECT_NEAR(link.yMin - curve.yMin, linkTop - curveTop, 0.05);
+    // The last box ends above the page-break line at 285 mm.
+    EXPECT_LT(linkTop + 7 + 2 * kGridRow - 1, 285);
+}
+
+TEST_F(ReportTest, EventTableColumnsScaleToTheUsableWidth) {
+    const double s = 186.0 / 181.0;
+    const Word header = wordOrFail(words_, "Type");
+    const Word position = wordOrFail(words_, "Position");
+    // Row texts: "No." centred, "Type" left, the numbers right-aligned with 1 mm margins.
+    const Word no1 = wordOrFail(words_, "1");
+    const Word type1 = wordOrFail(words_, "0F9999LS");
+    const Word pos1 = wordOrFail(words_, "1234.50");
+    const Word ins1 = wordOrFail(words_, "0.05");
+    const Word ref1 = wordOrFail(words_, "-46.25");
+    const Word pos2 = wordOrFail(words_, "2469.00");
+    EXPECT_NEAR((no1.xMin + no1.xMax) / 2, 12 + 12 * s / 2, kPos);
+    EXPECT_NEAR(type1.xMin, 12 + 12 * s + 1, kPos);
+    EXPECT_NEAR(pos1.xMax, 12 + (12 + 45 + 28) * s - 1, kPos);
+    EXPECT_NEAR(ins1.xMax, 12 + (12 + 45 + 28 + 48) * s - 1, kPos);
+    EXPECT_NEAR(ref1.xMax, 198 - 1, kPos);
+    EXPECT_NEAR((header.xMin + header.xMax) / 2, 12 + (12 + 45 / 2.0) * s, kPos);
+    EXPECT_NEAR(pos2.yMin - pos1.yMin, 6, 0.02);
+    // Header baseline (7 mm cell, bold 11 pt) to first row baseline (6 mm cell, 10 pt);
+    // both fonts share Helvetica's ascent of 0.718 em here.
+    const double pt = 25.4 / 72;
+    const double headerBase = position.yMin + 0.718 * 11 * pt;
+    const double rowBase = pos1.yMin + 0.718 * 10 * pt;
+    EXPECT_NEAR(rowBase - headerBase, (7 + 3 + 0.3 * 10 * pt) - (3.5 + 0.3 * 11 * pt), 0.3);
+}
+
+TEST(Report, FortyEventsContinueOnASecondPage) {
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("long.pdf");
+    ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(40)), std::nullopt);
+    const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
+    EXPECT_EQ(infoField(info, "Pages"), "2");
+    const auto words = pdftest::wordsOf(path);
+    int headers = 0;
+    for (const auto& w : words) {
+        headers += w.text == "Position" ? 1 : 0;
+    }
+    EXPECT_EQ(headers, 1) << "the header row is not repeated";
+    const auto last = findWord(words, "49380.00", 2); // event 40
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(findWord(words, "Parameter", 2).has_value());
+    EXPECT_TRUE(findWord(words, "Loss:", 2).has_value());
+    // Every row of the first page ends above the page-break line.
+    for (const auto& w : words) {
+        if (w.page == 1) {
+            EXPECT_LT(w.yMax, 285) << w.text;
+        }
+    }
+}
+
+TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit) {
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("empty.pdf");
+    ASSERT_EQ(report::RenderPDF(path, report::ReportTexts{}, QImage(), {}, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
+              std::nullopt);
+    const auto text = pdftest::runTool("pdftotext -layout '" + path + "' -").value_or("");
+    for (const char* expected : {"Project:", "Remarks:", "No.", "Reflection loss [dB]", "Laser Wavelength:", "nm",
+                                 "Link Length:", "not implemented", "0001-01-01", "00:00"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+    const auto words = pdftest::wordsOf(path);
+    const Word project = wordOrFail(words, "Project:");
+    EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
+    // Without an image the "Event List" header follows "Curve Trace" directly.
+    EXPECT_NEAR(wordOrFail(words, "Event").yMin - wordOrFail(words, "Curve").yMin, 7 + 4, 0.05);
+    const auto images = pdftest::runTool("pdfimages -list '" + path + "'").value_or("");
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images; // the list's header only
+}
+
+TEST(Report, NonAsciiTextsPrintThroughWinAnsi) {
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("umlauts.pdf");
+    ASSERT_EQ(pdftest::renderSample(path, {{1, "Spleiß", 1.5, 0.1, -40}}, "Prüfbericht 25 € 中"), std::nullopt);
+    const auto words = pdftest::wordsOf(path);
+    EXPECT_TRUE(findWord(words, "Prüfbericht").has_value());
+    EXPECT_TRUE(findWord(words, "€").has_value());
+    EXPECT_TRUE(findWord(words, "?").has_value()) << "a character WinAnsi lacks prints as ?";
+    EXPECT_TRUE(findWord(words, "Spleiß").has_value());
+    EXPECT_TRUE(findWord(words, "Müller").has_value());
+    const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
+    EXPECT_EQ(infoField(info, "Title"), "Prüfbericht 25 € 中") << "metadata keeps every character";
+}
+
+TEST(Report, UnwritableTargetReturnsTheErrorAndWritesNothing) {
+    const std::string path = "/nonexistent-tracelume-dir/report.pdf";
+    const auto error = pdftest::renderSample(path, {});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(path), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Report, SecondReportReplacesTheFirst) {
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("twice.pdf");
+    ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(40)), std::nullopt);
+    ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(1), "Second"), std::nullopt);
+    const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
+    EXPECT_EQ(infoField(info, "Title"), "Second");
+    EXPECT_EQ(infoField(info, "Pages"), "1");
+}
+
+} // namespace
