@@ -1,7 +1,7 @@
 // RenderPDF with the demo trace's plot and 30 events; the goal is under 30 ms median.
-#include "sor/otdrRawData.h"
-#include "report/report.h"
 #include "plot/plot.h"
+#include "report/report.h"
+#include "sor/otdrRawData.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -14,24 +14,24 @@
 namespace {
 
 // The plot the application shows for samples/demo.sor.
-QImage demoPlot() {
+QImage demoPlot()
+{
     const auto loaded = sor::ReadSorFile(TRACELUME_SAMPLES_DIR "/demo.sor");
-    if (loaded.error) {
+    if (loaded.error)
         return {};
-    }
     return plot::drawPlot(loaded.record).image;
 }
 
 // Stands in for a plot with transparency: 1536 x 384 pixels with a noisy falling trace.
-QImage plotLikeImage() {
+QImage plotLikeImage()
+{
     QImage image(1536, 384, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(200, 200, 200), 1));
-    for (int x = 60; x < 1536; x += 120) {
+    for (int x = 60; x < 1536; x += 120)
         painter.drawLine(x, 20, x, 350);
-    }
     painter.setPen(QPen(Qt::blue, 2));
     QPointF last(60, 60);
     for (int x = 61; x < 1500; ++x) {
@@ -42,7 +42,8 @@ QImage plotLikeImage() {
     return image;
 }
 
-void BM_RenderPDF(benchmark::State& state) {
+void BM_RenderPDF(benchmark::State& state)
+{
     const QImage plot = state.range(0) == 0 ? demoPlot() : plotLikeImage();
     if (plot.isNull()) {
         state.SkipWithError("cannot render the demo plot");
@@ -64,9 +65,8 @@ void BM_RenderPDF(benchmark::State& state) {
     texts.fiberNo = "F-017";
     texts.fiberLength = "4821.50";
     std::vector<report::EventRow> events;
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= 30; ++i)
         events.push_back({i, "0F9999LS", 412.5 * i, 0.07 * i, -48.3 + 0.1 * i});
-    }
     const std::string path = (QDir::tempPath() + "/tracelume-bench-report.pdf").toStdString();
     const QDateTime recordTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC);
     for (auto _ : state) {
@@ -83,7 +83,8 @@ BENCHMARK(BM_RenderPDF)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetiti
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+
 #include <malloc.h>
 
 namespace fs = std::filesystem;

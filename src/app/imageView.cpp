@@ -5,8 +5,7 @@
 
 namespace app {
 
-ImageView::ImageView(QWidget* parent)
-    : QLabel(parent)
+ImageView::ImageView(QWidget* parent) : QLabel(parent)
 {
     setScaledContents(true);
     // The plot is far wider than the window; without this its pixel size would become

@@ -39,9 +39,7 @@ QIcon moreIcon()
 
 } // namespace
 
-MainWindow::MainWindow(Dialogs dialogs, QWidget* parent)
-    : QWidget(parent)
-    , dialogs_(std::move(dialogs))
+MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dialogs_(std::move(dialogs))
 {
     setWindowTitle(QStringLiteral("OTDR Report"));
     parts_.window = this;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/dialogs.h"
-#include "report/report.h"
 #include "app/workflows.h"
+#include "report/report.h"
 
 #include <QWidget>
 

@@ -11,9 +11,7 @@
 namespace app {
 
 RecordTimePicker::RecordTimePicker(const QDateTime& start, QWidget* parent)
-    : QDialog(parent)
-    , calendar_(new QCalendarWidget(this))
-    , clock_(new QTimeEdit(this))
+    : QDialog(parent), calendar_(new QCalendarWidget(this)), clock_(new QTimeEdit(this))
 {
     setWindowTitle(QStringLiteral("Choose date and time"));
 

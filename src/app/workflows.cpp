@@ -1,17 +1,17 @@
 #include "app/workflows.h"
 
 #include "app/imageView.h"
-#include "sor/otdrRawData.h"
-#include "plot/plot.h"
 #include "form/traceForm.h"
+#include "plot/plot.h"
+#include "sor/otdrRawData.h"
 
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QStringList>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
 #include <QTabWidget>
 
 namespace app {
@@ -48,8 +48,9 @@ void showWarnings(const WindowParts& parts, const std::vector<std::string>& warn
     QStringList lines;
     for (const auto& w : warnings)
         lines << QString::fromStdString(w);
-    parts.warningsLabel->setText(warnings.size() == 1 ? QStringLiteral("1 warning while reading the trace")
-                                                      : QStringLiteral("%1 warnings while reading the trace").arg(warnings.size()));
+    parts.warningsLabel->setText(warnings.size() == 1
+                                     ? QStringLiteral("1 warning while reading the trace")
+                                     : QStringLiteral("%1 warnings while reading the trace").arg(warnings.size()));
     parts.warningsLabel->setToolTip(lines.join(QLatin1Char('\n')));
     parts.warningsLabel->setVisible(!warnings.empty());
 }

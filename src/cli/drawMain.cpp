@@ -1,8 +1,8 @@
 // tracelume-cli-draw: the commands of tracelume-cli that draw (plot, report). They
 // need Qt's GUI library for fonts and painting; tracelume-cli starts this program
 // for them, so that the commands that draw nothing load no toolkit at all.
-#include "form/traceForm.h"
 #include "cli/usage.h"
+#include "form/traceForm.h"
 #include "log/log.h"
 #include "plot/plot.h"
 #include "png/pngEncoder.h"

@@ -20,15 +20,14 @@
 
 namespace {
 
-constexpr const char* kDumpHelp =
-    "Usage: tracelume-cli dump [options] FILE\n"
-    "Prints the decoded trace as one JSON document.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help  Displays help on commandline options.\n"
-    "\n"
-    "Arguments:\n"
-    "  FILE        the trace file (.sor)\n";
+constexpr const char* kDumpHelp = "Usage: tracelume-cli dump [options] FILE\n"
+                                  "Prints the decoded trace as one JSON document.\n"
+                                  "\n"
+                                  "Options:\n"
+                                  "  -h, --help  Displays help on commandline options.\n"
+                                  "\n"
+                                  "Arguments:\n"
+                                  "  FILE        the trace file (.sor)\n";
 
 int usageError(const std::string& message)
 {
@@ -83,8 +82,8 @@ int runDrawProgram(char** argv)
 {
     const std::string folder = ownFolder();
     const std::string candidates[] = {
-        folder + "/" + cli::kDrawProgram,                        // the build tree, or a flat install
-        folder + "/../libexec/tracelume/" + cli::kDrawProgram,   // the package's private folder
+        folder + "/" + cli::kDrawProgram,                      // the build tree, or a flat install
+        folder + "/../libexec/tracelume/" + cli::kDrawProgram, // the package's private folder
     };
     for (const auto& program : candidates) {
         if (::access(program.c_str(), X_OK) == 0) {

@@ -23,10 +23,9 @@ constexpr std::pair<std::string_view, std::string_view> kNames[] = {
 
 std::string FiberTypeName(const std::string& code)
 {
-    for (const auto& [known, name] : kNames) {
+    for (const auto& [known, name] : kNames)
         if (code == known)
             return std::string(name);
-    }
     return "Reserved/Other ( " + code + " )";
 }
 

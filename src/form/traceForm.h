@@ -16,14 +16,14 @@ namespace form {
 
 // The form entries that opening a trace fills, as the form shows them.
 struct TraceFormValues {
-    QString wavelength;    // nominal wavelength, nm, as stored
-    QString ior;           // "%f"
-    QString pulseWidth;    // first pulse width, ns
-    QString fiberType;     // display name of the fibre type
+    QString wavelength; // nominal wavelength, nm, as stored
+    QString ior;        // "%f"
+    QString pulseWidth; // first pulse width, ns
+    QString fiberType;  // display name of the fibre type
     QString locationStart;
     QString locationEnd;
-    QString fiberLength;   // first scan range in metres, two decimals
-    QString recordTime;    // acquisition time in the local zone, record-time format
+    QString fiberLength; // first scan range in metres, two decimals
+    QString recordTime;  // acquisition time in the local zone, record-time format
 };
 
 TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);

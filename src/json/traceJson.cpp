@@ -55,12 +55,11 @@ public:
     {
         key(name);
         open('[');
-        for (const T& v : values) {
+        for (const T& v : values)
             if constexpr (std::is_same_v<T, double>)
                 raw(jsonNumber(v));
             else
                 raw(jsonInt(v));
-        }
         close(']');
     }
 

@@ -12,8 +12,8 @@ namespace json {
 std::string traceJson(const sor::OtdrRawData& record);
 
 // Building blocks, exposed for their tests.
-std::string jsonNumber(double v);                // shortest round-trip form; null when not finite
-std::string jsonString(std::string_view bytes);  // valid UTF-8 kept, other bytes as U+0000..U+00FF
+std::string jsonNumber(double v);                         // shortest round-trip form; null when not finite
+std::string jsonString(std::string_view bytes);           // valid UTF-8 kept, other bytes as U+0000..U+00FF
 std::string localIsoTime(std::int64_t secondsSinceEpoch); // "YYYY-MM-DDTHH:MM:SS+HH:MM"
 
 } // namespace json

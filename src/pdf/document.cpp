@@ -2,10 +2,10 @@
 
 #include "pdf/winAnsi.h"
 
-#include <hpdf.h>
-
 #include <QSaveFile>
 #include <QString>
+
+#include <hpdf.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,28 +20,41 @@ constexpr double kA4HeightPt = 841.89;
 // Positions are sums of millimetre values; this absorbs their rounding.
 constexpr double kEpsilon = 1e-9;
 
-void HPDF_STDCALL libErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* user) {
+void HPDF_STDCALL libErrorHandler(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* user)
+{
     static_cast<Document*>(user)->onLibError(errorNo, detailNo);
 }
 
-const char* libErrorName(unsigned long errorNo) {
+const char* libErrorName(unsigned long errorNo)
+{
     switch (errorNo) {
-    case HPDF_FAILD_TO_ALLOC_MEM: return "out of memory";
-    case HPDF_FILE_IO_ERROR: return "file input/output error";
-    case HPDF_FILE_OPEN_ERROR: return "cannot open file";
-    case HPDF_INVALID_DATE_TIME: return "invalid date";
-    case HPDF_INVALID_IMAGE: return "invalid image";
-    case HPDF_INVALID_PNG_IMAGE: return "invalid PNG image";
-    case HPDF_LIBPNG_ERROR: return "cannot decode PNG image";
-    case HPDF_PAGE_INVALID_SIZE: return "invalid page size";
-    case HPDF_UNSUPPORTED_FUNC: return "unsupported operation";
-    default: return "internal error";
+    case HPDF_FAILD_TO_ALLOC_MEM:
+        return "out of memory";
+    case HPDF_FILE_IO_ERROR:
+        return "file input/output error";
+    case HPDF_FILE_OPEN_ERROR:
+        return "cannot open file";
+    case HPDF_INVALID_DATE_TIME:
+        return "invalid date";
+    case HPDF_INVALID_IMAGE:
+        return "invalid image";
+    case HPDF_INVALID_PNG_IMAGE:
+        return "invalid PNG image";
+    case HPDF_LIBPNG_ERROR:
+        return "cannot decode PNG image";
+    case HPDF_PAGE_INVALID_SIZE:
+        return "invalid page size";
+    case HPDF_UNSUPPORTED_FUNC:
+        return "unsupported operation";
+    default:
+        return "internal error";
     }
 }
 
 } // namespace
 
-Document::Document() {
+Document::Document()
+{
     doc_ = HPDF_New(libErrorHandler, this);
     if (doc_ == nullptr) {
         fail("PDF writer: cannot create the document");
@@ -56,29 +69,30 @@ Document::Document() {
     setProducer("Tracelume");
 }
 
-Document::~Document() {
-    if (doc_ != nullptr) {
+Document::~Document()
+{
+    if (doc_ != nullptr)
         HPDF_Free(doc_);
-    }
 }
 
-void Document::onLibError(unsigned long errorNo, unsigned long detailNo) {
+void Document::onLibError(unsigned long errorNo, unsigned long detailNo)
+{
     char text[128];
-    std::snprintf(text, sizeof text, "PDF writer: %s (error 0x%04lX, detail %lu)",
-                  libErrorName(errorNo), errorNo, detailNo);
+    std::snprintf(text, sizeof text, "PDF writer: %s (error 0x%04lX, detail %lu)", libErrorName(errorNo), errorNo,
+                  detailNo);
     fail(text);
 }
 
-void Document::fail(std::string message) {
-    if (!error_) {
+void Document::fail(std::string message)
+{
+    if (!error_)
         error_ = std::move(message);
-    }
 }
 
-void Document::loadFont(FontMetrics& metrics, const char* name) {
-    if (!ok()) {
+void Document::loadFont(FontMetrics& metrics, const char* name)
+{
+    if (!ok())
         return;
-    }
     metrics.font = HPDF_GetFont(doc_, name, "WinAnsiEncoding");
     if (metrics.font == nullptr) {
         fail(std::string("PDF writer: cannot load font ") + name);
@@ -90,21 +104,23 @@ void Document::loadFont(FontMetrics& metrics, const char* name) {
     }
 }
 
-void Document::setMargins(double left, double top, double right) {
+void Document::setMargins(double left, double top, double right)
+{
     leftMargin_ = left;
     topMargin_ = top;
     rightMargin_ = right;
 }
 
-void Document::setAutoPageBreak(bool on, double bottomMargin) {
+void Document::setAutoPageBreak(bool on, double bottomMargin)
+{
     autoPageBreak_ = on;
     bottomMargin_ = bottomMargin;
 }
 
-void Document::addPage() {
-    if (!ok()) {
+void Document::addPage()
+{
+    if (!ok())
         return;
-    }
     page_ = HPDF_AddPage(doc_);
     if (page_ == nullptr) {
         fail("PDF writer: cannot add a page");
@@ -118,29 +134,34 @@ void Document::addPage() {
     applyPageState();
 }
 
-void Document::applyPageState() {
+void Document::applyPageState()
+{
     pageFontSize_ = 0;
     pageFill_ = {-1, -1, -1};
     HPDF_Page_SetLineWidth(page_, lineWidth_ * kPtPerMm);
     HPDF_Page_SetRGBStroke(page_, drawColor_[0] / 255.0f, drawColor_[1] / 255.0f, drawColor_[2] / 255.0f);
 }
 
-void Document::setY(double y) {
+void Document::setY(double y)
+{
     x_ = leftMargin_;
     y_ = y;
 }
 
-void Document::setXY(double x, double y) {
+void Document::setXY(double x, double y)
+{
     setY(y);
     x_ = x;
 }
 
-void Document::newLine(double h) {
+void Document::newLine(double h)
+{
     x_ = leftMargin_;
     y_ += h;
 }
 
-void Document::setFont(std::string_view family, std::string_view style, double sizePt) {
+void Document::setFont(std::string_view family, std::string_view style, double sizePt)
+{
     // Only the Helvetica core font is used; "Arial" is its common alias.
     if (family != "Arial" && family != "Helvetica" && family != "arial" && family != "helvetica") {
         fail("PDF writer: unknown font family " + std::string(family));
@@ -150,57 +171,64 @@ void Document::setFont(std::string_view family, std::string_view style, double s
     fontSizePt_ = sizePt;
 }
 
-double Document::fontSizeMm() const {
+double Document::fontSizeMm() const
+{
     return fontSizePt_ / kPtPerMm;
 }
 
-double Document::encodedWidth(std::string_view winAnsi) const {
+double Document::encodedWidth(std::string_view winAnsi) const
+{
     const auto& widths = currentFont().widths;
     double sum = 0;
-    for (char c : winAnsi) {
+    for (char c : winAnsi)
         sum += widths[static_cast<unsigned char>(c)];
-    }
     return sum * fontSizeMm() / 1000.0;
 }
 
-double Document::stringWidth(std::string_view utf8) const {
+double Document::stringWidth(std::string_view utf8) const
+{
     return encodedWidth(toWinAnsi(utf8));
 }
 
-void Document::setTextColor(int r, int g, int b) {
+void Document::setTextColor(int r, int g, int b)
+{
     textColor_ = {r, g, b};
 }
 
-void Document::setFillColor(int r, int g, int b) {
+void Document::setFillColor(int r, int g, int b)
+{
     fillColor_ = {r, g, b};
 }
 
-void Document::setDrawColor(int r, int g, int b) {
+void Document::setDrawColor(int r, int g, int b)
+{
     drawColor_ = {r, g, b};
-    if (page_ != nullptr && ok()) {
+    if (page_ != nullptr && ok())
         HPDF_Page_SetRGBStroke(page_, r / 255.0f, g / 255.0f, b / 255.0f);
-    }
 }
 
-void Document::setLineWidth(double mm) {
+void Document::setLineWidth(double mm)
+{
     lineWidth_ = mm;
-    if (page_ != nullptr && ok()) {
+    if (page_ != nullptr && ok())
         HPDF_Page_SetLineWidth(page_, mm * kPtPerMm);
-    }
 }
 
-void Document::useFill(const std::array<int, 3>& rgb) {
+void Document::useFill(const std::array<int, 3>& rgb)
+{
     if (pageFill_ != rgb) {
         HPDF_Page_SetRGBFill(page_, rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f);
         pageFill_ = rgb;
     }
 }
 
-double Document::toPdfY(double yMm) const {
+double Document::toPdfY(double yMm) const
+{
     return (pageHeight_ - yMm) * kPtPerMm;
 }
 
-void Document::drawBorder(double x, double y, double w, double h, std::string_view border) {
+void Document::drawBorder(double x, double y, double w, double h, std::string_view border)
+{
     const double k = kPtPerMm;
     const double left = x * k;
     const double right = (x + w) * k;
@@ -210,61 +238,60 @@ void Document::drawBorder(double x, double y, double w, double h, std::string_vi
         HPDF_Page_MoveTo(page_, x1, y1);
         HPDF_Page_LineTo(page_, x2, y2);
     };
-    if (border.find('L') != std::string_view::npos) line(left, top, left, bottom);
-    if (border.find('T') != std::string_view::npos) line(left, top, right, top);
-    if (border.find('R') != std::string_view::npos) line(right, top, right, bottom);
-    if (border.find('B') != std::string_view::npos) line(left, bottom, right, bottom);
+    if (border.find('L') != std::string_view::npos)
+        line(left, top, left, bottom);
+    if (border.find('T') != std::string_view::npos)
+        line(left, top, right, top);
+    if (border.find('R') != std::string_view::npos)
+        line(right, top, right, bottom);
+    if (border.find('B') != std::string_view::npos)
+        line(left, bottom, right, bottom);
     HPDF_Page_Stroke(page_);
 }
 
-void Document::cell(double w, double h, std::string_view text, std::string_view border, int ln,
-                    std::string_view align, bool fill) {
+void Document::cell(double w, double h, std::string_view text, std::string_view border, int ln, std::string_view align,
+                    bool fill)
+{
     cellEncoded(w, h, toWinAnsi(text), border, ln, align, fill);
 }
 
-void Document::cellEncoded(double w, double h, const std::string& text, std::string_view border,
-                           int ln, std::string_view align, bool fill) {
-    if (!ok() || page_ == nullptr) {
+void Document::cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
+                           std::string_view align, bool fill)
+{
+    if (!ok() || page_ == nullptr)
         return;
-    }
     // A fresh page gains nothing from another break, so a cell taller than the page
     // is drawn where it is.
     if (autoPageBreak_ && y_ + h > pageBreakTrigger() + kEpsilon && y_ > topMargin_ + kEpsilon) {
         const double keepX = x_;
         addPage();
-        if (!ok()) {
+        if (!ok())
             return;
-        }
         x_ = keepX;
     }
-    if (w == 0) {
+    if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
-    }
     const double k = kPtPerMm;
     const bool fullFrame = border == "1";
     if (fill || fullFrame) {
-        if (fill) {
+        if (fill)
             useFill(fillColor_);
-        }
         HPDF_Page_Rectangle(page_, x_ * k, toPdfY(y_ + h), w * k, h * k);
-        if (fill && fullFrame) {
+        if (fill && fullFrame)
             HPDF_Page_FillStroke(page_);
-        } else if (fill) {
+        else if (fill)
             HPDF_Page_Fill(page_);
-        } else {
+        else
             HPDF_Page_Stroke(page_);
-        }
     }
-    if (!fullFrame && !border.empty()) {
+    if (!fullFrame && !border.empty())
         drawBorder(x_, y_, w, h, border);
-    }
     if (!text.empty()) {
         double dx = cellMargin_;
-        if (align == "R") {
+        if (align == "R")
             dx = w - cellMargin_ - encodedWidth(text);
-        } else if (align == "C") {
+        else if (align == "C")
             dx = (w - encodedWidth(text)) / 2;
-        }
         if (pageFontSize_ != fontSizePt_ || pageFontBold_ != bold_) {
             HPDF_Page_SetFontAndSize(page_, currentFont().font, static_cast<HPDF_REAL>(fontSizePt_));
             pageFontSize_ = fontSizePt_;
@@ -287,24 +314,20 @@ void Document::cellEncoded(double w, double h, const std::string& text, std::str
     }
 }
 
-std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double w) const {
+std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double w) const
+{
     std::string text;
     text.reserve(winAnsi.size());
-    for (char c : winAnsi) {
-        if (c != '\r') {
+    for (char c : winAnsi)
+        if (c != '\r')
             text += c;
-        }
-    }
-    while (!text.empty() && text.back() == '\n') {
+    while (!text.empty() && text.back() == '\n')
         text.pop_back();
-    }
     std::vector<std::string> lines;
-    if (text.empty()) {
+    if (text.empty())
         return lines;
-    }
-    if (w == 0) {
+    if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
-    }
     const auto& widths = currentFont().widths;
     const double maxWidth = (w - 2 * cellMargin_) * 1000.0 / fontSizeMm(); // in 1/1000 em
     constexpr std::size_t kNone = std::string::npos;
@@ -323,18 +346,16 @@ std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double
             width = 0;
             continue;
         }
-        if (c == ' ' || c == '\t') {
+        if (c == ' ' || c == '\t')
             lastSpace = i;
-        }
         width += widths[static_cast<unsigned char>(c)];
         if (width > maxWidth) {
             if (lastSpace != kNone) {
                 lines.push_back(text.substr(start, lastSpace - start));
                 i = lastSpace + 1;
             } else {
-                if (i == start) {
+                if (i == start)
                     ++i; // a single character wider than the box still takes a line
-                }
                 lines.push_back(text.substr(start, i - start));
             }
             start = i;
@@ -344,36 +365,34 @@ std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double
             ++i;
         }
     }
-    if (start < n) {
+    if (start < n)
         lines.push_back(text.substr(start));
-    }
     return lines;
 }
 
-std::vector<std::string> Document::splitLines(std::string_view utf8, double w) const {
+std::vector<std::string> Document::splitLines(std::string_view utf8, double w) const
+{
     auto lines = splitEncoded(toWinAnsi(utf8), w);
-    for (auto& line : lines) {
+    for (auto& line : lines)
         line = fromWinAnsi(line);
-    }
     return lines;
 }
 
-std::size_t Document::lineCount(std::string_view utf8, double w) const {
+std::size_t Document::lineCount(std::string_view utf8, double w) const
+{
     return splitEncoded(toWinAnsi(utf8), w).size();
 }
 
-void Document::multiCell(double w, double h, std::string_view text, std::string_view border,
-                         std::string_view align, bool fill) {
-    if (!ok()) {
+void Document::multiCell(double w, double h, std::string_view text, std::string_view border, std::string_view align,
+                         bool fill)
+{
+    if (!ok())
         return;
-    }
-    if (w == 0) {
+    if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
-    }
     auto lines = splitEncoded(toWinAnsi(text), w);
-    if (lines.empty()) {
+    if (lines.empty())
         lines.emplace_back();
-    }
     const bool fullFrame = border == "1";
     const bool left = fullFrame || border.find('L') != std::string_view::npos;
     const bool right = fullFrame || border.find('R') != std::string_view::npos;
@@ -381,22 +400,25 @@ void Document::multiCell(double w, double h, std::string_view text, std::string_
     const bool bottom = fullFrame || border.find('B') != std::string_view::npos;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string sides;
-        if (left) sides += 'L';
-        if (right) sides += 'R';
-        if (top && i == 0) sides += 'T';
-        if (bottom && i + 1 == lines.size()) sides += 'B';
+        if (left)
+            sides += 'L';
+        if (right)
+            sides += 'R';
+        if (top && i == 0)
+            sides += 'T';
+        if (bottom && i + 1 == lines.size())
+            sides += 'B';
         cellEncoded(w, h, lines[i], sides, 2, align, fill);
     }
     x_ = leftMargin_;
 }
 
-bool Document::registerPngImage(const std::string& key, const QByteArray& png) {
-    if (!ok()) {
+bool Document::registerPngImage(const std::string& key, const QByteArray& png)
+{
+    if (!ok())
         return false;
-    }
-    if (images_.count(key) != 0) {
+    if (images_.count(key) != 0)
         return true;
-    }
     auto* image = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
                                            static_cast<HPDF_UINT>(png.size()));
     if (image == nullptr) {
@@ -407,10 +429,10 @@ bool Document::registerPngImage(const std::string& key, const QByteArray& png) {
     return true;
 }
 
-void Document::placeImage(const std::string& key, double x, double y, double w, double h) {
-    if (!ok() || page_ == nullptr) {
+void Document::placeImage(const std::string& key, double x, double y, double w, double h)
+{
+    if (!ok() || page_ == nullptr)
         return;
-    }
     const auto found = images_.find(key);
     if (found == images_.end()) {
         fail("PDF writer: no image registered under " + key);
@@ -418,35 +440,30 @@ void Document::placeImage(const std::string& key, double x, double y, double w, 
     }
     const double iw = HPDF_Image_GetWidth(found->second);
     const double ih = HPDF_Image_GetHeight(found->second);
-    if (iw <= 0 || ih <= 0) {
+    if (iw <= 0 || ih <= 0)
         return;
-    }
-    if (w <= 0 && h <= 0) {
+    if (w <= 0 && h <= 0)
         w = iw * 25.4 / 96.0; // pixels at 96 dots per inch
-    }
-    if (w <= 0) {
+    if (w <= 0)
         w = h * iw / ih;
-    }
-    if (h <= 0) {
+    if (h <= 0)
         h = w * ih / iw;
-    }
     const double k = kPtPerMm;
-    HPDF_Page_DrawImage(page_, found->second, static_cast<HPDF_REAL>(x * k),
-                        static_cast<HPDF_REAL>(toPdfY(y + h)), static_cast<HPDF_REAL>(w * k),
-                        static_cast<HPDF_REAL>(h * k));
+    HPDF_Page_DrawImage(page_, found->second, static_cast<HPDF_REAL>(x * k), static_cast<HPDF_REAL>(toPdfY(y + h)),
+                        static_cast<HPDF_REAL>(w * k), static_cast<HPDF_REAL>(h * k));
 }
 
-void Document::setProducer(std::string_view text) {
-    if (!ok()) {
+void Document::setProducer(std::string_view text)
+{
+    if (!ok())
         return;
-    }
     HPDF_SetInfoAttr(doc_, HPDF_INFO_PRODUCER, std::string(text).c_str());
 }
 
-void Document::setUtf16Info(const char* key, std::string_view utf8) {
-    if (!ok() || doc_->info == nullptr) {
+void Document::setUtf16Info(const char* key, std::string_view utf8)
+{
+    if (!ok() || doc_->info == nullptr)
         return;
-    }
     // A PDF text string in UTF-16BE with its byte-order mark.
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     std::string bytes = "\xFE\xFF";
@@ -455,25 +472,26 @@ void Document::setUtf16Info(const char* key, std::string_view utf8) {
         bytes += static_cast<char>(unit >> 8);
         bytes += static_cast<char>(unit & 0xFF);
     }
-    auto* value = HPDF_Binary_New(doc_->mmgr, reinterpret_cast<HPDF_BYTE*>(bytes.data()),
-                                  static_cast<HPDF_UINT>(bytes.size()));
-    if (value == nullptr || HPDF_Dict_Add(doc_->info, key, value) != HPDF_OK) {
+    auto* value =
+        HPDF_Binary_New(doc_->mmgr, reinterpret_cast<HPDF_BYTE*>(bytes.data()), static_cast<HPDF_UINT>(bytes.size()));
+    if (value == nullptr || HPDF_Dict_Add(doc_->info, key, value) != HPDF_OK)
         fail(std::string("PDF writer: cannot set the document's ") + key);
-    }
 }
 
-void Document::setTitle(std::string_view utf8) {
+void Document::setTitle(std::string_view utf8)
+{
     setUtf16Info("Title", utf8);
 }
 
-void Document::setAuthor(std::string_view utf8) {
+void Document::setAuthor(std::string_view utf8)
+{
     setUtf16Info("Author", utf8);
 }
 
-void Document::setCreationDate(const QDateTime& when) {
-    if (!ok()) {
+void Document::setCreationDate(const QDateTime& when)
+{
+    if (!ok())
         return;
-    }
     const QDate d = when.date();
     const QTime t = when.time();
     const int offsetMinutes = when.offsetFromUtc() / 60;
@@ -491,16 +509,16 @@ void Document::setCreationDate(const QDateTime& when) {
     HPDF_SetInfoDateAttr(doc_, HPDF_INFO_MOD_DATE, date);
 }
 
-void Document::setCompression(bool on) {
-    if (ok()) {
+void Document::setCompression(bool on)
+{
+    if (ok())
         HPDF_SetCompressionMode(doc_, on ? HPDF_COMP_ALL : HPDF_COMP_NONE);
-    }
 }
 
-std::optional<std::string> Document::toBytes(QByteArray& out) {
-    if (!ok()) {
+std::optional<std::string> Document::toBytes(QByteArray& out)
+{
+    if (!ok())
         return error_;
-    }
     if (HPDF_SaveToStream(doc_) != HPDF_OK) {
         fail("PDF writer: cannot serialise the document");
         return error_;
@@ -516,25 +534,23 @@ std::optional<std::string> Document::toBytes(QByteArray& out) {
     return error_;
 }
 
-std::optional<std::string> Document::writeFile(const std::string& path) {
+std::optional<std::string> Document::writeFile(const std::string& path)
+{
     QByteArray bytes;
-    if (auto err = toBytes(bytes)) {
+    if (auto err = toBytes(bytes))
         return err;
-    }
     // QSaveFile writes a temporary file in the target's folder and renames it over
     // the target on commit; without a commit the temporary file is removed.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly))
         return "cannot create " + path + ": " + file.errorString().toStdString();
-    }
     if (file.write(bytes) != bytes.size()) {
         const std::string reason = file.errorString().toStdString();
         file.cancelWriting();
         return "cannot write " + path + ": " + reason;
     }
-    if (!file.commit()) {
+    if (!file.commit())
         return "cannot write " + path + ": " + file.errorString().toStdString();
-    }
     return std::nullopt;
 }
 

@@ -77,8 +77,8 @@ public:
     // border: "" none, "1" all sides, or any of the letters "L", "T", "R", "B".
     // ln: 0 leaves the position right of the cell, 1 moves it to the left margin of
     // the next line, 2 moves it below the cell at the same x. align: "L", "C" or "R", with the 1 mm inner margin.
-    void cell(double w, double h, std::string_view text, std::string_view border = "",
-              int ln = 0, std::string_view align = "L", bool fill = false);
+    void cell(double w, double h, std::string_view text, std::string_view border = "", int ln = 0,
+              std::string_view align = "L", bool fill = false);
 
     // The lines of splitLines(text, w), one per h (one empty line when there are
     // none), framed as a whole for border "1". Leaves x at the left margin below.

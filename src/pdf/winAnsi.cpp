@@ -8,28 +8,25 @@ namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five bytes that carry no character.
 constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-char winAnsiByte(char32_t cp) {
-    if (cp == 0) {
+char winAnsiByte(char32_t cp)
+{
+    if (cp == 0)
         return '?'; // a NUL would end the text inside the PDF writer
-    }
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<char>(cp);
-    }
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == cp) {
+    for (std::size_t i = 0; i < kHighControls.size(); ++i)
+        if (kHighControls[i] != 0 && kHighControls[i] == cp)
             return static_cast<char>(0x80 + i);
-        }
-    }
     return '?';
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+void appendUtf8(std::string& out, char32_t cp)
+{
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -44,7 +41,8 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 } // namespace
 
-std::string toWinAnsi(std::string_view utf8) {
+std::string toWinAnsi(std::string_view utf8)
+{
     std::string out;
     out.reserve(utf8.size());
     std::size_t i = 0;
@@ -93,25 +91,24 @@ std::string toWinAnsi(std::string_view utf8) {
             ++i; // resynchronise on the next byte
             continue;
         }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             out += '?';
-        } else {
+        else
             out += winAnsiByte(cp);
-        }
         i += len;
     }
     return out;
 }
 
-std::string fromWinAnsi(std::string_view winAnsi) {
+std::string fromWinAnsi(std::string_view winAnsi)
+{
     std::string out;
     out.reserve(winAnsi.size());
     for (char c : winAnsi) {
         const auto b = static_cast<std::uint8_t>(c);
         char32_t cp = b;
-        if (b >= 0x80 && b < 0xA0) {
+        if (b >= 0x80 && b < 0xA0)
             cp = kHighControls[b - 0x80] != 0 ? kHighControls[b - 0x80] : U'?';
-        }
         appendUtf8(out, cp);
     }
     return out;

@@ -7,10 +7,9 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSysInfo>
 #include <QPen>
 #include <QPolygonF>
-
+#include <QSysInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +24,14 @@ constexpr char kFailedTitle[] = "Failed rendering graph";
 constexpr double kTitlePoints = 12.0;
 constexpr double kTickLabelPoints = 10.0;
 constexpr double kTickLength = 8.0;
-constexpr double kAxisGap = 5.0;       // between an axis line and the plotting area
+constexpr double kAxisGap = 5.0; // between an axis line and the plotting area
 constexpr double kAxisWidth = 0.5;
-constexpr double kLineWidth = 1.0;     // trace and markers
-constexpr double kMarkerDash = 3.0;    // drawn, then blank, in points
+constexpr double kLineWidth = 1.0;  // trace and markers
+constexpr double kMarkerDash = 3.0; // drawn, then blank, in points
 // Our own spacing, in points.
-constexpr double kMargin = 6.0;        // image edge to the outermost text
-constexpr double kLabelGap = 3.0;      // tick mark end to its label
-constexpr double kTitleGap = 4.0;      // tick labels to the axis title
+constexpr double kMargin = 6.0;          // image edge to the outermost text
+constexpr double kLabelGap = 3.0;        // tick mark end to its label
+constexpr double kTitleGap = 4.0;        // tick labels to the axis title
 constexpr double kEventLabelShift = 1.5; // keeps an event number clear of its own marker
 constexpr double kMaxSideMargin = 300.0; // absurd labels must not eat the plotting area
 
@@ -48,9 +47,8 @@ double px(double points)
 double pinned(double v)
 {
     constexpr double kLimit = 1e6;
-    if (std::isnan(v)) {
+    if (std::isnan(v))
         return 0.0;
-    }
     return std::clamp(v, -kLimit, kLimit);
 }
 
@@ -65,9 +63,8 @@ double fraction(double v, AxisRange range)
 double maxLabelWidth(const std::vector<Tick>& ticks, const QFontMetricsF& metrics)
 {
     double widest = 0.0;
-    for (const Tick& tick : ticks) {
+    for (const Tick& tick : ticks)
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(tick.label)));
-    }
     return widest;
 }
 
@@ -92,9 +89,8 @@ QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
         std::size_t j = i + 1;
         for (; j < trace.size(); ++j) {
             const QPointF p = layout.toPixel(trace[j].first, trace[j].second);
-            if (std::floor(p.x()) != column) {
+            if (std::floor(p.x()) != column)
                 break;
-            }
             // Pixel y grows downward: the lowest level has the largest y.
             if (p.y() > low.y()) {
                 low = p;
@@ -108,16 +104,14 @@ QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
             lastAt = j;
         }
         line << first;
-        if (lowAt != i && highAt != i) {
+        if (lowAt != i && highAt != i)
             line << (lowAt < highAt ? low : high) << (lowAt < highAt ? high : low);
-        } else if (lowAt != i) {
+        else if (lowAt != i)
             line << low;
-        } else if (highAt != i) {
+        else if (highAt != i)
             line << high;
-        }
-        if (lastAt != i && lastAt != lowAt && lastAt != highAt) {
+        if (lastAt != i && lastAt != lowAt && lastAt != highAt)
             line << last;
-        }
         i = j;
     }
     return line;
@@ -144,9 +138,8 @@ QPointF PlotLayout::toPixel(double xValue, double yValue) const
 QImage blankPlotImage()
 {
     QImage image(kPlotWidthPx, kPlotHeightPx, QImage::Format_RGB32);
-    if (image.isNull()) {
+    if (image.isNull())
         return image;
-    }
     const int dotsPerMetre = qRound(kPlotDpi / 0.0254);
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
@@ -160,8 +153,8 @@ PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
     const QFontMetricsF tickMetrics(plotFont(kTickLabelPoints), &target);
 
     const double yLabels = std::min(maxLabelWidth(model.yTicks, tickMetrics), px(kMaxSideMargin));
-    const double left = px(kMargin) + titleMetrics.height() + px(kTitleGap) + yLabels +
-                        px(kLabelGap + kTickLength + kAxisGap);
+    const double left =
+        px(kMargin) + titleMetrics.height() + px(kTitleGap) + yLabels + px(kLabelGap + kTickLength + kAxisGap);
     const double bottom = px(kMargin) + titleMetrics.height() + px(kTitleGap) + tickMetrics.height() +
                           px(kLabelGap + kTickLength + kAxisGap);
     // Event numbers stand above the highest level, which can be the top of the plotting area.
@@ -172,10 +165,8 @@ PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
     double right = model.xTicks.empty()
                        ? 0.0
                        : tickMetrics.horizontalAdvance(QString::fromStdString(model.xTicks.back().label)) / 2;
-    for (const EventMarker& marker : model.markers) {
-        right = std::max(right, px(kEventLabelShift) +
-                                    tickMetrics.horizontalAdvance(QString::number(marker.number)));
-    }
+    for (const EventMarker& marker : model.markers)
+        right = std::max(right, px(kEventLabelShift) + tickMetrics.horizontalAdvance(QString::number(marker.number)));
     right = px(kMargin) + std::min(right, px(kMaxSideMargin));
 
     PlotLayout layout;
@@ -234,9 +225,9 @@ void paintPlot(const PlotModel& model, QImage& target)
     painter.save();
     painter.translate(px(kMargin) + titleMetrics.height() / 2, area.center().y());
     painter.rotate(-90.0); // reads upward
-    painter.drawText(QPointF(-titleMetrics.horizontalAdvance(yTitle) / 2,
-                             -titleMetrics.height() / 2 + titleMetrics.ascent()),
-                     yTitle);
+    painter.drawText(
+        QPointF(-titleMetrics.horizontalAdvance(yTitle) / 2, -titleMetrics.height() / 2 + titleMetrics.ascent()),
+        yTitle);
     painter.restore();
 
     if (!model.trace.empty()) {
@@ -247,9 +238,8 @@ void paintPlot(const PlotModel& model, QImage& target)
         painter.save();
         painter.setClipRect(area.adjusted(-px(kLineWidth), -px(kLineWidth), px(kLineWidth), px(kLineWidth)));
         const QPolygonF line = tracePolyline(model, layout);
-        if (line.size() == 1) {
+        if (line.size() == 1)
             painter.drawPoint(line.front());
-        }
         // Stroked in short pieces that share their end points: one path through thousands of
         // points costs the rasteriser far more than the same points cut into small ones.
         constexpr qsizetype kPiece = 64;

@@ -2,8 +2,8 @@
 // event number at every key event, painted into a 1536 x 384 pixel image.
 #pragma once
 
-#include "sor/otdrRawData.h"
 #include "plot/plotAxes.h"
+#include "sor/otdrRawData.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -8,16 +8,14 @@
 namespace plot {
 namespace {
 
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // "%.0f": rounded to nearest, halves to even, and -0.3 printed as "-0".
 std::string formatWhole(double v)
 {
     const int n = std::snprintf(nullptr, 0, "%.0f", v);
-    if (n <= 0) {
+    if (n <= 0)
         return {};
-    }
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(text.data(), text.size(), "%.0f", v);
     text.resize(static_cast<std::size_t>(n));
@@ -57,27 +55,23 @@ void cover(AxisRange& range, double v)
 double distanceTickStep(double rangeMetres)
 {
     double step = 50.0;
-    if (!(rangeMetres >= 0.0) || tickCount(rangeMetres, step) <= kMaxDistanceTicks) {
+    if (!(rangeMetres >= 0.0) || tickCount(rangeMetres, step) <= kMaxDistanceTicks)
         return step;
-    }
     // The series passes any finite range within about 1250 steps.
     for (int i = 0;; ++i) {
         step = niceStep(100.0, i);
-        if (!std::isfinite(step) || tickCount(rangeMetres, step) <= kMaxDistanceTicks) {
+        if (!std::isfinite(step) || tickCount(rangeMetres, step) <= kMaxDistanceTicks)
             return step;
-        }
     }
 }
 
 std::vector<Tick> distanceTicks(const std::vector<double>& range)
 {
-    if (range.empty()) {
+    if (range.empty())
         return {};
-    }
     const double metres = std::trunc(range.front() / sor::kScaledPerMetre);
-    if (!std::isfinite(metres) || metres < 0.0) {
+    if (!std::isfinite(metres) || metres < 0.0)
         return {};
-    }
     const double step = distanceTickStep(metres);
     const auto count = static_cast<int>(tickCount(metres, step)); // at most kMaxDistanceTicks
     std::vector<Tick> ticks;
@@ -92,51 +86,41 @@ std::vector<Tick> distanceTicks(const std::vector<double>& range)
 std::vector<Tick> levelTicks(double lowest, double highest)
 {
     std::vector<Tick> ticks;
-    if (!std::isfinite(lowest) || !std::isfinite(highest) || lowest > highest) {
+    if (!std::isfinite(lowest) || !std::isfinite(highest) || lowest > highest)
         return ticks;
-    }
     const double span = highest - lowest;
     if (span <= 5.0 * (kMaxLevelTicks - 2)) {
         // Ticks sit at L plus whole decibels, not on round levels; each label is rounded.
-        for (double v = lowest; v <= highest; v += 1.0) {
-            if (isMultipleOfFive(v)) {
+        for (double v = lowest; v <= highest; v += 1.0)
+            if (isMultipleOfFive(v))
                 ticks.push_back({v, formatWhole(v)});
-            }
-        }
         return ticks;
     }
-    if (!std::isfinite(span)) {
+    if (!std::isfinite(span))
         return ticks;
-    }
     double step = 10.0;
     for (int i = 0; std::isfinite(step); ++i) {
         step = niceStep(10.0, i);
-        if (std::floor(highest / step) - std::ceil(lowest / step) + 1.0 <= kMaxLevelTicks) {
+        if (std::floor(highest / step) - std::ceil(lowest / step) + 1.0 <= kMaxLevelTicks)
             break;
-        }
     }
-    if (!std::isfinite(step)) {
+    if (!std::isfinite(step))
         return ticks;
-    }
     const double first = std::ceil(lowest / step);
     const double last = std::floor(highest / step);
-    for (double k = first; k <= last && ticks.size() < kMaxLevelTicks; k += 1.0) {
+    for (double k = first; k <= last && ticks.size() < kMaxLevelTicks; k += 1.0)
         ticks.push_back({k * step, formatWhole(k * step)});
-    }
     return ticks;
 }
 
 AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks)
 {
-    if (std::isinf(data.min)) {
+    if (std::isinf(data.min))
         data.min = 0.0;
-    }
-    if (std::isinf(data.max)) {
+    if (std::isinf(data.max))
         data.max = 0.0;
-    }
-    if (data.min > data.max) {
+    if (data.min > data.max)
         std::swap(data.min, data.max);
-    }
     if (data.min == data.max) {
         data.min -= 1.0;
         data.max += 1.0;
@@ -147,9 +131,8 @@ AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks)
             data.max += sliver;
         }
     }
-    for (const Tick& tick : ticks) {
+    for (const Tick& tick : ticks)
         cover(data, tick.value);
-    }
     return data;
 }
 
@@ -168,9 +151,8 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record)
     for (const auto& [distance, level] : record.DataPoints) {
         const double x = distance / sor::kScaledPerMetre;
         // A sample that cannot be placed is left out; the line joins its neighbours.
-        if (!std::isfinite(x) || !std::isfinite(level)) {
+        if (!std::isfinite(x) || !std::isfinite(level))
             continue;
-        }
         model.trace.emplace_back(x, level);
         model.lowest = std::min(model.lowest, level);
         model.highest = std::max(model.highest, level);
@@ -185,9 +167,8 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record)
     if (!model.trace.empty()) {
         for (const auto& [number, event] : record.Events) {
             const double x = event.EventLocM / sor::kScaledPerMetre;
-            if (!std::isfinite(x)) {
+            if (!std::isfinite(x))
                 continue;
-            }
             model.markers.push_back({x, yData.min, yData.max, number});
             cover(xData, x);
         }

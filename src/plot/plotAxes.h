@@ -34,15 +34,15 @@ struct EventMarker {
 };
 
 struct PlotModel {
-    std::string xTitle; // the record's distance unit, as stored
-    std::string yTitle; // "dB"
+    std::string xTitle;                           // the record's distance unit, as stored
+    std::string yTitle;                           // "dB"
     std::vector<std::pair<double, double>> trace; // (metres, dB), finite samples only, in stored order
-    double lowest = 0;   // L: min(0, every level)
-    double highest = 0;  // H: max(-100, every level)
+    double lowest = 0;                            // L: min(0, every level)
+    double highest = 0;                           // H: max(-100, every level)
     std::vector<Tick> xTicks;
     std::vector<Tick> yTicks;
     std::vector<EventMarker> markers; // in event-number order
-    AxisRange xRange; // settled: finite, min < max, covering data, markers and ticks
+    AxisRange xRange;                 // settled: finite, min < max, covering data, markers and ticks
     AxisRange yRange;
 };
 

@@ -3,9 +3,10 @@
 #include <QSysInfo>
 
 #include <png.h>
-#include <zlib.h>
 
 #include <csetjmp>
+
+#include <zlib.h>
 
 namespace png {
 
@@ -22,9 +23,8 @@ void flushNothing(png_structp) {}
 bool encodeRgb32(const QImage& image, QByteArray& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
+    if (png == nullptr)
         return false;
-    }
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -50,9 +50,8 @@ bool encodeRgb32(const QImage& image, QByteArray& out)
     } else {
         png_set_filler(png, 0, PNG_FILLER_BEFORE);
     }
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y)
         png_write_row(png, image.constScanLine(y));
-    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -15,35 +15,37 @@ using pdf::Document;
 namespace {
 
 constexpr double kEpsilon = 1e-9;
-constexpr double kLabelHeight = 5;    // mm, the label line above a value box
-constexpr double kRowGap = 1;         // mm between rows of boxes
-constexpr double kGridColumnGap = 6;  // mm between the info grid's two columns
-constexpr double kKVColumnGap = 4;    // mm between key-value columns
+constexpr double kLabelHeight = 5;   // mm, the label line above a value box
+constexpr double kRowGap = 1;        // mm between rows of boxes
+constexpr double kGridColumnGap = 6; // mm between the info grid's two columns
+constexpr double kKVColumnGap = 4;   // mm between key-value columns
 
-double usableWidth(const Document& doc) {
+double usableWidth(const Document& doc)
+{
     return doc.pageWidth() - doc.leftMargin() - doc.rightMargin();
 }
 
-double valueLineHeight(const Document& doc) {
+double valueLineHeight(const Document& doc)
+{
     return 1.2 * doc.fontSizeMm();
 }
 
 // A block of height h at y would cross the page-break line, and it would fit on a
 // fresh page: then it moves whole, so that nothing of it is drawn on the old page.
-bool shouldMoveToNewPage(const Document& doc, double y, double h) {
-    return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon &&
-           y > doc.topMargin() + kEpsilon && doc.topMargin() + h <= doc.pageBreakTrigger() + kEpsilon;
+bool shouldMoveToNewPage(const Document& doc, double y, double h)
+{
+    return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon && y > doc.topMargin() + kEpsilon &&
+           doc.topMargin() + h <= doc.pageBreakTrigger() + kEpsilon;
 }
 
 // One row of boxes of equal width at the given x positions, sharing their top edge;
 // leaves the position at the left margin 1 mm below the tallest box.
-void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs,
-                double width) {
+void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs, double width)
+{
     double y0 = doc.y();
     double rowHeight = 0;
-    for (const KV* box : boxes) {
+    for (const KV* box : boxes)
         rowHeight = std::max(rowHeight, labeledBoxHeight(doc, box->Value, width));
-    }
     if (shouldMoveToNewPage(doc, y0, rowHeight)) {
         doc.addPage();
         y0 = doc.topMargin();
@@ -69,20 +71,23 @@ void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::v
 
 } // namespace
 
-void drawSectionHeader(Document& doc, const std::string& text) {
+void drawSectionHeader(Document& doc, const std::string& text)
+{
     doc.newLine(4);
     doc.setFont("Arial", "B", 14);
     doc.cell(0, 7, text, "", 1, "L", false);
     doc.setFont("Arial", "", 11);
 }
 
-double labeledBoxHeight(Document& doc, const std::string& value, double width) {
+double labeledBoxHeight(Document& doc, const std::string& value, double width)
+{
     doc.setFont("Arial", "", 11);
     const std::size_t lines = std::max<std::size_t>(1, doc.lineCount(value, width));
     return kLabelHeight + static_cast<double>(lines) * valueLineHeight(doc);
 }
 
-double drawLabeledBox(Document& doc, const std::string& label, const std::string& value, double width) {
+double drawLabeledBox(Document& doc, const std::string& label, const std::string& value, double width)
+{
     double x0 = doc.x();
     double y0 = doc.y();
     const double height = labeledBoxHeight(doc, value, width);
@@ -109,13 +114,13 @@ double drawLabeledBox(Document& doc, const std::string& label, const std::string
     return height;
 }
 
-void drawInfoGrid(Document& doc, const std::vector<std::vector<KV>>& rows) {
+void drawInfoGrid(Document& doc, const std::vector<std::vector<KV>>& rows)
+{
     const double u = usableWidth(doc);
     const double lm = doc.leftMargin();
     for (const auto& row : rows) {
-        if (row.empty()) {
+        if (row.empty())
             continue;
-        }
         if (row.size() == 1) {
             drawBoxRow(doc, {&row[0]}, {doc.x()}, u);
             continue;
@@ -125,7 +130,8 @@ void drawInfoGrid(Document& doc, const std::vector<std::vector<KV>>& rows) {
     }
 }
 
-void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns) {
+void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns)
+{
     const std::size_t k = static_cast<std::size_t>(std::max(1, columns));
     const double u = usableWidth(doc);
     const double lm = doc.leftMargin();
@@ -141,14 +147,15 @@ void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns) {
     }
 }
 
-std::string formatFixed2(double value) {
+std::string formatFixed2(double value)
+{
     std::array<char, 400> buffer{}; // enough for the largest double in fixed notation
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 2);
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
 }
 
-void drawEventTable(Document& doc, const std::vector<EventRow>& events) {
+void drawEventTable(Document& doc, const std::vector<EventRow>& events)
+{
     struct Column {
         const char* header;
         double nominalWidth; // mm, before scaling to the usable width
@@ -168,27 +175,24 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events) {
     doc.setFont("Arial", "B", 11);
     const double scale = usableWidth(doc) / kNominalTotal;
     doc.setTextColor(255, 255, 255);
-    for (const auto& column : kColumns) {
+    for (const auto& column : kColumns)
         doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, "1", 0, "C", true);
-    }
     doc.newLine(doc.lastCellHeight());
     doc.setFont("Arial", "", 10);
     doc.setTextColor(0, 0, 0);
     for (const auto& event : events) {
-        const std::array<std::string, 5> texts = {
-            std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
-            formatFixed2(event.InsLossdB), formatFixed2(event.ReflectdB)};
-        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
+                                                  formatFixed2(event.InsLossdB), formatFixed2(event.ReflectdB)};
+        for (std::size_t i = 0; i < kColumns.size(); ++i)
             doc.cell(kColumns[i].nominalWidth * scale, kRowHeight, texts[i], "1", 0, kColumns[i].align, false);
-        }
         doc.newLine(doc.lastCellHeight());
     }
 }
 
-void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight) {
-    if (image.isNull()) {
+void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight)
+{
+    if (image.isNull())
         return;
-    }
     // libharu turns a PNG alpha channel into a second, soft-mask image that costs as
     // much again to embed; on the white page the image composited over white looks
     // the same.
@@ -200,18 +204,15 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
         painter.drawImage(0, 0, image);
     }
     const QByteArray png = png::encodePng(opaque);
-    if (png.isEmpty()) {
+    if (png.isEmpty())
         return;
-    }
     const double u = usableWidth(doc);
-    if (width <= 0 || width > u) {
+    if (width <= 0 || width > u)
         width = u;
-    }
     const double iw = image.width();
     const double ih = image.height();
-    if (iw <= 0 || ih <= 0) {
+    if (iw <= 0 || ih <= 0)
         return;
-    }
     double height = width / iw * ih;
     if (height > maxHeight && maxHeight > 0) {
         height = maxHeight;
@@ -225,16 +226,16 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
         y = doc.topMargin();
     }
     const double x = doc.leftMargin() + (u - width) / 2;
-    if (!doc.registerPngImage("curve", png)) {
+    if (!doc.registerPngImage("curve", png))
         return;
-    }
     doc.placeImage("curve", x, y, width, 0);
     doc.setY(y);
     doc.newLine(height + 2);
 }
 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
-                                     const std::vector<EventRow>& events, const QDateTime& recordTime) {
+                                     const std::vector<EventRow>& events, const QDateTime& recordTime)
+{
     const ReportTexts& t = texts;
     Document doc;
     doc.setMargins(12, 12, 12);
@@ -250,18 +251,17 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
     const double titleWidth = doc.stringWidth(t.title);
     doc.setY(10);
     doc.setX((doc.pageWidth() - titleWidth) / 2);
-    if (!t.title.empty()) {
+    if (!t.title.empty())
         doc.cell(titleWidth, 12, t.title, "", 0, "C", false);
-    }
     doc.newLine(14);
 
     drawInfoGrid(doc, {
-        {{"Project", t.project}, {"Customer", t.customer}},
-        {{"Contact Info", t.contact}, {"Tester", t.tester}},
-        {{"Test location", t.locationStart}, {"Fiber end pos", t.locationEnd}},
-        {{"Fiber No.", t.fiberNo}, {"Fiber Type", t.fiberType}},
-        {{"Remarks", t.remarks}},
-    });
+                          {{"Project", t.project}, {"Customer", t.customer}},
+                          {{"Contact Info", t.contact}, {"Tester", t.tester}},
+                          {{"Test location", t.locationStart}, {"Fiber end pos", t.locationEnd}},
+                          {{"Fiber No.", t.fiberNo}, {"Fiber Type", t.fiberType}},
+                          {{"Remarks", t.remarks}},
+                      });
     doc.newLine(2);
 
     drawSectionHeader(doc, "Curve Trace");
@@ -287,9 +287,9 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
     }
     drawSectionHeader(doc, "Fiber Link");
     drawInfoGrid(doc, {
-        {{"Test Date", testDate}, {"Test Time", testTime}},
-        {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
-    });
+                          {{"Test Date", testDate}, {"Test Time", testTime}},
+                          {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
+                      });
 
     return doc.writeFile(outputPath);
 }

@@ -14,11 +14,11 @@ namespace report {
 
 // One row of the report's event table.
 struct EventRow {
-    std::int64_t No = 0;   // the event's number
-    std::string Type;      // the event's type code as read from the trace
-    double PositionM = 0;  // distance from the start of the fiber, metres
-    double InsLossdB = 0;  // insertion loss, dB
-    double ReflectdB = 0;  // reflection loss, dB
+    std::int64_t No = 0;  // the event's number
+    std::string Type;     // the event's type code as read from the trace
+    double PositionM = 0; // distance from the start of the fiber, metres
+    double InsLossdB = 0; // insertion loss, dB
+    double ReflectdB = 0; // reflection loss, dB
 };
 
 // A label (without trailing colon) and its value.

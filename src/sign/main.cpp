@@ -14,14 +14,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -58,8 +59,8 @@ std::optional<std::array<unsigned char, N>> fromHex(const std::string& hex)
     std::array<unsigned char, N> out{};
     size_t length = 0;
     const char* end = nullptr;
-    if (sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &length, &end) != 0
-        || length != N || end != hex.data() + hex.size())
+    if (sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &length, &end) != 0 || length != N ||
+        end != hex.data() + hex.size())
         return std::nullopt;
     return out;
 }
@@ -125,8 +126,8 @@ int keygen(const std::string& keyFile)
     const int error = errno;
     sodium_memzero(text.data(), text.size());
     if (!written)
-        return fail("cannot create " + keyFile + ": " + std::strerror(error)
-                    + (error == EEXIST ? " (an existing key is never overwritten)" : ""));
+        return fail("cannot create " + keyFile + ": " + std::strerror(error) +
+                    (error == EEXIST ? " (an existing key is never overwritten)" : ""));
     std::printf("%s\n", toHex(publicKey.data(), publicKey.size()).c_str());
     return 0;
 }

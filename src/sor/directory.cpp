@@ -26,7 +26,8 @@ std::vector<std::vector<std::int64_t>> findNames(std::string_view content)
         const auto& candidates = byFirst[static_cast<unsigned char>(data[p])];
         for (std::uint8_t i : candidates) {
             std::string_view name = kBlockNames[i];
-            if (p >= nextAllowed[i] && name.size() <= size - p && std::memcmp(data + p, name.data(), name.size()) == 0) {
+            if (p >= nextAllowed[i] && name.size() <= size - p &&
+                std::memcmp(data + p, name.data(), name.size()) == 0) {
                 found[i].push_back(static_cast<std::int64_t>(p));
                 nextAllowed[i] = p + name.size();
             }

@@ -83,8 +83,8 @@ std::int64_t parsHexValue(std::string_view hex)
                 value = (value << 4) | static_cast<std::uint64_t>(d);
             }
         }
-        if (!problem && (significantDigits > 16 ||
-                         value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+        if (!problem &&
+            (significantDigits > 16 || value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
             problem = "value out of range";
     }
     if (problem) {
@@ -99,8 +99,7 @@ std::int64_t parseHexValueSigned(std::string_view hex)
     if (hex.size() != 4)
         return 0;
     std::string b = fromHex(hex);
-    auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) |
-                                        (static_cast<unsigned char>(b[1]) << 8));
+    auto u = static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) | (static_cast<unsigned char>(b[1]) << 8));
     return static_cast<std::int16_t>(u);
 }
 

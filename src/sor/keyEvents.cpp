@@ -124,7 +124,8 @@ void OtdrRawData::getKeyEvents()
         // The comment: at most 9 bytes after the fixed fields, its zero byte kept when inside.
         const auto n = static_cast<std::int64_t>(text.size());
         if (n > 88)
-            ev.Comment = fromHex(text.substr(kFixedFieldsHex, static_cast<std::size_t>(std::min<std::int64_t>(n, 102) - kFixedFieldsHex)));
+            ev.Comment = fromHex(text.substr(
+                kFixedFieldsHex, static_cast<std::size_t>(std::min<std::int64_t>(n, 102) - kFixedFieldsHex)));
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)
@@ -148,10 +149,9 @@ void OtdrRawData::getTotalLoss()
 void OtdrRawData::getFiberLength()
 {
     // With several end-of-fibre events the one with the highest number wins.
-    for (const auto& [number, ev] : Events) {
+    for (const auto& [number, ev] : Events)
         if (ev.EventType.find("EXX") != std::string::npos || ev.EventType.find("E99") != std::string::npos)
             FiberLength = ev.EventLocM;
-    }
 }
 
 } // namespace sor

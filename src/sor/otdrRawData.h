@@ -18,7 +18,6 @@ namespace sor {
 // Record distances are this many times the distance in metres ("scaled distance").
 inline constexpr double kScaledPerMetre = 100000.0;
 
-
 // "GenParams": texts only.
 struct GenParam {
     std::string CableID;        // "Cable Id"
@@ -84,12 +83,29 @@ struct OTDREvent {
 
 // The 23 block names the directory knows, in the order it is built.
 inline constexpr std::string_view kBlockNames[] = {
-    "SupParams",       "ExfoNewProprietaryBlock", "Map",           "FxdParams",
-    "YokogawaSpecial", "SetupParams",             "DataPts",       "NokiaParams",
-    "KeyEvents",       "GenParams",               "WaveMTSParams", "WavetekTwoMTS",
-    "WavetekThreeMTS", "BlocOtdrPrivate",         "ActernaConfig", "ActernaMiniCurve",
-    "AcqParam",        "ViewParams",              "SystemParams",  "AnalysisParams",
-    "MiscParams",      "JDSUEvenementsMTS",       "Cksum",
+    "SupParams",
+    "ExfoNewProprietaryBlock",
+    "Map",
+    "FxdParams",
+    "YokogawaSpecial",
+    "SetupParams",
+    "DataPts",
+    "NokiaParams",
+    "KeyEvents",
+    "GenParams",
+    "WaveMTSParams",
+    "WavetekTwoMTS",
+    "WavetekThreeMTS",
+    "BlocOtdrPrivate",
+    "ActernaConfig",
+    "ActernaMiniCurve",
+    "AcqParam",
+    "ViewParams",
+    "SystemParams",
+    "AnalysisParams",
+    "MiscParams",
+    "JDSUEvenementsMTS",
+    "Cksum",
 };
 
 // A block's extent in the file, in byte offsets: [header, end).
@@ -99,17 +115,17 @@ struct BlockSpan {
 };
 
 struct OtdrRawData {
-    std::string FileName;                                  // the path passed to ReadSorFile
-    std::string Content;                                   // the file's bytes
-    std::string HexContent;                                // the file as lowercase hex, two characters per byte
+    std::string FileName;                                    // the path passed to ReadSorFile
+    std::string Content;                                     // the file's bytes
+    std::string HexContent;                                  // the file as lowercase hex, two characters per byte
     std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
     FixInfo FixedParams;
     double TotalLoss = 0;   // dB
     double FiberLength = 0; // scaled distance of the end-of-fibre event, 0 when there is none
     GenParam GeneralParams;
     SupParam SupplierParams;
-    std::map<std::int64_t, OTDREvent> Events; // by event number
-    double BellCoreVersion = 0;               // format revision / 100
+    std::map<std::int64_t, OTDREvent> Events;          // by event number
+    double BellCoreVersion = 0;                        // format revision / 100
     std::vector<std::pair<double, double>> DataPoints; // (scaled distance, level in dB)
     std::string MiscField1;
     std::string MiscField2;
@@ -139,7 +155,7 @@ struct OtdrRawData {
     mapKeyEvents(std::string_view body) const;
 
     // Helpers shared by the decoders.
-    bool isPresent(const std::string& name) const;    // two or more occurrences
+    bool isPresent(const std::string& name) const; // two or more occurrences
     std::optional<BlockSpan> blockSpan(const std::string& name) const;
 };
 

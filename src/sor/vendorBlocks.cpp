@@ -22,11 +22,26 @@ void dumpBlock(const OtdrRawData& d, const std::string& name, std::string_view l
 
 } // namespace
 
-void OtdrRawData::getSetupParams() { dumpBlock(*this, "SetupParams", "setupParams"); }
-void OtdrRawData::getViewParams() { dumpBlock(*this, "ViewParams", "viewParams"); }
-void OtdrRawData::getSystemParams() { dumpBlock(*this, "SystemParams", "SystemParams"); }
-void OtdrRawData::getAnalysisParams() { dumpBlock(*this, "AnalysisParams", "AnalyticsParams"); }
-void OtdrRawData::getAcqParam() { dumpBlock(*this, "AcqParam", "AcqParams"); }
+void OtdrRawData::getSetupParams()
+{
+    dumpBlock(*this, "SetupParams", "setupParams");
+}
+void OtdrRawData::getViewParams()
+{
+    dumpBlock(*this, "ViewParams", "viewParams");
+}
+void OtdrRawData::getSystemParams()
+{
+    dumpBlock(*this, "SystemParams", "SystemParams");
+}
+void OtdrRawData::getAnalysisParams()
+{
+    dumpBlock(*this, "AnalysisParams", "AnalyticsParams");
+}
+void OtdrRawData::getAcqParam()
+{
+    dumpBlock(*this, "AcqParam", "AcqParams");
+}
 
 void OtdrRawData::getMiscParams()
 {

@@ -10,10 +10,9 @@ std::optional<QByteArray> parsePublicKeyHex(const QString& hex)
 {
     if (hex.size() != 2 * kPublicKeyBytes)
         return std::nullopt;
-    for (const QChar c : hex) {
+    for (const QChar c : hex)
         if (!std::isxdigit(static_cast<unsigned char>(c.toLatin1())) || c.unicode() > 0x7f)
             return std::nullopt;
-    }
     return QByteArray::fromHex(hex.toLatin1());
 }
 
@@ -26,8 +25,7 @@ bool verifySignature(const QByteArray& message, const QByteArray& signature, con
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                        reinterpret_cast<const unsigned char*>(message.constData()),
                                        static_cast<unsigned long long>(message.size()),
-                                       reinterpret_cast<const unsigned char*>(publicKey.constData()))
-        == 0;
+                                       reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
 }
 
 } // namespace update

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +92,9 @@ QString replaceExecutable(const QString& executablePath, const QByteArray& verif
         const int e = errno;
         QString message = systemError(QStringLiteral("cannot move the new file to ") + paths.executable, e);
         if (::rename(oldFile.constData(), exe.constData()) != 0)
-            message += systemError(QStringLiteral("; restoring the old file from ") + paths.oldFile + QStringLiteral(" failed too"), errno);
+            message += systemError(QStringLiteral("; restoring the old file from ") + paths.oldFile +
+                                       QStringLiteral(" failed too"),
+                                   errno);
         ::unlink(newFile.constData());
         return message;
     }

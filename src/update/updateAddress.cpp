@@ -98,8 +98,8 @@ QString fillUrlTemplate(const QString& urlTemplate, const UrlPlaceholders& value
 
 QString updateAddress(const QString& host, const QString& executableFileName)
 {
-    return QStringLiteral("https://") + host
-        + fillUrlTemplate(QString::fromLatin1(kUpdateUrlTemplate), currentPlaceholders(executableFileName));
+    return QStringLiteral("https://") + host +
+           fillUrlTemplate(QString::fromLatin1(kUpdateUrlTemplate), currentPlaceholders(executableFileName));
 }
 
 } // namespace update

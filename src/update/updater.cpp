@@ -95,8 +95,7 @@ QString Updater::validate(const UpdaterConfig& config)
 
 Updater::Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent)
     : QObject(parent), config_(std::move(config)), ui_(std::move(ui))
-{
-}
+{}
 
 Updater::~Updater()
 {
@@ -208,13 +207,15 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     });
     qint64 shownPermille = -1;
     if (showProgress) {
-        connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
-            const qint64 permille = total > 0 ? received * 1000 / total : 0;
-            if (permille != shownPermille) {
-                shownPermille = permille;
-                ui_->setProgress(received, total);
-            }
-        });
+        connect(
+            reply, &QNetworkReply::downloadProgress, reply,
+            [&](qint64 received, qint64 total) {
+                const qint64 permille = total > 0 ? received * 1000 / total : 0;
+                if (permille != shownPermille) {
+                    shownPermille = permille;
+                    ui_->setProgress(received, total);
+                }
+            });
     }
     if (cancelled_)
         reply->abort();
@@ -262,7 +263,8 @@ CheckResult Updater::run()
     if (head.lastModifiedText.isEmpty())
         return fail(QStringLiteral("no Last-Modified served"));
     if (!head.lastModified.isValid())
-        return fail(QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
+        return fail(
+            QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
     if (head.lastModified <= localVersion)
         return {CheckOutcome::NotNewer, {}};
 
@@ -276,14 +278,14 @@ CheckResult Updater::run()
         return fail(signature.error);
     // The announced length when it is wrong, else the count of bytes received.
     const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
-        ? *signature.announcedLength
-        : signature.body.size();
+                                       ? *signature.announcedLength
+                                       : signature.body.size();
     if (signatureLength != kSignatureBytes)
         return fail(QStringLiteral("ed25519 signature must be 64 bytes long and was %1").arg(signatureLength));
 
     ui_->showProgress();
-    const Fetch executable = fetch(network, "GET", address, httpDate(localVersion).toLatin1(),
-                                   config_.maxExecutableBytes, true);
+    const Fetch executable =
+        fetch(network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes, true);
     ui_->hideProgress();
     if (executable.overLimit)
         return fail(QStringLiteral("%1: the download is larger than %2 bytes, more than any build of the program")
@@ -304,8 +306,9 @@ CheckResult Updater::run()
     if (!ask(kRestartMessage))
         return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, {}};
 
-    const QString startError = config_.startProcess(RestartCommand{
-        config_.executablePath, config_.restartArguments, QDir::currentPath(), QProcessEnvironment::systemEnvironment()});
+    const QString startError =
+        config_.startProcess(RestartCommand{config_.executablePath, config_.restartArguments, QDir::currentPath(),
+                                            QProcessEnvironment::systemEnvironment()});
     if (!startError.isEmpty()) {
         ui_->showError(startError);
         return {CheckOutcome::Failed, startError};

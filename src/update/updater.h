@@ -56,9 +56,9 @@ public:
 };
 
 struct UpdaterConfig {
-    QUrl updateUrl;            // https only, see allowLoopbackHttp
-    QString executablePath;    // the running program's file; its mtime is the local version
-    QByteArray publicKey;      // 32 bytes, Ed25519
+    QUrl updateUrl;         // https only, see allowLoopbackHttp
+    QString executablePath; // the running program's file; its mtime is the local version
+    QByteArray publicKey;   // 32 bytes, Ed25519
     QStringList restartArguments;
     qint64 maxExecutableBytes = kMaxExecutableBytes;
     // Lets tests serve http from 127.0.0.1. The program's own set-up never

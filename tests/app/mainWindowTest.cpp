@@ -1,6 +1,7 @@
 // The window as it starts, and the preferences "tester" and "contact".
-#include "app/imageView.h"
 #include "app/mainWindow.h"
+
+#include "app/imageView.h"
 #include "scriptedDialogs.h"
 
 #include <QAction>
@@ -22,13 +23,20 @@ struct Row {
 
 // The form's rows, top to bottom.
 constexpr Row kRows[] = {
-    {"wavelengthEntry", "Wavelength (nm): "}, {"iorEntry", "IOR: "},
-    {"pulseWidthEntry", "Pulse width (ns): "}, {"fiberTypeEntry", "Fiber type: "},
-    {"fiberNoEntry", "Fiber No.: "}, {"fiberLengthEntry", "Fiber length (m): "},
-    {"locationStartEntry", "Location start: "}, {"locationEndEntry", "Location end: "},
-    {"projectEntry", "Project: "}, {"customerEntry", "Customer: "},
-    {"remarksEntry", "Remarks: "}, {"titleEntry", "Title: "},
-    {"testerEntry", "Tester: "}, {"contactEntry", "Contact info: "},
+    {"wavelengthEntry", "Wavelength (nm): "},
+    {"iorEntry", "IOR: "},
+    {"pulseWidthEntry", "Pulse width (ns): "},
+    {"fiberTypeEntry", "Fiber type: "},
+    {"fiberNoEntry", "Fiber No.: "},
+    {"fiberLengthEntry", "Fiber length (m): "},
+    {"locationStartEntry", "Location start: "},
+    {"locationEndEntry", "Location end: "},
+    {"projectEntry", "Project: "},
+    {"customerEntry", "Customer: "},
+    {"remarksEntry", "Remarks: "},
+    {"titleEntry", "Title: "},
+    {"testerEntry", "Tester: "},
+    {"contactEntry", "Contact info: "},
     {"recordTimeEntry", "Record time:"},
 };
 

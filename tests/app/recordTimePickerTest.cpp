@@ -1,8 +1,9 @@
 // The record-time picker: its dialog, and how the form's entry starts and takes its result.
-#include "app/mainWindow.h"
 #include "app/recordTimePicker.h"
-#include "scriptedDialogs.h"
+
+#include "app/mainWindow.h"
 #include "form/traceForm.h"
+#include "scriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>

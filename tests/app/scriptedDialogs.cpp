@@ -30,9 +30,7 @@ app::Dialogs ScriptedDialogs::dialogs()
         pickerStarts.push_back(start);
         return pickerAnswer ? pickerAnswer(start) : std::nullopt;
     };
-    d.inform = [this](QWidget*, const QString& title, const QString& message) {
-        messages.push_back({title, message});
-    };
+    d.inform = [this](QWidget*, const QString& title, const QString& message) { messages.push_back({title, message}); };
     return d;
 }
 

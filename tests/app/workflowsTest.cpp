@@ -23,7 +23,7 @@ const QString kDemo = QStringLiteral(TRACELUME_SAMPLES_DIR "/demo.sor");
 
 // The eight entries that opening a trace fills, in the form's order.
 constexpr const char* kTraceEntries[] = {
-    "wavelengthEntry", "iorEntry", "pulseWidthEntry", "fiberTypeEntry",
+    "wavelengthEntry",    "iorEntry",         "pulseWidthEntry",  "fiberTypeEntry",
     "locationStartEntry", "locationEndEntry", "fiberLengthEntry", "recordTimeEntry",
 };
 // The entries only the user writes.
@@ -43,10 +43,7 @@ struct Shown {
 
 class WindowFixture : public ::testing::Test {
 protected:
-    WindowFixture()
-        : window(script.dialogs())
-    {
-    }
+    WindowFixture() : window(script.dialogs()) {}
 
     QLineEdit* entry(const char* name) const { return window.findChild<QLineEdit*>(name); }
     QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
@@ -109,8 +106,14 @@ TEST_F(WindowFixture, OpeningTheDemoFillsTheFormPlotAndRowsAndKeepsTheUsersTexts
     open(kDemo);
 
     EXPECT_TRUE(script.messages.empty());
-    const char* expected[] = {"1550", "1.468200", "100", "G.652 (Standard Singlemode)", "Central Office North",
-                              "Cabinet 12 Riverside", "11999.97", "2026/11/03 09:41"};
+    const char* expected[] = {"1550",
+                              "1.468200",
+                              "100",
+                              "G.652 (Standard Singlemode)",
+                              "Central Office North",
+                              "Cabinet 12 Riverside",
+                              "11999.97",
+                              "2026/11/03 09:41"};
     for (std::size_t i = 0; i < std::size(kTraceEntries); ++i)
         EXPECT_EQ(entry(kTraceEntries[i])->text(), expected[i]) << kTraceEntries[i];
     EXPECT_EQ(entry("projectEntry")->text(), "Riverside ring");
@@ -140,10 +143,8 @@ TEST_F(WindowFixture, OpeningTheDemoFillsTheFormPlotAndRowsAndKeepsTheUsersTexts
 
 TEST_F(WindowFixture, FailedOpenShowsTheReadersErrorAndChangesNothing)
 {
-    const QString noChecksum = writeFile("broken.sor", sortest::SorBuilder()
-                                                          .add("GenParams", sortest::genParamsBody({}))
-                                                          .withoutChecksum()
-                                                          .build());
+    const QString noChecksum = writeFile(
+        "broken.sor", sortest::SorBuilder().add("GenParams", sortest::genParamsBody({})).withoutChecksum().build());
     const QString missing = dir.filePath("missing.sor");
     const QString folder = dir.filePath("folder.sor");
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -241,8 +242,8 @@ TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)
     QTemporaryDir dir;
     for (const char* name : {"a.sor", "b.SOR", "c.Sor", "d.pdf", "e.sor.bak", "sor"})
         QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
-    const QStringList listed = QDir(dir.path()).entryList({QLatin1String(app::kTraceFilePattern)}, QDir::Files,
-                                                          QDir::Name);
+    const QStringList listed =
+        QDir(dir.path()).entryList({QLatin1String(app::kTraceFilePattern)}, QDir::Files, QDir::Name);
     EXPECT_EQ(listed, QStringList({"a.sor", "b.SOR", "c.Sor"}));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ TEST(Cli, UsageAndExitStatuses)
         {{"frobnicate", demo}, 2},
         {{"dump"}, 2},
         {{"dump", demo, demo}, 2},
-        {{"report", demo}, 2},                                            // no -o
+        {{"report", demo}, 2},                                                    // no -o
         {{"report", demo, "-o", "x.pdf", "--record-time", "2024/1/05 10:00"}, 2}, // one-digit month
         {{"--help"}, 0},
         {{"--version"}, 0},
@@ -119,8 +120,8 @@ TEST(Cli, PlotAndReportWriteTheirFiles)
     QImage png((dir / "demo.png").c_str());
     EXPECT_EQ(png.size(), QSize(1536, 384));
 
-    CliRun report = cli({"report", demo, "-o", (dir / "demo.pdf").string(), "--project", "Riverside",
-                      "--record-time", "2024/02/29 7:05"});
+    CliRun report = cli({"report", demo, "-o", (dir / "demo.pdf").string(), "--project", "Riverside", "--record-time",
+                         "2024/02/29 7:05"});
     ASSERT_EQ(report.status, 0) << report.err;
     EXPECT_EQ(slurp(dir / "demo.pdf").rfind("%PDF-", 0), 0u);
 

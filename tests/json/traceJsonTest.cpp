@@ -29,8 +29,8 @@ TEST(TraceJson, TextsKeepEveryByte)
         std::string json;
     } cases[] = {
         {"Site A", "\"Site A\""},
-        {"K\xc3\xb6ln", "\"K\xc3\xb6ln\""},                  // valid UTF-8 as it stands
-        {"K\xf6ln", "\"K\xc3\xb6ln\""},                       // a Latin-1 byte becomes U+00F6
+        {"K\xc3\xb6ln", "\"K\xc3\xb6ln\""},                           // valid UTF-8 as it stands
+        {"K\xf6ln", "\"K\xc3\xb6ln\""},                               // a Latin-1 byte becomes U+00F6
         {"\xc1\xe0\xe7\xe0", "\"\xc3\x81\xc3\xa0\xc3\xa7\xc3\xa0\""}, // Windows-1251 bytes, one character each
         {std::string("a\0b", 3), "\"a\\u0000b\""},
         {"q\"\\\n", "\"q\\\"\\\\\\u000a\""},

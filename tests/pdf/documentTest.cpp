@@ -1,4 +1,5 @@
 #include "pdf/document.h"
+
 #include "support/pdfTestSupport.h"
 
 #include <QFile>
@@ -13,8 +14,8 @@ namespace {
 
 constexpr double kTolerance = 1e-6;
 
-
-void setUpPage(pdf::Document& doc) {
+void setUpPage(pdf::Document& doc)
+{
     doc.setMargins(12, 12, 12);
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
@@ -32,30 +33,34 @@ class SplitLinesTest : public testing::TestWithParam<SplitCase> {};
 
 // Helvetica 11 pt: "a" is 556/1000 em, a space 278/1000 em; a 30 mm box leaves 28 mm,
 // which holds twelve "a" (25.89 mm) but not thirteen (28.05 mm).
-TEST_P(SplitLinesTest, SplitsLikeTheMultiLineCell) {
+TEST_P(SplitLinesTest, SplitsLikeTheMultiLineCell)
+{
     pdf::Document doc;
     setUpPage(doc);
     EXPECT_EQ(doc.splitLines(GetParam().text, GetParam().width), GetParam().lines);
     EXPECT_EQ(doc.lineCount(GetParam().text, GetParam().width), GetParam().lines.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitLinesTest, testing::Values(
-    SplitCase{"Empty", "", 30, {}},
-    SplitCase{"OnlyLineFeeds", "\n\n", 30, {}},
-    SplitCase{"OneLine", "aaaa", 30, {"aaaa"}},
-    SplitCase{"InnerLineFeedsKeepEmptyLine", "aa\n\nbb", 30, {"aa", "", "bb"}},
-    SplitCase{"TrailingLineFeedsDropped", "aa\n\n\n", 30, {"aa"}},
-    SplitCase{"CarriageReturnsIgnored", "aa\r\nbb\r", 30, {"aa", "bb"}},
-    SplitCase{"WrapsAtLastSpace", "aaaa aaaa aaaa aaaa", 30, {"aaaa aaaa", "aaaa aaaa"}},
-    SplitCase{"WrapsAtTab", "aaaaaaaa\taaaaaaaa", 30, {"aaaaaaaa", "aaaaaaaa"}},
-    SplitCase{"LongWordBrokenBetweenCharacters", std::string(30, 'a'), 30,
-              {std::string(12, 'a'), std::string(12, 'a'), std::string(6, 'a')}},
-    // Widths come from the converted text: two UTF-8 bytes per "ä" must not count twice.
-    SplitCase{"MeasuresConvertedText", "äääääääääääää", 30, {"ääääääääääää", "ä"}},
-    SplitCase{"BoxNarrowerThanOneCharacter", "ab", 2.5, {"a", "b"}}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLinesTest,
+    testing::Values(SplitCase{"Empty", "", 30, {}}, SplitCase{"OnlyLineFeeds", "\n\n", 30, {}},
+                    SplitCase{"OneLine", "aaaa", 30, {"aaaa"}},
+                    SplitCase{"InnerLineFeedsKeepEmptyLine", "aa\n\nbb", 30, {"aa", "", "bb"}},
+                    SplitCase{"TrailingLineFeedsDropped", "aa\n\n\n", 30, {"aa"}},
+                    SplitCase{"CarriageReturnsIgnored", "aa\r\nbb\r", 30, {"aa", "bb"}},
+                    SplitCase{"WrapsAtLastSpace", "aaaa aaaa aaaa aaaa", 30, {"aaaa aaaa", "aaaa aaaa"}},
+                    SplitCase{"WrapsAtTab", "aaaaaaaa\taaaaaaaa", 30, {"aaaaaaaa", "aaaaaaaa"}},
+                    SplitCase{"LongWordBrokenBetweenCharacters",
+                              std::string(30, 'a'),
+                              30,
+                              {std::string(12, 'a'), std::string(12, 'a'), std::string(6, 'a')}},
+                    // Widths come from the converted text: two UTF-8 bytes per "ä" must not count twice.
+                    SplitCase{"MeasuresConvertedText", "äääääääääääää", 30, {"ääääääääääää", "ä"}},
+                    SplitCase{"BoxNarrowerThanOneCharacter", "ab", 2.5, {"a", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DocumentCell, MovesThePositionByLineMode) {
+TEST(DocumentCell, MovesThePositionByLineMode)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setXY(20, 30);
@@ -72,7 +77,8 @@ TEST(DocumentCell, MovesThePositionByLineMode) {
     EXPECT_NEAR(doc.y(), 40, kTolerance);
 }
 
-TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX) {
+TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX)
+{
     pdf::Document doc;
     setUpPage(doc);
     EXPECT_NEAR(doc.pageBreakTrigger(), 297 - 12, 0.01);
@@ -86,7 +92,8 @@ TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX) {
     EXPECT_NEAR(doc.y(), 12, kTolerance);
 }
 
-TEST(DocumentText, WidthsUseTheCoreFontMetrics) {
+TEST(DocumentText, WidthsUseTheCoreFontMetrics)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setFont("Arial", "", 10);
@@ -96,7 +103,8 @@ TEST(DocumentText, WidthsUseTheCoreFontMetrics) {
     EXPECT_NEAR(doc.stringWidth("W"), 944 * 10 / 1000.0 * 25.4 / 72, kTolerance);
 }
 
-TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing) {
+TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing)
+{
     pdf::Document doc;
     setUpPage(doc);
     EXPECT_FALSE(doc.registerPngImage("curve", QByteArray("not a png image")));
@@ -112,7 +120,8 @@ TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(DocumentWrite, FailedWriteKeepsTheEarlierFile) {
+TEST(DocumentWrite, FailedWriteKeepsTheEarlierFile)
+{
     const std::string path = pdftest::tempPath("report.pdf");
     {
         pdf::Document doc;
@@ -128,13 +137,13 @@ TEST(DocumentWrite, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(std::filesystem::file_size(path), before);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         ++entries;
-    }
     EXPECT_EQ(entries, 1) << "no temporary file is left beside the report";
 }
 
-TEST(DocumentWrite, UncreatableTargetReturnsTheReason) {
+TEST(DocumentWrite, UncreatableTargetReturnsTheReason)
+{
     const std::string blocker = pdftest::tempPath("plain-file");
     std::ofstream(blocker) << "x";
     for (const std::string& path : {blocker + "/report.pdf", std::string("/nonexistent-tracelume-dir/report.pdf")}) {
@@ -147,7 +156,8 @@ TEST(DocumentWrite, UncreatableTargetReturnsTheReason) {
     }
 }
 
-TEST(DocumentMetadata, ProducerPlainTitleAndAuthorUtf16) {
+TEST(DocumentMetadata, ProducerPlainTitleAndAuthorUtf16)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setTitle("Prüf€");

@@ -17,18 +17,16 @@ constexpr double kScale = 100000.0; // scaled distance per metre
 std::vector<std::string> labelsOf(const std::vector<plot::Tick>& ticks)
 {
     std::vector<std::string> labels;
-    for (const auto& tick : ticks) {
+    for (const auto& tick : ticks)
         labels.push_back(tick.label);
-    }
     return labels;
 }
 
 std::vector<double> valuesOf(const std::vector<plot::Tick>& ticks)
 {
     std::vector<double> values;
-    for (const auto& tick : ticks) {
+    for (const auto& tick : ticks)
         values.push_back(tick.value);
-    }
     return values;
 }
 
@@ -39,13 +37,11 @@ sor::OtdrRawData makeRecord(const std::vector<std::pair<double, double>>& sample
 {
     sor::OtdrRawData record;
     record.FixedParams.Unit = "mt";
-    for (double& r : rangeMetres) {
+    for (double& r : rangeMetres)
         r *= kScale;
-    }
     record.FixedParams.Range = rangeMetres;
-    for (const auto& [x, level] : samples) {
+    for (const auto& [x, level] : samples)
         record.DataPoints.emplace_back(x * kScale, level);
-    }
     for (const auto& [number, x] : events) {
         sor::OTDREvent event;
         event.EventNumber = number;
@@ -74,9 +70,8 @@ TEST(DistanceTicks, FromZeroToTheLastMultipleOfTheStep)
         {"NaN", {kNaN}, {}},
         {"infinite", {kInf}, {}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
         EXPECT_EQ(labelsOf(plot::distanceTicks(c.range)), c.labels) << c.name;
-    }
 }
 
 TEST(DistanceTicks, StepGrowsSoThatAtMostThirtyTicksRemain)
@@ -87,10 +82,8 @@ TEST(DistanceTicks, StepGrowsSoThatAtMostThirtyTicksRemain)
     };
     const Case cases[] = {
         // A step s keeps at most 30 ticks while the range stays below 30 s.
-        {0, 50},        {1499, 50},      {1500, 100},   {2999, 100},   {3000, 200},
-        {5999, 200},    {6000, 250},     {7499, 250},   {7500, 500},   {20000, 1000},
-        {60000, 2500},  {150000, 10000},
-        {1e12, 5e10},
+        {0, 50},     {1499, 50},  {1500, 100},   {2999, 100},   {3000, 200},     {5999, 200},  {6000, 250},
+        {7499, 250}, {7500, 500}, {20000, 1000}, {60000, 2500}, {150000, 10000}, {1e12, 5e10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plot::distanceTickStep(c.metres), c.step) << c.metres << " m";
@@ -109,9 +102,8 @@ TEST(DistanceTicks, StepGrowsSoThatAtMostThirtyTicksRemain)
     const auto absurd = plot::distanceTicks({1.7e308});
     EXPECT_FALSE(absurd.empty());
     EXPECT_LE(absurd.size(), std::size_t{plot::kMaxDistanceTicks});
-    for (const auto& tick : absurd) {
+    for (const auto& tick : absurd)
         EXPECT_TRUE(std::isfinite(tick.value));
-    }
 }
 
 struct LevelCase {
@@ -127,8 +119,11 @@ TEST(LevelTicks, EveryFiveWholeDecibelsFromTheLowestLevel)
     const LevelCase cases[] = {
         {"-12.3 .. -0.2", -12.3, -0.2, {-10.3, -5.3, -0.3}, {"-10", "-5", "-0"}},
         {"-12.6 .. -0.5", -12.6, -0.5, {-10.6, -5.6, -0.6}, {"-11", "-6", "-1"}},
-        {"-30.5 .. -1 (halves to even)", -30.5, -1,
-         {-30.5, -25.5, -20.5, -15.5, -10.5, -5.5}, {"-30", "-26", "-20", "-16", "-10", "-6"}},
+        {"-30.5 .. -1 (halves to even)",
+         -30.5,
+         -1,
+         {-30.5, -25.5, -20.5, -15.5, -10.5, -5.5},
+         {"-30", "-26", "-20", "-16", "-10", "-6"}},
         {"all levels 0", 0, 0, {0}, {"0"}},
         {"whole lowest level", -20, 0, {-20, -15, -10, -5, 0}, {"-20", "-15", "-10", "-5", "0"}},
         {"no trace: L above H", 0, -100, {}, {}},
@@ -140,9 +135,8 @@ TEST(LevelTicks, EveryFiveWholeDecibelsFromTheLowestLevel)
         EXPECT_EQ(labelsOf(ticks), c.labels) << c.name;
         const auto values = valuesOf(ticks);
         ASSERT_EQ(values.size(), c.values.size()) << c.name;
-        for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t i = 0; i < values.size(); ++i)
             EXPECT_NEAR(values[i], c.values[i], 1e-9) << c.name << " tick " << i;
-        }
     }
 }
 
@@ -179,9 +173,8 @@ TEST(SettleRange, FallsBackSwapsWidensAndCoversTicks)
     };
     for (const auto& c : cases) {
         std::vector<plot::Tick> ticks;
-        for (double v : c.ticks) {
+        for (double v : c.ticks)
             ticks.push_back({v, ""});
-        }
         const auto settled = plot::settleRange(c.data, ticks);
         EXPECT_EQ(settled.min, c.min) << c.name;
         EXPECT_EQ(settled.max, c.max) << c.name;
@@ -192,8 +185,8 @@ TEST(SettleRange, FallsBackSwapsWidensAndCoversTicks)
 
 TEST(PlotModel, TraceLevelsAxesAndMarkers)
 {
-    const auto model = plot::buildPlotModel(
-        makeRecord({{0, -2}, {100, -12.3}, {200, -0.2}}, {{2, 150}, {1, 50}}, {200}));
+    const auto model =
+        plot::buildPlotModel(makeRecord({{0, -2}, {100, -12.3}, {200, -0.2}}, {{2, 150}, {1, 50}}, {200}));
     EXPECT_EQ(model.xTitle, "mt");
     EXPECT_EQ(model.yTitle, "dB");
     ASSERT_EQ(model.trace.size(), 3u);
@@ -275,8 +268,8 @@ TEST(PlotModel, EdgeCases)
 
 TEST(PlotModel, NonFiniteValuesAreLeftOut)
 {
-    auto record = makeRecord({{0, -1}, {10, kNaN}, {20, -4}, {30, -kInf}, {40, -2}},
-                             {{1, 20}, {2, kNaN}, {3, kInf}}, {kInf});
+    auto record =
+        makeRecord({{0, -1}, {10, kNaN}, {20, -4}, {30, -kInf}, {40, -2}}, {{1, 20}, {2, kNaN}, {3, kInf}}, {kInf});
     record.DataPoints.emplace_back(kInf, -3.0); // an infinite resolution gives infinite distances
     record.DataPoints.emplace_back(kNaN, -3.0);
     const auto model = plot::buildPlotModel(record);

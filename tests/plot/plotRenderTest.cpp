@@ -39,9 +39,8 @@ sor::OtdrRawData rampRecord()
     sor::OtdrRawData record;
     record.FixedParams.Unit = "mt";
     record.FixedParams.Range = {1000 * kScale};
-    for (int m = 0; m <= 1000; ++m) {
+    for (int m = 0; m <= 1000; ++m)
         record.DataPoints.emplace_back(m * kScale, -2.0 - m / 50.0);
-    }
     for (const auto& [number, metres] : {std::pair{1, 250.0}, std::pair{2, 750.0}}) {
         sor::OTDREvent event;
         event.EventNumber = number;
@@ -114,9 +113,8 @@ TEST(RenderPlot, AlwaysAWhitePngOfTheSameSize)
         EXPECT_EQ(image.width(), 1536) << c.name;
         EXPECT_EQ(image.height(), 384) << c.name;
         EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 96.0, 0.1) << c.name;
-        for (const QPoint corner : {QPoint(0, 0), QPoint(1535, 0), QPoint(0, 383), QPoint(1535, 383)}) {
+        for (const QPoint corner : {QPoint(0, 0), QPoint(1535, 0), QPoint(0, 383), QPoint(1535, 383)})
             EXPECT_TRUE(isWhite(image.pixelColor(corner))) << c.name;
-        }
     }
 }
 
@@ -131,9 +129,8 @@ TEST(RenderPlot, TraceIsDrawnInItsColourAlongItsPath)
     for (double metres : {5.0, 100.0, 500.0, 900.0, 995.0}) {
         const QPointF at = layout.toPixel(metres, -2.0 - metres / 50.0);
         bool found = false;
-        for (int dy = -2; dy <= 2 && !found; ++dy) {
+        for (int dy = -2; dy <= 2 && !found; ++dy)
             found = looksLikeTrace(image.pixelColor(qRound(at.x()), qRound(at.y()) + dy));
-        }
         EXPECT_TRUE(found) << "no trace colour at " << metres << " m";
         // Well away from the line the plot is blank.
         const int away = at.y() < image.height() / 2 ? 40 : -40;
@@ -157,9 +154,8 @@ TEST(RenderPlot, EventsAreDashedRedLinesWithTheirNumberAbove)
         int bestCount = -1;
         for (int x = qRound(top.x()) - 1; x <= qRound(top.x()) + 1; ++x) {
             int count = 0;
-            for (int y = qRound(top.y()); y <= qRound(bottom.y()); ++y) {
+            for (int y = qRound(top.y()); y <= qRound(bottom.y()); ++y)
                 count += looksLikeMarker(image.pixelColor(x, y)) ? 1 : 0;
-            }
             if (count > bestCount) {
                 bestCount = count;
                 bestColumn = x;
@@ -187,11 +183,9 @@ TEST(RenderPlot, EventsAreDashedRedLinesWithTheirNumberAbove)
 
         // The number sits above and to the right of the marker's top: dark pixels there.
         int dark = 0;
-        for (int y = qRound(top.y()) - 14; y < qRound(top.y()); ++y) {
-            for (int x = qRound(top.x()) + 1; x < qRound(top.x()) + 12; ++x) {
+        for (int y = qRound(top.y()) - 14; y < qRound(top.y()); ++y)
+            for (int x = qRound(top.x()) + 1; x < qRound(top.x()) + 12; ++x)
                 dark += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
-            }
-        }
         EXPECT_GT(dark, 5) << "no number above event " << marker.number;
     }
 }
@@ -208,16 +202,12 @@ TEST(RenderPlot, NothingIsCutAtTheImageEdges)
     record.Events[99999].EventLocM = 1449 * kScale;
     const QImage image = decode(plot::renderPlot(record, {}));
     ASSERT_FALSE(image.isNull());
-    for (int x = 0; x < image.width(); ++x) {
-        for (int y : {0, 1, image.height() - 2, image.height() - 1}) {
+    for (int x = 0; x < image.width(); ++x)
+        for (int y : {0, 1, image.height() - 2, image.height() - 1})
             ASSERT_TRUE(isWhite(image.pixelColor(x, y))) << x << "," << y;
-        }
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x : {0, 1, image.width() - 2, image.width() - 1}) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x : {0, 1, image.width() - 2, image.width() - 1})
             ASSERT_TRUE(isWhite(image.pixelColor(x, y))) << x << "," << y;
-        }
-    }
 }
 
 } // namespace

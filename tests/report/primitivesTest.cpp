@@ -10,7 +10,8 @@ namespace {
 constexpr double kTolerance = 1e-6;
 constexpr double kLine = 1.2 * 11 * 25.4 / 72; // value line height at 11 pt, about 4.66 mm
 
-void setUpPage(pdf::Document& doc) {
+void setUpPage(pdf::Document& doc)
+{
     doc.setMargins(12, 12, 12);
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
@@ -25,7 +26,8 @@ struct BoxCase {
 
 class LabeledBoxTest : public testing::TestWithParam<BoxCase> {};
 
-TEST_P(LabeledBoxTest, HeightCountsTheValueLinesAndPositionIsRestored) {
+TEST_P(LabeledBoxTest, HeightCountsTheValueLinesAndPositionIsRestored)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setXY(30, 50);
@@ -38,17 +40,18 @@ TEST_P(LabeledBoxTest, HeightCountsTheValueLinesAndPositionIsRestored) {
     EXPECT_EQ(doc.pageCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LabeledBoxTest, testing::Values(
-    BoxCase{"EmptyValue", "", 90, 1},
-    BoxCase{"SingleLine", "Stadtwerke Musterstadt", 90, 1},
-    BoxCase{"TwoInnerLineFeeds", "first\nsecond\nthird", 90, 3},
-    BoxCase{"TrailingLineFeedsAddNothing", "value\n\n\n", 90, 1},
-    BoxCase{"WrappedAtSpaces", "aaaa aaaa aaaa aaaa", 30, 2},
-    // Helvetica "W" is 944/1000 em: ten fit into the 38 mm inside a 40 mm box.
-    BoxCase{"WordWiderThanBox", std::string(60, 'W'), 40, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LabeledBoxTest,
+                         testing::Values(BoxCase{"EmptyValue", "", 90, 1},
+                                         BoxCase{"SingleLine", "Stadtwerke Musterstadt", 90, 1},
+                                         BoxCase{"TwoInnerLineFeeds", "first\nsecond\nthird", 90, 3},
+                                         BoxCase{"TrailingLineFeedsAddNothing", "value\n\n\n", 90, 1},
+                                         BoxCase{"WrappedAtSpaces", "aaaa aaaa aaaa aaaa", 30, 2},
+                                         // Helvetica "W" is 944/1000 em: ten fit into the 38 mm inside a 40 mm box.
+                                         BoxCase{"WordWiderThanBox", std::string(60, 'W'), 40, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox) {
+TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(24);
@@ -59,7 +62,8 @@ TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox) {
     EXPECT_NEAR(doc.y(), 24 + 5 + 3 * kLine + 1 + 2 * (5 + kLine + 1), kTolerance);
 }
 
-TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows) {
+TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(100);
@@ -67,7 +71,8 @@ TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows) {
     EXPECT_NEAR(doc.y(), 100 + (5 + 2 * kLine + 1) + (5 + kLine + 1), kTolerance);
 }
 
-TEST(InfoGrid, RowThatWouldStraddleTheBreakLineMovesWhole) {
+TEST(InfoGrid, RowThatWouldStraddleTheBreakLineMovesWhole)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(275); // a two-line row needs 5 + 2 * 4.66 mm: past the line at 285 mm
@@ -76,14 +81,14 @@ TEST(InfoGrid, RowThatWouldStraddleTheBreakLineMovesWhole) {
     EXPECT_NEAR(doc.y(), 12 + 5 + 2 * kLine + 1, kTolerance);
 }
 
-TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap) {
+TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(200);
     std::string value;
-    for (int i = 0; i < 80; ++i) {
+    for (int i = 0; i < 80; ++i)
         value += "line\n";
-    }
     report::drawInfoGrid(doc, {{{"Remarks", value}}, {{"After", "x"}}});
     EXPECT_EQ(doc.pageCount(), 3);
     // 80 lines from y = 205: 17 on the first page, 58 on the second, 5 on the third;
@@ -91,7 +96,8 @@ TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap) {
     EXPECT_NEAR(doc.y(), 12 + 5 * kLine + 1 + 5 + kLine + 1, kTolerance);
 }
 
-TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights) {
+TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights)
+{
     for (int rows : {0, 10}) {
         pdf::Document doc;
         setUpPage(doc);
@@ -103,7 +109,8 @@ TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights) {
     }
 }
 
-TEST(EventTable, RowsContinueOnANewPageWithoutRepeatingTheHeader) {
+TEST(EventTable, RowsContinueOnANewPageWithoutRepeatingTheHeader)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(250); // header ends at 257; four rows fit up to 281, the fifth moves
@@ -117,17 +124,19 @@ struct FixedCase {
     const char* text;
 };
 
-TEST(EventTable, NumbersInFixedNotationWithTwoDecimals) {
-    const FixedCase cases[] = {
-        {0, "0.00"},         {2.5, "2.50"},   {-4.5, "-4.50"},          {0.125, "0.12"}, // exact tie: to even
-        {0.375, "0.38"},     {-0.001, "-0.00"}, {1234567.891, "1234567.89"}, {1.005, "1.00"}, // 1.005 lies below the tie in binary
-        {-1e-300, "-0.00"}};
-    for (const auto& c : cases) {
+TEST(EventTable, NumbersInFixedNotationWithTwoDecimals)
+{
+    const FixedCase cases[] = {{0, "0.00"},       {2.5, "2.50"},     {-4.5, "-4.50"},
+                               {0.125, "0.12"}, // exact tie: to even
+                               {0.375, "0.38"},   {-0.001, "-0.00"}, {1234567.891, "1234567.89"},
+                               {1.005, "1.00"}, // 1.005 lies below the tie in binary
+                               {-1e-300, "-0.00"}};
+    for (const auto& c : cases)
         EXPECT_EQ(report::formatFixed2(c.value), c.text) << c.value;
-    }
 }
 
-TEST(Image, FullWidthFourToOneIsPlacedAtTheLeftMargin) {
+TEST(Image, FullWidthFourToOneIsPlacedAtTheLeftMargin)
+{
     pdf::Document doc;
     doc.setCompression(false); // before the page, whose content stream it governs
     setUpPage(doc);
@@ -148,7 +157,8 @@ TEST(Image, FullWidthFourToOneIsPlacedAtTheLeftMargin) {
     EXPECT_NEAR(std::stod(m[4]), 841.89 - (90 + 46.5) * k, 0.01);
 }
 
-TEST(Image, LeftOutWhenEmptyAndCappedByMaximumHeight) {
+TEST(Image, LeftOutWhenEmptyAndCappedByMaximumHeight)
+{
     pdf::Document doc;
     setUpPage(doc);
     doc.setY(50);

@@ -1,4 +1,5 @@
 #include "report/report.h"
+
 #include "support/pdfTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +12,29 @@ namespace {
 using pdftest::findWord;
 using pdftest::Word;
 
-constexpr double kPos = 0.3;             // mm: poppler's boxes against our geometry
+constexpr double kPos = 0.3; // mm: poppler's boxes against our geometry
 constexpr double kLine = 1.2 * 11 * 25.4 / 72;
 constexpr double kGridRow = 5 + kLine + 1; // a grid row of one-line values, with its gap
 // poppler's top of the first label: its 5 mm cell starts at y = 24 mm, the baseline lies
 // 2.5 mm + 0.3 x 10 pt below that, and Helvetica's ascent is 0.718 em.
 constexpr double kFirstLabelTop = 24 + 2.5 + (0.3 - 0.718) * 10 * 25.4 / 72;
 
-#define REQUIRE_POPPLER()                                                                  \
-    if (!pdftest::haveTool("pdftotext") || !pdftest::haveTool("pdfinfo") ||               \
-        !pdftest::haveTool("pdffonts") || !pdftest::haveTool("pdfimages")) {               \
-        GTEST_SKIP() << "poppler-utils are not installed";                                 \
+#define REQUIRE_POPPLER()                                                                                              \
+    if (!pdftest::haveTool("pdftotext") || !pdftest::haveTool("pdfinfo") || !pdftest::haveTool("pdffonts") ||          \
+        !pdftest::haveTool("pdfimages")) {                                                                             \
+        GTEST_SKIP() << "poppler-utils are not installed";                                                             \
     }
 
-std::string infoField(const std::string& info, const std::string& field) {
+std::string infoField(const std::string& info, const std::string& field)
+{
     std::smatch m;
-    if (std::regex_search(info, m, std::regex(field + R"(:\s+([^\n]*))"))) {
+    if (std::regex_search(info, m, std::regex(field + R"(:\s+([^\n]*))")))
         return m[1];
-    }
     return {};
 }
 
-Word wordOrFail(const std::vector<Word>& words, const std::string& text, int page = 0) {
+Word wordOrFail(const std::vector<Word>& words, const std::string& text, int page = 0)
+{
     const auto w = findWord(words, text, page);
     EXPECT_TRUE(w.has_value()) << "missing word " << text;
     return w.value_or(Word{});
@@ -40,7 +42,8 @@ Word wordOrFail(const std::vector<Word>& words, const std::string& text, int pag
 
 class ReportTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         REQUIRE_POPPLER();
         path_ = pdftest::tempPath("report.pdf");
         ASSERT_EQ(pdftest::renderSample(path_, pdftest::testEvents(10)), std::nullopt);
@@ -51,7 +54,8 @@ protected:
     std::vector<Word> words_;
 };
 
-TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata) {
+TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata)
+{
     const auto info = pdftest::runTool("pdfinfo '" + path_ + "'").value_or("");
     EXPECT_EQ(infoField(info, "Pages"), "1");
     EXPECT_NE(infoField(info, "Page size").find("595.28 x 841.89"), std::string::npos);
@@ -71,7 +75,8 @@ TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata) {
         << images;
 }
 
-TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm) {
+TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm)
+{
     const Word first = wordOrFail(words_, "OTDR");
     const Word last = wordOrFail(words_, "Report");
     EXPECT_NEAR((first.xMin + last.xMax) / 2, 210.0 / 2, kPos);
@@ -88,14 +93,14 @@ TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm) {
     EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
 }
 
-TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights) {
+TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights)
+{
     const Word curve = wordOrFail(words_, "Curve");
     const Word events = wordOrFail(words_, "Event");
     const Word parameter = wordOrFail(words_, "Parameter");
     const Word link = wordOrFail(words_, "Link", 1);
-    for (const Word& w : {curve, events, parameter}) {
+    for (const Word& w : {curve, events, parameter})
         EXPECT_NEAR(w.xMin, 13, kPos) << w.text;
-    }
     const double gridEnd = 24 + 5 * kGridRow;
     const double curveTop = gridEnd + 2 + 4;
     const double eventTop = curveTop + 7 + 46.5 + 2 + 4;
@@ -108,7 +113,8 @@ TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights) {
     EXPECT_LT(linkTop + 7 + 2 * kGridRow - 1, 285);
 }
 
-TEST_F(ReportTest, EventTableColumnsScaleToTheUsableWidth) {
+TEST_F(ReportTest, EventTableColumnsScaleToTheUsableWidth)
+{
     const double s = 186.0 / 181.0;
     const Word header = wordOrFail(words_, "Type");
     const Word position = wordOrFail(words_, "Position");
@@ -134,7 +140,8 @@ TEST_F(ReportTest, EventTableColumnsScaleToTheUsableWidth) {
     EXPECT_NEAR(rowBase - headerBase, (7 + 3 + 0.3 * 10 * pt) - (3.5 + 0.3 * 11 * pt), 0.3);
 }
 
-TEST(Report, FortyEventsContinueOnASecondPage) {
+TEST(Report, FortyEventsContinueOnASecondPage)
+{
     REQUIRE_POPPLER();
     const std::string path = pdftest::tempPath("long.pdf");
     ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(40)), std::nullopt);
@@ -142,9 +149,8 @@ TEST(Report, FortyEventsContinueOnASecondPage) {
     EXPECT_EQ(infoField(info, "Pages"), "2");
     const auto words = pdftest::wordsOf(path);
     int headers = 0;
-    for (const auto& w : words) {
+    for (const auto& w : words)
         headers += w.text == "Position" ? 1 : 0;
-    }
     EXPECT_EQ(headers, 1) << "the header row is not repeated";
     const auto last = findWord(words, "49380.00", 2); // event 40
     ASSERT_TRUE(last.has_value());
@@ -152,22 +158,23 @@ TEST(Report, FortyEventsContinueOnASecondPage) {
     EXPECT_TRUE(findWord(words, "Loss:", 2).has_value());
     // Every row of the first page ends above the page-break line.
     for (const auto& w : words) {
-        if (w.page == 1) {
-            EXPECT_LT(w.yMax, 285) << w.text;
-        }
+        if (w.page != 1)
+            continue;
+        EXPECT_LT(w.yMax, 285) << w.text;
     }
 }
 
-TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit) {
+TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
+{
     REQUIRE_POPPLER();
     const std::string path = pdftest::tempPath("empty.pdf");
-    ASSERT_EQ(report::RenderPDF(path, report::ReportTexts{}, QImage(), {}, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
-              std::nullopt);
+    ASSERT_EQ(
+        report::RenderPDF(path, report::ReportTexts{}, QImage(), {}, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
+        std::nullopt);
     const auto text = pdftest::runTool("pdftotext -layout '" + path + "' -").value_or("");
     for (const char* expected : {"Project:", "Remarks:", "No.", "Reflection loss [dB]", "Laser Wavelength:", "nm",
-                                 "Link Length:", "not implemented", "0001-01-01", "00:00"}) {
+                                 "Link Length:", "not implemented", "0001-01-01", "00:00"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    }
     const auto words = pdftest::wordsOf(path);
     const Word project = wordOrFail(words, "Project:");
     EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
@@ -177,7 +184,8 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit) {
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images; // the list's header only
 }
 
-TEST(Report, NonAsciiTextsPrintThroughWinAnsi) {
+TEST(Report, NonAsciiTextsPrintThroughWinAnsi)
+{
     REQUIRE_POPPLER();
     const std::string path = pdftest::tempPath("umlauts.pdf");
     ASSERT_EQ(pdftest::renderSample(path, {{1, "Spleiß", 1.5, 0.1, -40}}, "Prüfbericht 25 € 中"), std::nullopt);
@@ -191,7 +199,8 @@ TEST(Report, NonAsciiTextsPrintThroughWinAnsi) {
     EXPECT_EQ(infoField(info, "Title"), "Prüfbericht 25 € 中") << "metadata keeps every character";
 }
 
-TEST(Report, UnwritableTargetReturnsTheErrorAndWritesNothing) {
+TEST(Report, UnwritableTargetReturnsTheErrorAndWritesNothing)
+{
     const std::string path = "/nonexistent-tracelume-dir/report.pdf";
     const auto error = pdftest::renderSample(path, {});
     ASSERT_TRUE(error.has_value());
@@ -199,7 +208,8 @@ TEST(Report, UnwritableTargetReturnsTheErrorAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(Report, SecondReportReplacesTheFirst) {
+TEST(Report, SecondReportReplacesTheFirst)
+{
     REQUIRE_POPPLER();
     const std::string path = pdftest::tempPath("twice.pdf");
     ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(40)), std::nullopt);

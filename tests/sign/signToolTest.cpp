@@ -43,7 +43,11 @@ TEST(SignTool, keygenThenSignGivesASignatureTheUpdateCheckAccepts)
     EXPECT_EQ(std::filesystem::status(keyFile.toStdString()).permissions(), std::filesystem::perms(0600));
 
     // An existing key is never overwritten.
-    const QByteArray key = [&] { QFile f(keyFile); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray key = [&] {
+        QFile f(keyFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     EXPECT_NE(runSignTool({"keygen", keyFile}).exitCode, 0);
     QFile keyAgain(keyFile);
     ASSERT_TRUE(keyAgain.open(QIODevice::ReadOnly));

@@ -1,5 +1,5 @@
-#include "support/sorBuilder.h"
 #include "sor/diagnostics.h"
+#include "support/sorBuilder.h"
 #include "testUtil.h"
 
 using namespace sortest;
@@ -58,8 +58,8 @@ TEST(DataPoints, AnAbsurdCountStopsAtTheBlocksEnd)
 {
     std::string log;
     // 65535 pulse widths of 2^32 - 1 samples each would be 2.8e14 iterations.
-    Points got = pointsFor({5, 6}, std::vector<std::int64_t>(65535, 4294967295LL),
-                           std::vector<double>(65535, 1.0), &log);
+    Points got =
+        pointsFor({5, 6}, std::vector<std::int64_t>(65535, 4294967295LL), std::vector<double>(65535, 1.0), &log);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_DOUBLE_EQ(got[1].second, -0.006);
     EXPECT_TRUE(contains(log, "DataPts section is truncated")) << log;

@@ -28,10 +28,7 @@ TEST(Directory, FilesWithoutTwoChecksumNamesAreRejected)
 TEST(Directory, TwoChecksumNamesAnywhereAreEnough)
 {
     // No real checksum block: the name sits in two texts.
-    std::string bytes = SorBuilder()
-                            .add("SupParams", supParamsBody({{"Cksum", "Cksum"}}))
-                            .withoutChecksum()
-                            .build();
+    std::string bytes = SorBuilder().add("SupParams", supParamsBody({{"Cksum", "Cksum"}})).withoutChecksum().build();
     Decoded d = decode(bytes);
     EXPECT_FALSE(d.result.error);
     EXPECT_EQ(d.result.record.Blocks.size(), 23u);
@@ -41,10 +38,8 @@ TEST(Directory, TwoChecksumNamesAnywhereAreEnough)
 TEST(Directory, ListsEveryOccurrenceAndTakesEntryOneAsTheHeader)
 {
     // "FxdParams" also occurs inside the supplier texts, before its own header.
-    std::string bytes = SorBuilder()
-                            .add("SupParams", supParamsBody({{"x FxdParams y"}}))
-                            .add("FxdParams", fxdParamsBody({}))
-                            .build();
+    std::string bytes =
+        SorBuilder().add("SupParams", supParamsBody({{"x FxdParams y"}})).add("FxdParams", fxdParamsBody({})).build();
     Decoded d = decode(bytes);
     const auto& r = d.result.record;
     ASSERT_FALSE(d.result.error);

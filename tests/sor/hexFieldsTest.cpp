@@ -1,8 +1,9 @@
 #include "sor/hexFields.h"
+
+#include "sor/diagnostics.h"
 #include "sor/otdrRawData.h"
 #include "sor/textParts.h"
 #include "sor/units.h"
-#include "sor/diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,8 @@ TEST(HexFields, BodyReadsOnlyInsideItself)
 TEST(TextParts, TrimsAsciiAndUnicodeWhiteSpaceOnly)
 {
     EXPECT_EQ(trimSpace(" \t Site A \r\n"), "Site A");
-    EXPECT_EQ(trimSpace("\xc2\xa0x\xe3\x80\x80"), "x");   // no-break space, ideographic space
-    EXPECT_EQ(trimSpace("\xa0x\xa0"), "\xa0x\xa0");        // a lone byte is not UTF-8, so not space
+    EXPECT_EQ(trimSpace("\xc2\xa0x\xe3\x80\x80"), "x"); // no-break space, ideographic space
+    EXPECT_EQ(trimSpace("\xa0x\xa0"), "\xa0x\xa0");     // a lone byte is not UTF-8, so not space
     EXPECT_EQ(trimSpace("   "), "");
 }
 

@@ -31,8 +31,8 @@ TEST(KeyEvents, DecodesTheFixedFields)
 {
     EventFields e = ev(1, "Splice 1");
     e.slope = 350;
-    e.spliceLoss = -1000;      // stored as 18 fc
-    e.reflectance = -450;      // 32-bit two's complement
+    e.spliceLoss = -1000; // stored as 18 fc
+    e.reflectance = -450; // 32-bit two's complement
     e.type = "0F9999LS";
     e.markers[0] = 11;
     e.markers[4] = 55;

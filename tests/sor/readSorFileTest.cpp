@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
 #include <unistd.h>
 
 using namespace sortest;
@@ -124,10 +125,10 @@ TEST(Malformed, NoInputCrashesHangsOrReadsOutside)
         s.replace(at, bytes.size(), bytes);
         inputs.push_back(s);
     };
-    corrupt("FxdParams", 16, u16(65535));         // absurd pulse width count
-    corrupt("FxdParams", 26, u32(0xffffffffu));   // absurd sample count
-    corrupt("FxdParams", 18 + 10, u32(0));        // group index 0
-    corrupt("KeyEvents", 0, u16(65535));          // absurd event count
+    corrupt("FxdParams", 16, u16(65535));       // absurd pulse width count
+    corrupt("FxdParams", 26, u32(0xffffffffu)); // absurd sample count
+    corrupt("FxdParams", 18 + 10, u32(0));      // group index 0
+    corrupt("KeyEvents", 0, u16(65535));        // absurd event count
     corrupt("DataPts", 0, u32(0xffffffffu));
     // Names only, no bodies, in every order.
     inputs.push_back("KeyEvents\0DataPts\0FxdParams\0GenParams\0SupParams\0MiscParams\0Cksum\0Cksum");

@@ -74,8 +74,8 @@ TEST(GenParams, WhiteSpaceAtTheStartOfPartTwoIsLostBeforeTheCut)
     f.fiberType = 0x0220; // first byte is a blank
     sor::GenParam g = genFrom(genParamsBody(f));
     // Bytes 20 02 0e 06 "Site A": the blank goes, so every field is cut one byte late.
-    EXPECT_EQ(g.FiberType, "G.3586");         // 02 0e
-    EXPECT_EQ(g.OTDRWavelength, "21254");     // 06 'S'
+    EXPECT_EQ(g.FiberType, "G.3586");     // 02 0e
+    EXPECT_EQ(g.OTDRWavelength, "21254"); // 06 'S'
     EXPECT_EQ(g.LocationA, "ite A");
 }
 
@@ -99,9 +99,9 @@ TEST(TextBlocks, MissingBlocksAreLogged)
 {
     Decoded d = decode(SorBuilder().build());
     ASSERT_FALSE(d.result.error);
-    for (const char* line : {"SupParams section is missing", "GenParams section is missing",
-                             "FxdParams section is missing", "DataPts section is missing",
-                             "KeyEvents section is missing"})
+    for (const char* line :
+         {"SupParams section is missing", "GenParams section is missing", "FxdParams section is missing",
+          "DataPts section is missing", "KeyEvents section is missing"})
         EXPECT_TRUE(contains(d.log, line)) << line;
     EXPECT_TRUE(d.result.record.Events.empty());
     EXPECT_EQ(d.result.record.GeneralParams.FiberType, "");

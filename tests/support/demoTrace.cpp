@@ -39,8 +39,8 @@ private:
 
 struct Feature {
     double metres;
-    double loss;        // dB
-    double reflection;  // height of the reflective spike in dB, 0 for none
+    double loss;       // dB
+    double reflection; // height of the reflective spike in dB, 0 for none
 };
 
 constexpr Feature kSplice{3500, 0.07, 0};
@@ -87,8 +87,8 @@ std::uint32_t sampleAt(double metres)
     return static_cast<std::uint32_t>(std::lround(metres / kMetresPerSample));
 }
 
-EventFields event(std::uint16_t number, double metres, const char* type, std::int16_t loss,
-                  std::int32_t reflectance, const char* comment)
+EventFields event(std::uint16_t number, double metres, const char* type, std::int16_t loss, std::int32_t reflectance,
+                  const char* comment)
 {
     EventFields e;
     e.number = number;

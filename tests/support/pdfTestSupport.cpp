@@ -11,48 +11,46 @@
 
 namespace pdftest {
 
-bool haveTool(const std::string& name) {
+bool haveTool(const std::string& name)
+{
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::optional<std::string> runTool(const std::string& command) {
+std::optional<std::string> runTool(const std::string& command)
+{
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    if (pipe == nullptr)
         return std::nullopt;
-    }
     std::string out;
     char buffer[4096];
     std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out.append(buffer, n);
-    }
-    if (pclose(pipe) != 0) {
+    if (pclose(pipe) != 0)
         return std::nullopt;
-    }
     return out;
 }
 
 namespace {
 
-std::string unescapeXml(std::string s) {
+std::string unescapeXml(std::string s)
+{
     const std::pair<const char*, const char*> entities[] = {
         {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [from, to] : entities) {
-        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1)) {
+    for (const auto& [from, to] : entities)
+        for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
             s.replace(at, std::strlen(from), to);
-        }
-    }
     return s;
 }
 
 } // namespace
 
-std::vector<Word> wordsOf(const std::string& pdfPath) {
+std::vector<Word> wordsOf(const std::string& pdfPath)
+{
     std::vector<Word> words;
     const auto html = runTool("pdftotext -bbox '" + pdfPath + "' -");
-    if (!html) {
+    if (!html)
         return words;
-    }
     static const std::regex kLine(
         R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
     int page = 0;
@@ -68,16 +66,16 @@ std::vector<Word> wordsOf(const std::string& pdfPath) {
     return words;
 }
 
-std::optional<Word> findWord(const std::vector<Word>& words, const std::string& text, int page) {
-    for (const auto& w : words) {
-        if (w.text == text && (page == 0 || w.page == page)) {
+std::optional<Word> findWord(const std::vector<Word>& words, const std::string& text, int page)
+{
+    for (const auto& w : words)
+        if (w.text == text && (page == 0 || w.page == page))
             return w;
-        }
-    }
     return std::nullopt;
 }
 
-QImage testPlot() {
+QImage testPlot()
+{
     QImage image(1536, 384, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -87,15 +85,16 @@ QImage testPlot() {
     return image;
 }
 
-std::vector<report::EventRow> testEvents(int count) {
+std::vector<report::EventRow> testEvents(int count)
+{
     std::vector<report::EventRow> events;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count; ++i)
         events.push_back({i, i % 3 == 0 ? "1F9999LS" : "0F9999LS", 1234.5 * i, 0.05 * i, -45.25 - i});
-    }
     return events;
 }
 
-std::string tempPath(const std::string& name) {
+std::string tempPath(const std::string& name)
+{
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "tracelume-pdf" /
                                       (std::string(info->test_suite_name()) + "." + info->name());
@@ -106,7 +105,8 @@ std::string tempPath(const std::string& name) {
 }
 
 std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
-                                        const std::string& title) {
+                                        const std::string& title)
+{
     report::ReportTexts t;
     t.title = title;
     t.wavelength = "1550";

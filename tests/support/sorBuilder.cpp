@@ -31,9 +31,9 @@ std::string cstr(const std::string& text)
 
 std::string genParamsBody(const GenFields& f)
 {
-    return f.lang + cstr(f.cableId) + cstr(f.fiberId) + u16(f.fiberType) + u16(f.wavelength) +
-           cstr(f.locationA) + cstr(f.locationB) + cstr(f.cableCode) + f.buildCondition +
-           u32(f.userOffset) + u32(f.userOffsetDistance) + cstr(f.operatorName) + cstr(f.comment);
+    return f.lang + cstr(f.cableId) + cstr(f.fiberId) + u16(f.fiberType) + u16(f.wavelength) + cstr(f.locationA) +
+           cstr(f.locationB) + cstr(f.cableCode) + f.buildCondition + u32(f.userOffset) + u32(f.userOffsetDistance) +
+           cstr(f.operatorName) + cstr(f.comment);
 }
 
 std::string supParamsBody(const SupFields& f)

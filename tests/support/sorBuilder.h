@@ -42,7 +42,7 @@ struct FxdFields {
     std::uint16_t actualWavelength = 15500; // 0.1 nm
     std::int32_t ao = 0;
     std::int32_t aod = 0;
-    std::vector<std::uint16_t> pulseWidths = {100};  // ns
+    std::vector<std::uint16_t> pulseWidths = {100};    // ns
     std::vector<std::uint32_t> dataSpacing = {100000}; // 1e-8 units of the reader's rule
     std::vector<std::uint32_t> sampleCounts = {0};
     std::uint32_t groupIndex = 146800; // IOR * 100000
@@ -56,11 +56,11 @@ struct EventFields {
     std::uint16_t number = 1;
     std::uint32_t travelTime = 0; // 0.1 ns
     std::uint16_t slope = 0;
-    std::int16_t spliceLoss = 0;     // 0.001 dB
-    std::int32_t reflectance = 0;    // 0.001 dB, stored as 32-bit two's complement
-    std::string type = "0F9999LS";   // 8 characters
+    std::int16_t spliceLoss = 0;   // 0.001 dB
+    std::int32_t reflectance = 0;  // 0.001 dB, stored as 32-bit two's complement
+    std::string type = "0F9999LS"; // 8 characters
     std::uint32_t markers[5] = {0, 0, 0, 0, 0};
-    std::string comment;             // written zero-terminated
+    std::string comment; // written zero-terminated
 };
 
 struct KeyEventFields {

@@ -1,8 +1,7 @@
 #include "update/signature.h"
 
-#include <sodium.h>
-
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 namespace {
 

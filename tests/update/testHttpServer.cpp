@@ -60,12 +60,13 @@ void TestHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     const auto found = routes_.constFind(request.path);
     const Route route = found != routes_.cend() ? *found : Route{404, "not found", {}, true, -1};
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + (route.status == 200 ? " OK" : " Status") + "\r\n";
+    QByteArray response =
+        "HTTP/1.1 " + QByteArray::number(route.status) + (route.status == 200 ? " OK" : " Status") + "\r\n";
     for (const auto& [name, value] : route.headers)
         response += name + ": " + value + "\r\n";
     if (route.announceLength)
-        response += "Content-Length: "
-            + QByteArray::number(route.announcedLength >= 0 ? route.announcedLength : route.body.size()) + "\r\n";
+        response += "Content-Length: " +
+                    QByteArray::number(route.announcedLength >= 0 ? route.announcedLength : route.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     if (request.method != "HEAD")
         response += route.body;

@@ -22,15 +22,14 @@ TEST_P(FillUrlTemplate, fills)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillUrlTemplate,
-    testing::Values(
-        TemplateCase{"program", update::kUpdateUrlTemplate, "/tracelume/tracelume-linux-amd64"},
-        TemplateCase{"blanksInBraces", "/a/{{ .OS }}-{{.Arch }}", "/a/linux-amd64"},
-        TemplateCase{"executableName", "/{{.Executable}}{{.Ext}}", "/tracelume"},
-        TemplateCase{"noPlaceholder", "/plain/path", "/plain/path"},
-        // Malformed or unknown: the whole template stays as written.
-        TemplateCase{"unknownName", "/x-{{.OS}}-{{.Version}}", "/x-{{.OS}}-{{.Version}}"},
-        TemplateCase{"unclosed", "/x-{{.OS}}-{{.Arch", "/x-{{.OS}}-{{.Arch"},
-        TemplateCase{"notAField", "/x-{{OS}}", "/x-{{OS}}"}),
+    testing::Values(TemplateCase{"program", update::kUpdateUrlTemplate, "/tracelume/tracelume-linux-amd64"},
+                    TemplateCase{"blanksInBraces", "/a/{{ .OS }}-{{.Arch }}", "/a/linux-amd64"},
+                    TemplateCase{"executableName", "/{{.Executable}}{{.Ext}}", "/tracelume"},
+                    TemplateCase{"noPlaceholder", "/plain/path", "/plain/path"},
+                    // Malformed or unknown: the whole template stays as written.
+                    TemplateCase{"unknownName", "/x-{{.OS}}-{{.Version}}", "/x-{{.OS}}-{{.Version}}"},
+                    TemplateCase{"unclosed", "/x-{{.OS}}-{{.Arch", "/x-{{.OS}}-{{.Arch"},
+                    TemplateCase{"notAField", "/x-{{OS}}", "/x-{{OS}}"}),
     [](const testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.name); });
 
 TEST(UpdateAddress, isHttpsOnTheHostWithThisBuildsPlaceholders)

@@ -1,10 +1,11 @@
 // The update check end to end, against an HTTP server on 127.0.0.1 started
 // by the test, with a shell script standing in for the executable.
 
-#include "update/qtUpdateUi.h"
-#include "testHttpServer.h"
-#include "update/update.h"
 #include "update/updater.h"
+
+#include "testHttpServer.h"
+#include "update/qtUpdateUi.h"
+#include "update/update.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,16 +63,41 @@ struct ScriptedUi : UpdateUi {
             answers.pop_front();
         answer->put(yes);
     }
-    void showProgress() override { std::lock_guard lock(mutex); ++progressShown; }
-    void setProgress(qint64 received, qint64 total) override { std::lock_guard lock(mutex); progress.append({received, total}); }
-    void hideProgress() override { std::lock_guard lock(mutex); ++progressHidden; }
-    void showError(const QString& message) override { std::lock_guard lock(mutex); errors.append(message); }
-    void quitApplication() override { std::lock_guard lock(mutex); ++quitCalls; }
-    int questionCount() { std::lock_guard lock(mutex); return int(questions.size()); }
+    void showProgress() override
+    {
+        std::lock_guard lock(mutex);
+        ++progressShown;
+    }
+    void setProgress(qint64 received, qint64 total) override
+    {
+        std::lock_guard lock(mutex);
+        progress.append({received, total});
+    }
+    void hideProgress() override
+    {
+        std::lock_guard lock(mutex);
+        ++progressHidden;
+    }
+    void showError(const QString& message) override
+    {
+        std::lock_guard lock(mutex);
+        errors.append(message);
+    }
+    void quitApplication() override
+    {
+        std::lock_guard lock(mutex);
+        ++quitCalls;
+    }
+    int questionCount()
+    {
+        std::lock_guard lock(mutex);
+        return int(questions.size());
+    }
 };
 
 const QString kOffer = QStringLiteral("Application Update | New version found\n\nDo you wish to update?\n");
-const QString kRestart = QStringLiteral("Application Update | The application was updated.\nDo you wish to restart it?\n");
+const QString kRestart =
+    QStringLiteral("Application Update | The application was updated.\nDo you wish to restart it?\n");
 
 QByteArray readFile(const QString& path)
 {
@@ -96,7 +122,7 @@ private:
     std::unique_ptr<TestHttpServer> server_;
     std::shared_ptr<ScriptedUi> ui_;
     QString exe_;
-    QString record_;    // where the new build writes what it was started with
+    QString record_; // where the new build writes what it was started with
     QByteArray newBuild_;
 
     QByteArray sign(const QByteArray& message) const
@@ -172,9 +198,9 @@ private slots:
         QVERIFY(f.setFileTime(kExeTime, QFileDevice::FileModificationTime));
         f.close();
         newBuild_ = "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
-                    "echo \"cwd=$(pwd)\"; echo \"mark=$TRACELUME_TEST_MARK\"; } > '"
-            + record_.toLocal8Bit() + ".part' && mv '" + record_.toLocal8Bit() + ".part' '" + record_.toLocal8Bit()
-            + "'\n";
+                    "echo \"cwd=$(pwd)\"; echo \"mark=$TRACELUME_TEST_MARK\"; } > '" +
+                    record_.toLocal8Bit() + ".part' && mv '" + record_.toLocal8Bit() + ".part' '" +
+                    record_.toLocal8Bit() + "'\n";
         server_ = std::make_unique<TestHttpServer>();
         QVERIFY(server_->listen());
         ui_ = std::make_shared<ScriptedUi>();
@@ -263,7 +289,8 @@ private slots:
         const CheckResult result = runCheck(config());
         QCOMPARE(result.outcome, CheckOutcome::Failed);
         QCOMPARE(ui_->errors,
-                 QStringList{QStringLiteral("Upgrade error: ed25519 signature must be 64 bytes long and was %1\n").arg(bytes)});
+                 QStringList{
+                     QStringLiteral("Upgrade error: ed25519 signature must be 64 bytes long and was %1\n").arg(bytes)});
         // The executable itself is never asked for.
         QCOMPARE(server_->requestLines(), (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath}));
         expectExecutableUntouched();
@@ -305,7 +332,8 @@ private slots:
         const CheckResult result = runCheck(c);
         QCOMPARE(result.outcome, CheckOutcome::Failed);
         QCOMPARE(ui_->errors.size(), 1);
-        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: ") && ui_->errors[0].contains(expected), qPrintable(ui_->errors[0]));
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: ") && ui_->errors[0].contains(expected),
+                 qPrintable(ui_->errors[0]));
         QCOMPARE(ui_->progressShown, 1);
         QCOMPARE(ui_->progressHidden, 1);
         expectExecutableUntouched();
@@ -356,8 +384,8 @@ private slots:
         QCOMPARE(result.outcome, CheckOutcome::Restarted);
         QCOMPARE(ui_->errors, QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record_), kWaitMs);
-        const QByteArray expected = "[--alpha]\n[two words]\n[]\ncwd=" + QDir::currentPath().toLocal8Bit()
-            + "\nmark=inherited\n";
+        const QByteArray expected =
+            "[--alpha]\n[two words]\n[]\ncwd=" + QDir::currentPath().toLocal8Bit() + "\nmark=inherited\n";
         QCOMPARE(readFile(record_), expected);
         QCOMPARE(ui_->quitCalls, 1);
     }
@@ -369,7 +397,7 @@ private slots:
         UpdaterConfig c = config();
         c.startProcess = [](const RestartCommand& command) {
             return command.arguments == QStringList{"--alpha", "two words", ""} ? QString("cannot start: no luck")
-                                                                                 : QString("wrong arguments");
+                                                                                : QString("wrong arguments");
         };
         const CheckResult result = runCheck(c);
         QCOMPARE(result.outcome, CheckOutcome::Failed);
