@@ -1,5 +1,7 @@
 #include "form/traceForm.h"
 
+#include "support/scopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,8 +26,7 @@ sor::OtdrRawData record()
 
 TEST(TraceForm, TheEightValues)
 {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    const testsupport::ScopedTimeZone utc("UTC");
     form::TraceFormValues v = form::formValuesFromTrace(record());
     EXPECT_EQ(v.wavelength, "1550");
     EXPECT_EQ(v.ior, "1.500000");

@@ -1,5 +1,7 @@
 #include "json/traceJson.h"
 
+#include "support/scopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,11 +43,11 @@ TEST(TraceJson, TextsKeepEveryByte)
 
 TEST(TraceJson, LocalTimeCarriesItsOffset)
 {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    EXPECT_EQ(json::localIsoTime(1700000000), "2023-11-14T23:13:20+01:00");
-    EXPECT_EQ(json::localIsoTime(1690000000), "2023-07-22T06:26:40+02:00");
-    setenv("TZ", "UTC", 1);
-    tzset();
+    {
+        const testsupport::ScopedTimeZone berlin("Europe/Berlin");
+        EXPECT_EQ(json::localIsoTime(1700000000), "2023-11-14T23:13:20+01:00");
+        EXPECT_EQ(json::localIsoTime(1690000000), "2023-07-22T06:26:40+02:00");
+    }
+    const testsupport::ScopedTimeZone utc("UTC");
     EXPECT_EQ(json::localIsoTime(0), "1970-01-01T00:00:00+00:00");
 }
