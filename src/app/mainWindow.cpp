@@ -44,6 +44,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dial
     setWindowTitle(QStringLiteral("OTDR Report"));
     parts_.window = this;
     parts_.eventRows = &eventRows_;
+    parts_.tracePath = &tracePath_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));
@@ -122,6 +123,13 @@ QWidget* MainWindow::buildParametersForm()
     parts_.warningsLabel->setVisible(false);
     form->layout()->addWidget(parts_.warningsLabel);
 
+    preferencesNotice_ = new QLabel(form);
+    preferencesNotice_->setObjectName(QStringLiteral("preferencesNotice"));
+    preferencesNotice_->setWordWrap(true);
+    preferencesNotice_->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    preferencesNotice_->setVisible(false);
+    form->layout()->addWidget(preferencesNotice_);
+
     static_cast<QVBoxLayout*>(form->layout())->addStretch(); // rows keep their height in a tall window
     return form;
 }
@@ -145,11 +153,25 @@ QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name
     return entry;
 }
 
+void MainWindow::tellPreferencesLost(const QString& reason)
+{
+    // Once per session, in a line under the form: typing goes on undisturbed.
+    if (!preferencesNotice_->isHidden())
+        return;
+    preferencesNotice_->setText(QStringLiteral("Preferences cannot be saved (%1); Tester and Contact info are kept "
+                                               "for this session only.")
+                                    .arg(reason));
+    preferencesNotice_->setVisible(true);
+}
+
 void MainWindow::bindPreference(QLineEdit* entry, const char* key)
 {
     // The text is set before the handler is attached, so starting writes nothing.
     entry->setText(readPreference(key));
-    connect(entry, &QLineEdit::textChanged, this, [key](const QString& text) { writePreference(key, text); });
+    connect(entry, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+        if (auto error = writePreference(key, text))
+            tellPreferencesLost(*error);
+    });
 }
 
 } // namespace app

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 
 namespace app {
 
@@ -32,11 +33,14 @@ private:
     QWidget* buildParametersForm();
     QLineEdit* addRow(QWidget* form, const char* label, const char* name);
     void bindPreference(QLineEdit* entry, const char* key);
+    void tellPreferencesLost(const QString& reason);
 
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;
+    std::string tracePath_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
+    QLabel* preferencesNotice_ = nullptr;
 };
 
 } // namespace app

@@ -2,10 +2,12 @@
 
 #include "app/imageView.h"
 #include "form/traceForm.h"
+#include "outfile/outputFile.h"
 #include "plot/plot.h"
 #include "sor/otdrRawData.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,11 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTabWidget>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -87,6 +94,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
         dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
     showPlot(parts, plot.image);
     *parts.eventRows = form::eventRowsFromTrace(result.record);
+    *parts.tracePath = localPath(path);
     parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
     return true;
@@ -126,6 +134,11 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
         dialogs.inform(parts.window, QLatin1String(kRecordTimeErrorTitle), recordTimeHelp(recordTimeText));
         return false;
     }
+    // The report never replaces the trace it was made from, nor a device or FIFO.
+    if (auto refused = outfile::checkOutput(localPath(path), {*parts.tracePath})) {
+        dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
+        return false;
+    }
     const auto error = report::RenderPDF(localPath(path), form::reportTexts(formTexts(parts)), parts.plotImage->image(),
                                          *parts.eventRows, *recordTime);
     if (error) {
@@ -151,11 +164,24 @@ QString readPreference(const char* key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-void writePreference(const char* key, const QString& value)
+std::optional<QString> writePreference(const char* key, const QString& value)
 {
     QSettings settings;
     settings.setValue(QLatin1String(key), value);
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return std::nullopt;
+    // QSettings says only that it failed; the folder tells why.
+    const QString file = settings.fileName();
+    QString folder = QFileInfo(file).absolutePath();
+    while (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != QStringLiteral("/"))
+        folder = QFileInfo(folder).absolutePath();
+    QString reason = QStringLiteral("the file cannot be written");
+    if (!QFileInfo(folder).isDir())
+        reason = QStringLiteral("%1 is not a folder").arg(folder);
+    else if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("%1: %2").arg(file, reason);
 }
 
 } // namespace app

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -44,6 +46,7 @@ struct WindowParts {
     QPushButton* generateButton = nullptr;
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
+    std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -80,6 +83,7 @@ inline constexpr char kTesterKey[] = "tester";
 inline constexpr char kContactKey[] = "contact";
 // The stored text, or "" when the key is missing or holds no text.
 QString readPreference(const char* key);
-void writePreference(const char* key, const QString& value);
+// Stores the text; the error says why it could not be stored (a folder that cannot be written).
+std::optional<QString> writePreference(const char* key, const QString& value);
 
 } // namespace app

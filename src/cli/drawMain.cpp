@@ -4,6 +4,7 @@
 #include "cli/usage.h"
 #include "form/traceForm.h"
 #include "log/log.h"
+#include "outfile/outputFile.h"
 #include "plot/plot.h"
 #include "png/pngEncoder.h"
 #include "report/report.h"
@@ -14,15 +15,58 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace {
+
+// The command line as Qt parses it. Qt decodes arguments as UTF-8, which would
+// change a file name in another encoding (Latin-1 bytes, say) into a different
+// name; such an argument is replaced by a placeholder here, and the placeholder
+// maps back to the argument's own bytes.
+class Arguments {
+public:
+    Arguments(int argc, char** argv)
+    {
+        for (int i = 0; i < argc; ++i) {
+            const QByteArray bytes(argv[i]);
+            const QString decoded = QString::fromUtf8(bytes);
+            if (decoded.toUtf8() == bytes) {
+                list_ << decoded;
+                continue;
+            }
+            // "--output=NAME" keeps its option and stands for NAME alone.
+            const qsizetype equals = bytes.startsWith("--") ? bytes.indexOf('=') : -1;
+            const QByteArray value = equals < 0 ? bytes : bytes.mid(equals + 1);
+            const QString placeholder = QStringLiteral("\uFFFF%1\uFFFF").arg(i);
+            raw_[placeholder] = value.toStdString();
+            list_ << (equals < 0 ? placeholder : QString::fromUtf8(bytes.left(equals + 1)) + placeholder);
+        }
+    }
+
+    const QStringList& list() const { return list_; }
+    // A parsed value as file-system bytes.
+    std::string path(const QString& parsed) const
+    {
+        const auto it = raw_.find(parsed);
+        return it != raw_.end() ? it->second : QFile::encodeName(parsed).toStdString();
+    }
+    // A parsed value as text; bytes that are not UTF-8 show as replacement characters.
+    QString text(const QString& parsed) const
+    {
+        const auto it = raw_.find(parsed);
+        return it != raw_.end() ? QString::fromStdString(it->second) : parsed;
+    }
+
+private:
+    QStringList list_;
+    std::map<QString, std::string> raw_;
+};
 
 int usageError(const QString& message)
 {
@@ -51,9 +95,9 @@ std::variant<QString, int> parseCommand(QCommandLineParser& parser, const QStrin
 }
 
 // Reads the trace, or prints the reason on standard error.
-std::optional<sor::OtdrRawData> load(const QString& file)
+std::optional<sor::OtdrRawData> load(const std::string& file)
 {
-    sor::SorResult result = sor::ReadSorFile(file.toStdString());
+    sor::SorResult result = sor::ReadSorFile(file);
     if (result.error) {
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return std::nullopt;
@@ -79,7 +123,7 @@ std::optional<QImage> drawPlot(const sor::OtdrRawData& record)
 
 const QCommandLineOption kOutput({"o", "output"}, "where to write the result", "OUT");
 
-int plotCommand(const QStringList& args)
+int plotCommand(const Arguments& arguments, const QStringList& args)
 {
     QCommandLineParser parser;
     parser.addOption(kOutput);
@@ -88,7 +132,13 @@ int plotCommand(const QStringList& args)
         return *status;
     if (!parser.isSet(kOutput))
         return usageError("plot needs -o OUT.png");
-    auto record = load(std::get<QString>(parsed));
+    const std::string input = arguments.path(std::get<QString>(parsed));
+    const std::string output = arguments.path(parser.value(kOutput));
+    if (auto refused = outfile::checkOutput(output, {input})) {
+        printError(QString::fromStdString(*refused));
+        return 1;
+    }
+    auto record = load(input);
     if (!record)
         return 1;
     const auto image = drawPlot(*record);
@@ -99,15 +149,14 @@ int plotCommand(const QStringList& args)
         printError(QStringLiteral("Failed rendering graph: Could not encode the plot as PNG."));
         return 1;
     }
-    QSaveFile out(parser.value(kOutput));
-    if (!out.open(QIODevice::WriteOnly) || out.write(png) != png.size() || !out.commit()) {
-        printError(parser.value(kOutput) + ": " + out.errorString());
+    if (auto error = outfile::writeAtomically(output, std::string_view(png.constData(), png.size()))) {
+        printError(QString::fromStdString(*error));
         return 1;
     }
     return 0;
 }
 
-int reportCommand(const QStringList& args)
+int reportCommand(const Arguments& arguments, const QStringList& args)
 {
     QCommandLineParser parser;
     parser.addOption(kOutput);
@@ -127,7 +176,13 @@ int reportCommand(const QStringList& args)
         return usageError("report needs -o OUT.pdf");
     if (parser.isSet(recordTime) && !form::parseRecordTime(parser.value(recordTime)))
         return usageError("--record-time must have the form YYYY/MM/DD HH:MM");
-    auto record = load(std::get<QString>(parsed));
+    const std::string input = arguments.path(std::get<QString>(parsed));
+    const std::string output = arguments.path(parser.value(kOutput));
+    if (auto refused = outfile::checkOutput(output, {input})) {
+        printError(QString::fromStdString(*refused));
+        return 1;
+    }
+    auto record = load(input);
     if (!record)
         return 1;
 
@@ -143,16 +198,16 @@ int reportCommand(const QStringList& args)
     if (!plotImage)
         return 1;
     form::FormTexts texts;
-    texts.title = parser.value(title);
-    texts.project = parser.value(project);
-    texts.customer = parser.value(customer);
-    texts.remarks = parser.value(remarks);
-    texts.tester = parser.value(tester);
-    texts.contact = parser.value(contact);
-    texts.fiberNo = parser.value(fiberNo);
+    texts.title = arguments.text(parser.value(title));
+    texts.project = arguments.text(parser.value(project));
+    texts.customer = arguments.text(parser.value(customer));
+    texts.remarks = arguments.text(parser.value(remarks));
+    texts.tester = arguments.text(parser.value(tester));
+    texts.contact = arguments.text(parser.value(contact));
+    texts.fiberNo = arguments.text(parser.value(fiberNo));
     form::applyTraceValues(texts, values);
-    auto error = report::RenderPDF(QFile::encodeName(parser.value(kOutput)).toStdString(), form::reportTexts(texts),
-                                   *plotImage, form::eventRowsFromTrace(*record), *time);
+    auto error =
+        report::RenderPDF(output, form::reportTexts(texts), *plotImage, form::eventRowsFromTrace(*record), *time);
     if (error) {
         printError(QString::fromStdString(*error));
         return 1;
@@ -168,17 +223,18 @@ void quietToolkitMessages(QtMsgType type, const QMessageLogContext&, const QStri
         std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
 }
 
-int run(const QStringList& args)
+int run(const Arguments& arguments)
 {
+    const QStringList& args = arguments.list();
     if (args.size() < 2)
         return usageError("missing COMMAND");
     const QString command = args.at(1);
     QStringList rest = args;
     rest.removeAt(1); // the parser sees "tracelume-cli [options] FILE"
     if (command == "plot")
-        return plotCommand(rest);
+        return plotCommand(arguments, rest);
     if (command == "report")
-        return reportCommand(rest);
+        return reportCommand(arguments, rest);
     return usageError("unknown command \"" + command + "\"");
 }
 
@@ -195,5 +251,5 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName("tracelume-cli");
     QCoreApplication::setApplicationVersion(TRACELUME_VERSION);
-    return run(QCoreApplication::arguments());
+    return run(Arguments(argc, argv));
 }

@@ -63,8 +63,16 @@ int dumpCommand(int argc, char** argv)
         return 1;
     }
     const std::string json = json::traceJson(result.record);
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // A full disk, a closed or broken standard output: the JSON did not arrive, say so.
+    errno = 0;
+    const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int err = errno;
+        std::fprintf(stderr, "tracelume-cli: cannot write the JSON to standard output: %s\n",
+                     err != 0 ? std::strerror(err) : "write error");
+        return 1;
+    }
+    return 0;
 }
 
 // The folder of the running executable, from the kernel's own link.

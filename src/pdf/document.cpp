@@ -1,5 +1,6 @@
 #include "pdf/document.h"
 
+#include "outfile/outputFile.h"
 #include "pdf/winAnsi.h"
 
 #include <QSaveFile>
@@ -539,19 +540,7 @@ std::optional<std::string> Document::writeFile(const std::string& path)
     QByteArray bytes;
     if (auto err = toBytes(bytes))
         return err;
-    // QSaveFile writes a temporary file in the target's folder and renames it over
-    // the target on commit; without a commit the temporary file is removed.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return "cannot create " + path + ": " + file.errorString().toStdString();
-    if (file.write(bytes) != bytes.size()) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        return "cannot write " + path + ": " + reason;
-    }
-    if (!file.commit())
-        return "cannot write " + path + ": " + file.errorString().toStdString();
-    return std::nullopt;
+    return outfile::writeAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 } // namespace pdf

@@ -32,6 +32,47 @@ double valueLineHeight(const Document& doc)
 
 // A block of height h at y would cross the page-break line, and it would fit on a
 // fresh page: then it moves whole, so that nothing of it is drawn on the old page.
+// The text as it fits `width` in the current font: whole, or cut at a character
+// boundary and ended with "…".
+std::string fitOnOneLine(const Document& doc, const std::string& text, double width)
+{
+    if (doc.stringWidth(text) <= width)
+        return text;
+    static const std::string ellipsis = "\u2026";
+    std::vector<std::size_t> starts; // byte offset of each character
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const auto prefix = [&](std::size_t count) {
+        return text.substr(0, count < starts.size() ? starts[count] : text.size());
+    };
+    // The longest prefix that fits with the ellipsis, by bisection over the characters.
+    std::size_t low = 0;
+    std::size_t high = starts.size();
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (doc.stringWidth(prefix(mid) + ellipsis) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const std::string cut = prefix(low);
+    return cut + ellipsis;
+}
+
+// Document metadata strings are limited in length (64 KiB as UTF-16); our own
+// bound keeps a title far below that.
+constexpr std::size_t kMaxMetadataTitle = 1000;
+
+std::string atMostCharacters(const std::string& text, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+            return text.substr(0, i) + "\u2026";
+    return text;
+}
+
 bool shouldMoveToNewPage(const Document& doc, double y, double h)
 {
     return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon && y > doc.topMargin() + kEpsilon &&
@@ -242,17 +283,18 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
     doc.setProducer("Tracelume");
-    doc.setTitle(t.title);
+    doc.setTitle(atMostCharacters(t.title, kMaxMetadataTitle));
     doc.setAuthor("Tracelume");
     doc.setCreationDate(QDateTime::currentDateTime());
 
     // Title, centred on the page whatever its width.
     doc.setFont("Arial", "B", 28);
-    const double titleWidth = doc.stringWidth(t.title);
+    const std::string title = fitOnOneLine(doc, t.title, usableWidth(doc));
+    const double titleWidth = doc.stringWidth(title);
     doc.setY(10);
     doc.setX((doc.pageWidth() - titleWidth) / 2);
-    if (!t.title.empty())
-        doc.cell(titleWidth, 12, t.title, "", 0, "C", false);
+    if (!title.empty())
+        doc.cell(titleWidth, 12, title, "", 0, "C", false);
     doc.newLine(14);
 
     drawInfoGrid(doc, {

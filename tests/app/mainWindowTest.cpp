@@ -5,11 +5,14 @@
 #include "scriptedDialogs.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,31 @@ TEST(MainWindow, PreferenceThatIsNotTextStartsEmpty)
     apptest::ScriptedDialogs script;
     app::MainWindow window(script.dialogs());
     EXPECT_EQ(window.findChild<QLineEdit*>("testerEntry")->text(), "");
+}
+
+TEST(MainWindow, PreferencesThatCannotBeSavedAreSaidOnceWithoutBlocking)
+{
+    // The settings folder lies under a regular file, so it can never be created.
+    const QString base = QFileInfo(QFileInfo(QSettings().fileName()).absolutePath()).absolutePath();
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("file/settings"));
+    {
+        apptest::ScriptedDialogs script;
+        app::MainWindow window(script.dialogs());
+        auto* notice = window.findChild<QLabel*>("preferencesNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isHidden());
+        QTest::keyClicks(window.findChild<QLineEdit*>("testerEntry"), "Jo");
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_TRUE(notice->text().contains("cannot be saved")) << notice->text().toStdString();
+        EXPECT_TRUE(notice->text().contains("is not a folder")) << notice->text().toStdString();
+        EXPECT_TRUE(script.messages.empty()) << "no dialog interrupts the typing";
+        EXPECT_EQ(window.findChild<QLineEdit*>("testerEntry")->text(), "Jo");
+    }
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base);
 }
 
 } // namespace

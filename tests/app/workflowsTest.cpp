@@ -237,6 +237,22 @@ TEST_F(WindowFixture, ReportWriterErrorIsShownInsteadOfSuccess)
     EXPECT_NE(script.messages[0].message, "The report has been successfully generated");
 }
 
+TEST_F(WindowFixture, ReportOverTheOpenedTraceIsRefused)
+{
+    const QString trace = dir.filePath("t.sor");
+    ASSERT_TRUE(QFile::copy(kDemo, trace));
+    open(trace);
+    script.messages.clear();
+    generate(dir.filePath("./t.sor"));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Failed generating report");
+    EXPECT_TRUE(script.messages[0].message.contains("is the input trace")) << script.messages[0].message.toStdString();
+    QFile copy(trace);
+    QFile original(kDemo);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
+}
+
 TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)
 {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,4 +130,67 @@ TEST(Cli, PlotAndReportWriteTheirFiles)
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("/nonexistent/dir"), std::string::npos) << unwritable.err;
     fs::remove_all(dir);
+}
+
+TEST(Cli, OutputsThatWouldDestroySomethingAreRefused)
+{
+    const fs::path dir = scratch();
+    const fs::path trace = dir / "t.sor";
+    fs::copy_file(demo, trace, fs::copy_options::overwrite_existing);
+    const std::string original = slurp(trace);
+    const fs::path fifo = dir / "fifo";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"report", trace.string(), "-o", trace.string()}, "is the input trace"},
+        {{"report", trace.string(), "-o", (dir / "." / "t.sor").string()}, "is the input trace"},
+        {{"plot", trace.string(), "-o", trace.string()}, "is the input trace"},
+        {{"report", trace.string(), "-o", fifo.string()}, "not a regular file"},
+        {{"plot", trace.string(), "-o", "/dev/null"}, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[3];
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(trace), original);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    fs::remove_all(dir);
+}
+
+TEST(Cli, FileNamesKeepTheirBytes)
+{
+    // Latin-1 bytes that are not UTF-8: the files are found and written under those bytes.
+    const fs::path dir = scratch();
+    const std::string input = (dir / "caf\xe9.sor").string();
+    const std::string output = (dir / "r\xe9p.pdf").string();
+    fs::copy_file(demo, input, fs::copy_options::overwrite_existing);
+    CliRun r = cli({"report", input, "-o", output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(output).rfind("%PDF-", 0), 0u);
+    CliRun plot = cli({"plot", input, "--output=" + (dir / "\xe9.png").string()});
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_TRUE(fs::exists(dir / "\xe9.png"));
+    CliRun dump = cli({"dump", input});
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    fs::remove_all(dir);
+}
+
+TEST(Cli, DumpThatCannotBeWrittenFails)
+{
+    // /dev/full takes no byte: the reason is said and the exit status is 1.
+    const std::string command = quote(TRACELUME_CLI) + " dump " + quote(demo) + " >/dev/full 2>&1";
+    FILE* pipe = popen(("sh -c " + quote(command + "; echo $?")).c_str(), "r");
+    std::string out;
+    std::array<char, 256> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
+    pclose(pipe);
+    EXPECT_EQ(out, "1\n");
 }

@@ -220,3 +220,27 @@ TEST(Report, SecondReportReplacesTheFirst)
 }
 
 } // namespace
+
+TEST(Report, LongTitlesStayOnThePage)
+{
+    REQUIRE_POPPLER();
+    for (const std::size_t length : {300u, 40000u}) {
+        SCOPED_TRACE(length);
+        std::string title;
+        while (title.size() < length)
+            title += "Acceptance ";
+        const std::string path = pdftest::tempPath("long-title.pdf");
+        ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(2), title), std::nullopt);
+        int titleWords = 0;
+        for (const auto& w : pdftest::wordsOf(path)) {
+            if (w.page != 1 || w.yMax > 25) // the title line, above the first box
+                continue;
+            ++titleWords;
+            EXPECT_GE(w.xMin, 11.9) << w.text;
+            EXPECT_LE(w.xMax, 210 - 11.9) << w.text;
+        }
+        EXPECT_GT(titleWords, 3);
+        const auto text = pdftest::runTool("pdftotext -l 1 '" + path + "' -").value_or("");
+        EXPECT_NE(text.find("\u2026"), std::string::npos) << text.substr(0, 200);
+    }
+}

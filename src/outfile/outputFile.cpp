@@ -1,0 +1,127 @@
+#include "outfile/outputFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace outfile {
+
+namespace {
+
+std::string reason(int err)
+{
+    return std::strerror(err);
+}
+
+// The file a write to `path` lands in: the target of a symbolic link, else the path.
+std::string resolvedTarget(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return path; // a dangling link: the write creates nothing through it
+    return resolved;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, std::string_view bytes, int& err)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> checkOutput(const std::string& output, const std::vector<std::string>& inputs)
+{
+    struct stat out {};
+    if (::stat(output.c_str(), &out) != 0)
+        return std::nullopt; // nothing there yet (or unreachable: the write says why)
+    if (!S_ISREG(out.st_mode)) {
+        if (S_ISDIR(out.st_mode))
+            return output + " is a folder; give a file name";
+        return output + " exists and is not a regular file (a device, FIFO or socket); refusing to replace it";
+    }
+    for (const auto& input : inputs) {
+        struct stat in {};
+        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return output + " is the input trace " + input + "; choose another output file";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes)
+{
+    if (path.empty())
+        return std::string("cannot write a file without a name");
+    if (auto refused = checkOutput(path))
+        return "cannot write " + *refused;
+    const std::string target = resolvedTarget(path);
+
+    std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string temp = folderOf(target) + "/." + name + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return "cannot create " + path + ": " + reason(errno);
+
+    // The new file gets the old one's permissions, or the usual ones for a new file.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    int err = 0;
+    bool ok = writeAll(fd, bytes, err);
+    if (ok && ::fchmod(fd, mode) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return "cannot write " + path + ": " + reason(err);
+    }
+    return std::nullopt;
+}
+
+} // namespace outfile

@@ -1,0 +1,134 @@
+#include "outfile/outputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch()
+{
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("tracelume-outfile-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+TEST(OutputFile, WritesNewAndReplacesOldKeepingPermissionsAndFollowingLinks)
+{
+    const fs::path file = scratch() / "new.pdf";
+    ASSERT_EQ(outfile::writeAtomically(file, "first"), std::nullopt);
+    EXPECT_EQ(slurp(file), "first");
+
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(outfile::writeAtomically(file, "second"), std::nullopt);
+    EXPECT_EQ(slurp(file), "second");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    const fs::path link = scratch() / "link.pdf";
+    fs::create_symlink(file, link);
+    ASSERT_EQ(outfile::writeAtomically(link, "third"), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link stays a link";
+    EXPECT_EQ(slurp(file), "third");
+
+    for (const auto& entry : fs::directory_iterator(scratch()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no temporary file is left";
+}
+
+TEST(OutputFile, RefusesWhatIsNotARegularFileAndTheInputItself)
+{
+    const fs::path trace = scratch() / "t.sor";
+    put(trace, "trace bytes");
+    const fs::path hardLink = scratch() / "hard.sor";
+    fs::create_hard_link(trace, hardLink);
+    const fs::path softLink = scratch() / "soft.pdf";
+    fs::create_symlink(trace, softLink);
+    const fs::path fifo = scratch() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = scratch() / "folder";
+    fs::create_directories(folder);
+    const std::string dotted = (scratch() / "." / "t.sor").string();
+
+    const struct {
+        std::string output;
+        std::string says;
+    } cases[] = {
+        {trace.string(), "is the input trace"},    {dotted, "is the input trace"},
+        {hardLink.string(), "is the input trace"}, {softLink.string(), "is the input trace"},
+        {fifo.string(), "not a regular file"},     {"/dev/null", "not a regular file"},
+        {folder.string(), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = outfile::checkOutput(c.output, {trace.string()});
+        ASSERT_TRUE(refused.has_value()) << c.output;
+        EXPECT_TRUE(contains(*refused, c.says)) << *refused;
+    }
+    EXPECT_EQ(outfile::checkOutput((scratch() / "other.pdf").string(), {trace.string()}), std::nullopt);
+
+    // The writer refuses devices, FIFOs and folders by itself and writes nothing.
+    for (const char* target : {"/dev/null", fifo.c_str(), folder.c_str()}) {
+        const auto error = outfile::writeAtomically(target, "x");
+        ASSERT_TRUE(error.has_value()) << target;
+        EXPECT_TRUE(contains(*error, "cannot write")) << *error;
+    }
+    EXPECT_EQ(slurp(trace), "trace bytes");
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(OutputFile, AFailedWriteSaysTheSystemsReasonAndKeepsTheOldFile)
+{
+    const fs::path file = scratch() / "big.pdf";
+    put(file, "old report");
+    // A file-size limit stands in for a full disk: the write fails part-way.
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto error = outfile::writeAtomically(file, std::string(100000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(contains(*error, "File too large")) << *error;
+    EXPECT_TRUE(contains(*error, file.string())) << *error;
+    EXPECT_EQ(slurp(file), "old report");
+
+    const auto missingFolder = outfile::writeAtomically(scratch() / "no" / "such" / "x.pdf", "x");
+    ASSERT_TRUE(missingFolder.has_value());
+    EXPECT_TRUE(contains(*missingFolder, "No such file or directory")) << *missingFolder;
+}
