@@ -230,10 +230,11 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
     }
 }
 
-void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight)
+EncodedImage encodeForPage(const QImage& image)
 {
+    EncodedImage encoded;
     if (image.isNull())
-        return;
+        return encoded;
     // libharu turns a PNG alpha channel into a second, soft-mask image that costs as
     // much again to embed; on the white page the image composited over white looks
     // the same.
@@ -244,14 +245,21 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
         QPainter painter(&opaque);
         painter.drawImage(0, 0, image);
     }
-    const QByteArray png = png::encodePng(opaque);
-    if (png.isEmpty())
+    encoded.png = png::encodePng(opaque);
+    encoded.width = image.width();
+    encoded.height = image.height();
+    return encoded;
+}
+
+void addPngImage(Document& doc, const std::string& key, const EncodedImage& image, double width, double maxHeight)
+{
+    if (image.png.isEmpty())
         return;
     const double u = usableWidth(doc);
     if (width <= 0 || width > u)
         width = u;
-    const double iw = image.width();
-    const double ih = image.height();
+    const double iw = image.width;
+    const double ih = image.height;
     if (iw <= 0 || ih <= 0)
         return;
     double height = width / iw * ih;
@@ -267,25 +275,34 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
         y = doc.topMargin();
     }
     const double x = doc.leftMargin() + (u - width) / 2;
-    if (!doc.registerPngImage("curve", png))
+    if (!doc.registerPngImage(key, image.png))
         return;
-    doc.placeImage("curve", x, y, width, 0);
+    doc.placeImage(key, x, y, width, 0);
     doc.setY(y);
     doc.newLine(height + 2);
 }
 
-std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
-                                     const std::vector<EventRow>& events, const QDateTime& recordTime)
+void addImageFromImage(Document& doc, const QImage& image, double width, double maxHeight)
 {
-    const ReportTexts& t = texts;
-    Document doc;
+    addPngImage(doc, "curve", encodeForPage(image), width, maxHeight);
+}
+
+void startReportDocument(Document& doc, const std::string& title)
+{
     doc.setMargins(12, 12, 12);
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
     doc.setProducer("Tracelume");
-    doc.setTitle(atMostCharacters(t.title, kMaxMetadataTitle));
+    doc.setTitle(atMostCharacters(title, kMaxMetadataTitle));
     doc.setAuthor("Tracelume");
     doc.setCreationDate(QDateTime::currentDateTime());
+}
+
+void drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
+{
+    const ReportTexts& t = page.texts;
+    const std::vector<EventRow>& events = page.events;
+    const QDateTime& recordTime = page.recordTime;
 
     // Title, centred on the page whatever its width.
     doc.setFont("Arial", "B", 28);
@@ -307,7 +324,7 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
     doc.newLine(2);
 
     drawSectionHeader(doc, "Curve Trace");
-    addImageFromImage(doc, plot, 0, 90);
+    addPngImage(doc, imageKey, page.plot, 0, 90);
 
     drawSectionHeader(doc, "Event List");
     drawEventTable(doc, events);
@@ -332,7 +349,14 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
                           {{"Test Date", testDate}, {"Test Time", testTime}},
                           {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
                       });
+}
 
+std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
+                                     const std::vector<EventRow>& events, const QDateTime& recordTime)
+{
+    Document doc;
+    startReportDocument(doc, texts.title);
+    drawReportPage(doc, ReportPage{texts, encodeForPage(plot), events, recordTime}, "curve");
     return doc.writeFile(outputPath);
 }
 

@@ -2,6 +2,7 @@
 
 #include "pdf/document.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 
@@ -81,6 +82,32 @@ struct ReportTexts {
     std::string fiberNo;
     std::string fiberLength;
 };
+
+// An image encoded for the page: PNG bytes and the size in pixels.
+struct EncodedImage {
+    QByteArray png;
+    int width = 0;
+    int height = 0;
+};
+// The image as an opaque PNG (transparency composited over white); empty for a null image.
+EncodedImage encodeForPage(const QImage& image);
+// Places an encoded image as addImageFromImage does, registered under `key`
+// (one key per image in a document).
+void addPngImage(pdf::Document& doc, const std::string& key, const EncodedImage& image, double width, double maxHeight);
+
+// Everything one trace's report page shows, the plot already encoded: pages
+// can be prepared in parallel and laid out one after another.
+struct ReportPage {
+    ReportTexts texts;
+    EncodedImage plot;
+    std::vector<EventRow> events;
+    QDateTime recordTime;
+};
+
+// Margins, page break, the first page and the metadata of a report document.
+void startReportDocument(pdf::Document& doc, const std::string& title);
+// One trace's report from the current page on (its events may continue on a new page).
+void drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
 
 // Writes the one-page A4 report. Returns the error's text, or nullopt on success.
 // recordTime is printed with the digits of its own time spec. The file is written

@@ -1,0 +1,192 @@
+#include "summary/traceSummary.h"
+
+#include "json/traceJson.h"
+#include "sor/fiberEnd.h"
+#include "sor/textParts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace summary {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isTraceName(const fs::path& p)
+{
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".sor";
+}
+
+std::string baseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string jsonNumberOrNull(const std::optional<double>& value)
+{
+    return value ? json::jsonNumber(std::round(*value * 1000) / 1000) : "null";
+}
+
+} // namespace
+
+TraceList collectTraces(const std::vector<std::string>& arguments, bool recursive)
+{
+    TraceList list;
+    for (const auto& argument : arguments) {
+        std::error_code error;
+        const fs::path path(argument);
+        if (fs::is_directory(path, error)) {
+            std::vector<std::string> found;
+            const auto visit = [&](const fs::directory_entry& entry) {
+                std::error_code e;
+                if (entry.is_regular_file(e) && isTraceName(entry.path()))
+                    found.push_back(entry.path().string());
+            };
+            if (recursive)
+                for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error),
+                     end;
+                     !error && it != end; it.increment(error))
+                    visit(*it);
+            else
+                for (fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+                     !error && it != end; it.increment(error))
+                    visit(*it);
+            if (error)
+                list.errors.push_back(argument + ": " + error.message());
+            std::sort(found.begin(), found.end());
+            list.files.insert(list.files.end(), found.begin(), found.end());
+        } else if (fs::exists(path, error)) {
+            list.files.push_back(argument);
+        } else {
+            list.errors.push_back(argument + ": No such file or directory");
+        }
+    }
+    return list;
+}
+
+SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds)
+{
+    SummaryRow row;
+    row.path = path;
+    row.file = baseName(path);
+    if (loaded.error) {
+        row.error = *loaded.error;
+        return row;
+    }
+    const sor::OtdrRawData& r = loaded.record;
+    row.fiberNo = trimmed(sor::bytesAsUtf8(r.GeneralParams.FiberID));
+    row.wavelength = trimmed(sor::bytesAsUtf8(r.GeneralParams.OTDRWavelength));
+    if (!r.FixedParams.PulseWidth.empty())
+        row.pulseWidth = static_cast<double>(r.FixedParams.PulseWidth.front());
+    row.fiberLength = sor::fiberEndMetres(r);
+    if (r.TotalLoss != 0 && std::isfinite(r.TotalLoss))
+        row.totalLoss = r.TotalLoss;
+    row.events = r.Events.size();
+    for (const auto& [number, e] : r.Events) {
+        if (std::isfinite(e.SpliceLoss) && (!row.worstSpliceLoss || e.SpliceLoss > *row.worstSpliceLoss))
+            row.worstSpliceLoss = e.SpliceLoss;
+        if (e.RefLoss != 0 && std::isfinite(e.RefLoss) && (!row.worstReflectance || e.RefLoss > *row.worstReflectance))
+            row.worstReflectance = e.RefLoss;
+    }
+    if (thresholds.maxSpliceLoss && row.worstSpliceLoss)
+        row.spliceFails = *row.worstSpliceLoss > *thresholds.maxSpliceLoss;
+    if (thresholds.maxReflectance && row.worstReflectance)
+        row.reflectanceFails = *row.worstReflectance > *thresholds.maxReflectance;
+    if (thresholds.maxTotalLoss && row.totalLoss)
+        row.totalLossFails = *row.totalLoss > *thresholds.maxTotalLoss;
+    return row;
+}
+
+std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
+{
+    if (row.error)
+        return "failed: " + *row.error;
+    if (!thresholds.any())
+        return {};
+    std::string over;
+    const auto add = [&over](bool fails, const char* what) {
+        if (fails)
+            over += (over.empty() ? "" : ", ") + std::string(what);
+    };
+    add(row.spliceFails, "splice loss");
+    add(row.reflectanceFails, "reflectance");
+    add(row.totalLossFails, "total loss");
+    return over.empty() ? "pass" : "fail: " + over;
+}
+
+std::string number2(const std::optional<double>& value)
+{
+    if (!value || !std::isfinite(*value))
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", *value);
+    return text;
+}
+
+std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
+{
+    std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
+                      "worst_splice_loss_db,worst_reflectance_db,result\n";
+    for (const auto& row : rows) {
+        const bool ok = !row.error;
+        out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
+               ',' + number2(row.pulseWidth) + ',' + number2(row.fiberLength) + ',' + number2(row.totalLoss) + ',' +
+               (ok ? std::to_string(row.events) : std::string()) + ',' + number2(row.worstSpliceLoss) + ',' +
+               number2(row.worstReflectance) + ',' + csvField(verdict(row, thresholds)) + '\n';
+    }
+    return out;
+}
+
+std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "{\"file\":" + json::jsonString(row.file) + ",\"path\":" + json::jsonString(row.path);
+        if (row.error) {
+            out += ",\"error\":" + json::jsonString(*row.error) +
+                   ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
+            continue;
+        }
+        out += ",\"fiber\":" + json::jsonString(row.fiberNo) +
+               ",\"wavelength_nm\":" + json::jsonString(row.wavelength) +
+               ",\"pulse_width_ns\":" + jsonNumberOrNull(row.pulseWidth) +
+               ",\"fiber_length_m\":" + jsonNumberOrNull(row.fiberLength) +
+               ",\"total_loss_db\":" + jsonNumberOrNull(row.totalLoss) + ",\"events\":" + std::to_string(row.events) +
+               ",\"worst_splice_loss_db\":" + jsonNumberOrNull(row.worstSpliceLoss) +
+               ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
+               ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
+    }
+    out += rows.empty() ? "]\n" : "\n]\n";
+    return out;
+}
+
+} // namespace summary
