@@ -7,11 +7,16 @@
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
+#include "summary/traceSummary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +40,20 @@ int usageError(const std::string& message)
         std::fprintf(stderr, "tracelume-cli: %s\n", message.c_str());
     std::fputs(cli::kUsage, stderr);
     return cli::kUsageError;
+}
+
+// Writes the text and flushes: a full disk, a closed or broken standard output
+// means the data did not arrive, and that is said. Returns the error, if any.
+std::optional<std::string> writeStandardOutput(std::string_view text)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (written && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return std::nullopt;
+    const int err = errno;
+    std::string reason = err != 0 ? std::strerror(err) : "write error";
+    std::fprintf(stderr, "tracelume-cli: cannot write to standard output: %s\n", reason.c_str());
+    return reason;
 }
 
 int dumpCommand(int argc, char** argv)
@@ -62,17 +81,111 @@ int dumpCommand(int argc, char** argv)
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return 1;
     }
-    const std::string json = json::traceJson(result.record);
-    // A full disk, a closed or broken standard output: the JSON did not arrive, say so.
+    return writeStandardOutput(json::traceJson(result.record)) ? 1 : 0;
+}
+
+constexpr const char* kSummaryHelp =
+    "Usage: tracelume-cli summary [options] FILE...\n"
+    "Prints one summary row per trace (files, or every *.sor in the folders given).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help               Displays help on commandline options.\n"
+    "  --format <csv|json>      CSV with a header row (default), or one JSON document\n"
+    "  --recursive              look for traces in the folders' sub-folders too\n"
+    "  --fiber-no <N>           number the fibres from N in the order of the rows\n"
+    "  --max-splice-loss <dB>   a trace fails when an event's splice loss exceeds this\n"
+    "  --max-reflectance <dB>   a trace fails when an event's reflectance exceeds this (e.g. -35)\n"
+    "  --max-total-loss <dB>    a trace fails when its total loss exceeds this\n";
+
+std::optional<double> parseNumber(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
     errno = 0;
-    const bool written = std::fwrite(json.data(), 1, json.size(), stdout) == json.size();
-    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int err = errno;
-        std::fprintf(stderr, "tracelume-cli: cannot write the JSON to standard output: %s\n",
-                     err != 0 ? std::strerror(err) : "write error");
-        return 1;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+int summaryCommand(int argc, char** argv)
+{
+    std::vector<std::string> names;
+    summary::Thresholds thresholds;
+    bool json = false;
+    bool recursive = false;
+    std::optional<long long> firstFiberNo;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            hasValue = true;
+        }
+        const auto takeValue = [&]() -> bool {
+            if (hasValue)
+                return true;
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kSummaryHelp, stdout);
+            return 0;
+        }
+        if (arg == "--recursive") {
+            recursive = true;
+        } else if (arg == "--format") {
+            if (!takeValue() || (value != "csv" && value != "json"))
+                return usageError("--format takes csv or json");
+            json = value == "json";
+        } else if (arg == "--fiber-no") {
+            const auto n = takeValue() ? parseNumber(value) : std::nullopt;
+            if (!n || *n != std::floor(*n))
+                return usageError("--fiber-no takes a whole number");
+            firstFiberNo = static_cast<long long>(*n);
+        } else if (arg == "--max-splice-loss" || arg == "--max-reflectance" || arg == "--max-total-loss") {
+            const auto limit = takeValue() ? parseNumber(value) : std::nullopt;
+            if (!limit)
+                return usageError(arg + " takes a number of dB");
+            (arg == "--max-splice-loss"   ? thresholds.maxSpliceLoss
+             : arg == "--max-reflectance" ? thresholds.maxReflectance
+                                          : thresholds.maxTotalLoss) = limit;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("Unknown option '" + arg.substr(arg.find_first_not_of('-')) + "'.");
+        } else {
+            names.push_back(arg);
+        }
     }
-    return 0;
+    if (names.empty())
+        return usageError("missing FILE");
+
+    const summary::TraceList list = summary::collectTraces(names, recursive);
+    std::vector<summary::SummaryRow> rows;
+    for (const auto& error : list.errors) {
+        summary::SummaryRow row;
+        row.path = row.file = error.substr(0, error.rfind(": "));
+        row.error = error.substr(error.rfind(": ") + 2);
+        rows.push_back(row);
+    }
+    logging::setDiagnosticsSilenced(true);
+    for (std::size_t i = 0; i < list.files.size(); ++i) {
+        summary::SummaryRow row = summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), thresholds);
+        if (firstFiberNo)
+            row.fiberNo = std::to_string(*firstFiberNo + static_cast<long long>(i));
+        if (row.error)
+            std::fprintf(stderr, "tracelume-cli: %s: failed: %s\n", list.files[i].c_str(), row.error->c_str());
+        rows.push_back(std::move(row));
+    }
+    const std::string text = json ? summary::summaryJson(rows, thresholds) : summary::summaryCsv(rows, thresholds);
+    if (auto error = writeStandardOutput(text))
+        return 1;
+    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
+    return anyFailed ? 1 : 0;
 }
 
 // The folder of the running executable, from the kernel's own link.
@@ -123,6 +236,8 @@ int main(int argc, char** argv)
     }
     if (command == "dump")
         return dumpCommand(argc, argv);
+    if (command == "summary")
+        return summaryCommand(argc, argv);
     if (command == "plot" || command == "report")
         return runDrawProgram(argv);
     return usageError("unknown command \"" + std::string(command) + "\"");

@@ -298,21 +298,26 @@ void startReportDocument(Document& doc, const std::string& title)
     doc.setCreationDate(QDateTime::currentDateTime());
 }
 
-void drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
+void drawTitle(Document& doc, const std::string& text)
 {
-    const ReportTexts& t = page.texts;
-    const std::vector<EventRow>& events = page.events;
-    const QDateTime& recordTime = page.recordTime;
-
     // Title, centred on the page whatever its width.
     doc.setFont("Arial", "B", 28);
-    const std::string title = fitOnOneLine(doc, t.title, usableWidth(doc));
+    const std::string title = fitOnOneLine(doc, text, usableWidth(doc));
     const double titleWidth = doc.stringWidth(title);
     doc.setY(10);
     doc.setX((doc.pageWidth() - titleWidth) / 2);
     if (!title.empty())
         doc.cell(titleWidth, 12, title, "", 0, "C", false);
     doc.newLine(14);
+}
+
+void drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
+{
+    const ReportTexts& t = page.texts;
+    const std::vector<EventRow>& events = page.events;
+    const QDateTime& recordTime = page.recordTime;
+
+    drawTitle(doc, t.title);
 
     drawInfoGrid(doc, {
                           {{"Project", t.project}, {"Customer", t.customer}},

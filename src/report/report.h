@@ -106,6 +106,8 @@ struct ReportPage {
 
 // Margins, page break, the first page and the metadata of a report document.
 void startReportDocument(pdf::Document& doc, const std::string& title);
+// The report's title in bold 28 pt, centred, cut with "…" to fit the page.
+void drawTitle(pdf::Document& doc, const std::string& text);
 // One trace's report from the current page on (its events may continue on a new page).
 void drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
 

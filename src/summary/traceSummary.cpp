@@ -97,7 +97,11 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
     row.path = path;
     row.file = baseName(path);
     if (loaded.error) {
-        row.error = *loaded.error;
+        // The file column names the trace; the reason need not say it again.
+        std::string reason = *loaded.error;
+        if (reason.starts_with(path))
+            reason = trimmed(reason.substr(path.size() + (reason.compare(path.size(), 2, ": ") == 0 ? 2 : 0)));
+        row.error = reason;
         return row;
     }
     const sor::OtdrRawData& r = loaded.record;

@@ -1,0 +1,219 @@
+#include "batch/batch.h"
+
+#include "outfile/outputFile.h"
+#include "pdf/document.h"
+#include "plot/plot.h"
+#include "report/report.h"
+#include "report/summaryTable.h"
+#include "sor/otdrRawData.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace batch {
+
+namespace {
+
+// One trace's work, done on a worker thread.
+struct Prepared {
+    Outcome outcome;
+    std::optional<report::ReportPage> page; // kept for the combined document
+};
+
+Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
+{
+    Prepared p;
+    Outcome& o = p.outcome;
+    const sor::SorResult loaded = sor::ReadSorFile(path);
+    o.row = summary::summarize(path, loaded, options.thresholds);
+    if (options.firstFiberNo)
+        o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
+    if (loaded.error) {
+        o.error = o.row.error;
+        return p;
+    }
+
+    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record);
+    form::FormTexts texts = options.shared;
+    form::applyTraceValues(texts, values);
+    if (!o.row.fiberNo.empty())
+        texts.fiberNo = QString::fromStdString(o.row.fiberNo);
+    const auto time = form::parseRecordTime(options.recordTime ? *options.recordTime : values.recordTime);
+    if (!time) {
+        o.error = "the trace has no record time";
+        o.row.error = o.error;
+        return p;
+    }
+    const plot::PlotResult plot = plot::drawPlot(loaded.record);
+    if (plot.error) {
+        o.error = "Failed rendering graph: " + *plot.error;
+        o.row.error = o.error;
+        return p;
+    }
+    report::ReportPage page{form::reportTexts(texts), report::encodeForPage(plot.image),
+                            form::eventRowsFromTrace(loaded.record), *time};
+    if (keepPage) {
+        p.page = std::move(page);
+        return p;
+    }
+
+    o.output = options.outputFolder + "/" + reportName(path);
+    if (auto refused = outfile::checkOutput(o.output, {path})) {
+        o.error = *refused;
+    } else {
+        pdf::Document doc;
+        report::startReportDocument(doc, page.texts.title);
+        report::drawReportPage(doc, page, "curve");
+        o.error = doc.writeFile(o.output);
+    }
+    if (o.error) {
+        o.row.error = o.error;
+        o.output.clear();
+    }
+    return p;
+}
+
+report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds)
+{
+    report::SummaryTable table;
+    table.columns = {
+        {"File", 44, "L"},       {"Fiber", 12, "C"},           {"WL [nm]", 12, "R"},
+        {"Pulse [ns]", 14, "R"}, {"Length [m]", 17, "R"},      {"Loss [dB]", 14, "R"},
+        {"Events", 11, "R"},     {"Max splice [dB]", 20, "R"}, {"Max refl. [dB]", 19, "R"},
+    };
+    if (thresholds.any() || std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
+        table.columns.push_back({"Result", 23, "L"});
+    for (const auto& o : outcomes) {
+        const auto& r = o.row;
+        std::vector<std::string> cells = {r.file,
+                                          r.fiberNo,
+                                          r.wavelength,
+                                          summary::number2(r.pulseWidth),
+                                          summary::number2(r.fiberLength),
+                                          summary::number2(r.totalLoss),
+                                          o.error ? std::string() : std::to_string(r.events),
+                                          summary::number2(r.worstSpliceLoss),
+                                          summary::number2(r.worstReflectance)};
+        std::vector<bool> marked(cells.size(), false);
+        marked[5] = r.totalLossFails;
+        marked[7] = r.spliceFails;
+        marked[8] = r.reflectanceFails;
+        if (table.columns.size() > cells.size()) {
+            cells.push_back(summary::verdict(r, thresholds));
+            marked.push_back(r.failed());
+        }
+        table.rows.push_back(std::move(cells));
+        table.marked.push_back(std::move(marked));
+    }
+    return table;
+}
+
+std::optional<std::string> writeCombined(const std::vector<std::string>& files, const std::vector<Prepared>& prepared,
+                                         const std::vector<Outcome>& outcomes, const Options& options)
+{
+    if (auto refused = outfile::checkOutput(options.combinedPath, files))
+        return refused;
+    pdf::Document doc;
+    report::startReportDocument(doc, options.shared.title.toStdString());
+    report::drawTitle(doc, options.shared.title.toStdString());
+    report::drawSummarySection(doc, "Summary", summaryTable(outcomes, options.thresholds));
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (!prepared[i].page)
+            continue;
+        doc.addPage();
+        report::drawReportPage(doc, *prepared[i].page, "curve" + std::to_string(i));
+    }
+    return doc.writeFile(options.combinedPath);
+}
+
+} // namespace
+
+std::size_t Result::written() const
+{
+    return static_cast<std::size_t>(std::count_if(
+        outcomes.begin(), outcomes.end(), [](const Outcome& o) { return !o.output.empty(); }));
+}
+
+std::size_t Result::failed() const
+{
+    return static_cast<std::size_t>(std::count_if(
+        outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error.has_value(); }));
+}
+
+std::string reportName(const std::string& tracePath)
+{
+    std::string name =
+        tracePath.substr(tracePath.find_last_of('/') == std::string::npos ? 0 : tracePath.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name + ".pdf";
+}
+
+Result run(const std::vector<std::string>& files, const Options& options, const Progress& progress,
+           const std::atomic<bool>& cancel)
+{
+    const bool combined = !options.combinedPath.empty();
+    const std::size_t total = files.size();
+    std::vector<Prepared> prepared(total);
+    std::vector<bool> done(total, false);
+
+    // Two traces whose reports would share a name in the output folder: the later
+    // one is not written rather than replacing the other's report.
+    std::map<std::string, std::size_t> firstWithName;
+    std::vector<std::optional<std::string>> clash(total);
+    if (!combined) {
+        for (std::size_t i = 0; i < total; ++i) {
+            const auto [it, fresh] = firstWithName.emplace(reportName(files[i]), i);
+            if (!fresh)
+                clash[i] = "its report " + it->first + " would replace the report of " + files[it->second];
+        }
+    }
+
+    std::atomic<std::size_t> next{0};
+    std::mutex reporting;
+    std::size_t finished = 0;
+    const auto worker = [&] {
+        for (;;) {
+            if (cancel.load())
+                return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= total)
+                return;
+            Prepared p;
+            if (clash[i]) {
+                p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
+                p.outcome.error = clash[i];
+                p.outcome.row.error = clash[i];
+            } else {
+                p = prepare(files[i], i, options, combined);
+            }
+            std::lock_guard<std::mutex> lock(reporting);
+            prepared[i] = std::move(p);
+            done[i] = true;
+            ++finished;
+            if (progress)
+                progress(finished, total, prepared[i].outcome);
+        }
+    };
+    const int jobs = std::clamp(options.jobs, 1, 64);
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(total)); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+
+    Result result;
+    result.cancelled = cancel.load() && finished < total;
+    for (std::size_t i = 0; i < total; ++i)
+        if (done[i])
+            result.outcomes.push_back(prepared[i].outcome);
+    if (combined && !result.cancelled)
+        result.combinedError = writeCombined(files, prepared, result.outcomes, options);
+    return result;
+}
+
+} // namespace batch

@@ -1,0 +1,53 @@
+// Reports for a whole cable in one step: every trace decoded, plotted and laid
+// out independently on a pool of threads, written as one report per trace or as
+// one combined document that opens with the summary.
+#pragma once
+
+#include "form/traceForm.h"
+#include "summary/traceSummary.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace batch {
+
+struct Options {
+    form::FormTexts shared;                // title, project, customer, tester, contact, remarks, fibre no.
+    std::optional<long long> firstFiberNo; // fibres numbered from here in the summary's order
+    std::optional<QString> recordTime;     // instead of each trace's own, record-time format
+    summary::Thresholds thresholds;
+    std::string outputFolder; // one report per trace: <folder>/<trace name>.pdf ...
+    std::string combinedPath; // ... or, when set, one document
+    int jobs = 1;
+};
+
+struct Outcome {
+    summary::SummaryRow row;
+    std::string output;               // the report written (one per trace), file-system bytes
+    std::optional<std::string> error; // nothing was written for this trace
+};
+
+struct Result {
+    std::vector<Outcome> outcomes;            // in the order of the files given
+    std::optional<std::string> combinedError; // the combined document could not be written
+    bool cancelled = false;
+    std::size_t written() const;
+    std::size_t failed() const;
+};
+
+// Called after each trace, from the worker that finished it, one call at a time.
+using Progress = std::function<void(std::size_t finished, std::size_t total, const Outcome& latest)>;
+
+// Runs the batch. `cancel` stops it between traces: every report already written
+// stays complete, none is left half-written, and the combined document is not written.
+Result run(const std::vector<std::string>& files, const Options& options, const Progress& progress,
+           const std::atomic<bool>& cancel);
+
+// "<trace name>.pdf": the report's file name for a trace.
+std::string reportName(const std::string& tracePath);
+
+} // namespace batch

@@ -1,0 +1,27 @@
+// The summary section that opens a combined report: one row per trace.
+#pragma once
+
+#include "pdf/document.h"
+
+#include <string>
+#include <vector>
+
+namespace report {
+
+struct SummaryColumn {
+    std::string header;
+    double width = 0; // mm, before scaling to the usable width
+    const char* align = "L";
+};
+
+struct SummaryTable {
+    std::vector<SummaryColumn> columns;
+    std::vector<std::vector<std::string>> rows; // one text per column
+    std::vector<std::vector<bool>> marked;      // cells drawn in red bold: a value over its threshold
+};
+
+// A section header, then the table with a white-on-black header row that is
+// repeated on every page the rows continue on.
+void drawSummarySection(pdf::Document& doc, const std::string& title, const SummaryTable& table);
+
+} // namespace report
