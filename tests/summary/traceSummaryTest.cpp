@@ -1,0 +1,142 @@
+#include "summary/traceSummary.h"
+
+#include "sor/fiberEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+sor::OTDREvent event(double metres, std::string type, double splice, double reflectance)
+{
+    sor::OTDREvent e;
+    e.EventLocM = metres * sor::kScaledPerMetre;
+    e.EventType = std::move(type);
+    e.SpliceLoss = splice;
+    e.RefLoss = reflectance;
+    return e;
+}
+
+sor::SorResult trace(std::vector<sor::OTDREvent> events, double totalLoss = 0)
+{
+    sor::SorResult r;
+    r.record.GeneralParams.FiberID = "F7";
+    r.record.GeneralParams.OTDRWavelength = "1550";
+    r.record.FixedParams.PulseWidth = {100};
+    r.record.TotalLoss = totalLoss;
+    std::int64_t n = 1;
+    for (auto& e : events) {
+        e.EventNumber = n;
+        r.record.Events[n++] = std::move(e);
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(FiberEnd, NearestEndOfFiberEventInAnyCase)
+{
+    const struct {
+        const char* name;
+        std::vector<sor::OTDREvent> events;
+        std::optional<double> metres;
+    } cases[] = {
+        {"none", {event(100, "0F9999LS", 0, 0)}, std::nullopt},
+        {"one E", {event(100, "0F9999LS", 0, 0), event(3739.23, "1E9999LS", 0, 0)}, 3739.23},
+        {"events after the end", {event(500, "1E99992P", 0, 0), event(900, "0F9999LS", 0, 0)}, 500},
+        {"two ends: the nearest", {event(2000, "1E9999LS", 0, 0), event(1500, "0e9999LS", 0, 0)}, 1500},
+        {"end moved by the user", {event(1166.91, "0D9999LS", 0, 0)}, 1166.91},
+        {"unknown position", {event(std::nan(""), "1E9999LS", 0, 0)}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = sor::fiberEndMetres(trace(c.events).record);
+        ASSERT_EQ(got.has_value(), c.metres.has_value()) << c.name;
+        EXPECT_NEAR(got.value_or(0), c.metres.value_or(0), 1e-9) << c.name;
+    }
+}
+
+TEST(Summary, WorstValuesAndThresholdsMarkExactlyWhatExceeds)
+{
+    const auto loaded = trace({event(0, "1F9999LS", 0.10, -45.0), event(1200, "0F9999LS", 0.62, 0),
+                               event(2500, "1F9999LS", 0.20, -31.5), event(3000, "1E9999LS", 0, -14.2)},
+                              2.43);
+    const struct {
+        const char* name;
+        summary::Thresholds limits;
+        bool splice, reflectance, total;
+        const char* verdict;
+    } cases[] = {
+        {"no limits", {}, false, false, false, ""},
+        {"splice over", {0.5, std::nullopt, std::nullopt}, true, false, false, "fail: splice loss"},
+        {"splice at the limit passes", {0.62, std::nullopt, std::nullopt}, false, false, false, "pass"},
+        {"reflectance over", {std::nullopt, -35.0, std::nullopt}, false, true, false, "fail: reflectance"},
+        {"reflectance under", {std::nullopt, -10.0, std::nullopt}, false, false, false, "pass"},
+        {"all over", {0.1, -50.0, 1.0}, true, true, true, "fail: splice loss, reflectance, total loss"},
+    };
+    for (const auto& c : cases) {
+        const summary::SummaryRow row = summary::summarize("/data/cable/f7.sor", loaded, c.limits);
+        EXPECT_EQ(row.file, "f7.sor");
+        EXPECT_EQ(row.fiberNo, "F7");
+        EXPECT_EQ(row.events, 4u);
+        EXPECT_DOUBLE_EQ(*row.worstSpliceLoss, 0.62);
+        EXPECT_DOUBLE_EQ(*row.worstReflectance, -14.2) << "the highest non-zero reflectance";
+        EXPECT_DOUBLE_EQ(*row.fiberLength, 3000);
+        EXPECT_EQ(row.spliceFails, c.splice) << c.name;
+        EXPECT_EQ(row.reflectanceFails, c.reflectance) << c.name;
+        EXPECT_EQ(row.totalLossFails, c.total) << c.name;
+        EXPECT_EQ(summary::verdict(row, c.limits), c.verdict) << c.name;
+    }
+}
+
+TEST(Summary, UnreadableTraceIsARowThatSaysWhy)
+{
+    sor::SorResult failed;
+    failed.error = "/data/x.sor: No such file or directory";
+    const auto row = summary::summarize("/data/x.sor", failed, {});
+    ASSERT_TRUE(row.error.has_value());
+    EXPECT_EQ(*row.error, "No such file or directory");
+    EXPECT_EQ(summary::verdict(row, {}), "failed: No such file or directory");
+    const std::string csv = summary::summaryCsv({row}, {});
+    EXPECT_NE(csv.find("\nx.sor,,,,,,,,,failed: No such file or directory\n"), std::string::npos) << csv;
+}
+
+TEST(Summary, CsvQuotesAndJsonNulls)
+{
+    auto loaded = trace({event(10, "0F9999LS", 0.1, 0)});
+    loaded.record.GeneralParams.FiberID = "A, \"B\"";
+    const auto row = summary::summarize("t.sor", loaded, {});
+    const std::string csv = summary::summaryCsv({row}, {});
+    EXPECT_NE(csv.find("t.sor,\"A, \"\"B\"\"\",1550,100.00,,,1,0.10,,\n"), std::string::npos) << csv;
+    const std::string json = summary::summaryJson({row}, {});
+    EXPECT_NE(json.find("\"fiber_length_m\":null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"worst_reflectance_db\":null"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"fiber\":\"A, \\\"B\\\"\""), std::string::npos) << json;
+}
+
+TEST(Summary, FoldersGiveTheirTracesInNameOrder)
+{
+    const fs::path dir = fs::temp_directory_path() / ("tracelume-summary-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    for (const char* name : {"b.SOR", "a.sor", "c.Sor", "notes.txt", "sub/d.sor"})
+        std::ofstream(dir / name) << "x";
+    const auto flat = summary::collectTraces({dir.string()}, false);
+    ASSERT_EQ(flat.files.size(), 3u);
+    EXPECT_EQ(fs::path(flat.files[0]).filename(), "a.sor");
+    EXPECT_EQ(fs::path(flat.files[1]).filename(), "b.SOR");
+    EXPECT_EQ(fs::path(flat.files[2]).filename(), "c.Sor");
+    EXPECT_TRUE(flat.errors.empty());
+
+    const auto deep = summary::collectTraces({dir.string(), (dir / "missing.sor").string()}, true);
+    EXPECT_EQ(deep.files.size(), 4u);
+    ASSERT_EQ(deep.errors.size(), 1u);
+    EXPECT_NE(deep.errors[0].find("missing.sor: No such file or directory"), std::string::npos);
+    fs::remove_all(dir);
+}
