@@ -18,7 +18,8 @@ constexpr double kKeyStep = 0.5;    // span kept per + key
 constexpr double kDragStart = 4.0;  // pixels a press moves before it becomes a drag
 constexpr double kGrabMarker = 5.0; // pixels either side of a marker that grab it
 constexpr double kLeastLevelSpan = 0.01;
-constexpr double kFitPadding = 0.04; // of the level span, above and below the trace
+constexpr double kFitPadding = 0.04;      // of the level span, above and below the trace
+constexpr double kScreenTraceWidth = 1.0; // pixels: crisp on screen, and the fast way to stroke
 
 const QColor kMarkerColours[2] = {QColor(0, 90, 200), QColor(0, 140, 60)};
 const char* const kMarkerNames[2] = {"A", "B"};
@@ -244,7 +245,7 @@ const QPixmap& TracePlot::base() const
     QPainter painter(&base_);
     if (hasTrace()) {
         const plot::PlotLayout at = layout();
-        plot::paintPlot(painter, model_, at, highlighted_);
+        plot::paintPlot(painter, model_, at, highlighted_, kScreenTraceWidth);
     } else {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No trace opened"));

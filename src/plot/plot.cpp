@@ -282,7 +282,7 @@ PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
 }
 
 void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layout,
-               std::optional<std::int64_t> highlighted)
+               std::optional<std::int64_t> highlighted, double traceWidth)
 {
     const QRectF& area = layout.dataArea;
     const auto px = [&layout](double points) { return points * layout.pixelsPerPoint; };
@@ -339,7 +339,7 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
     painter.restore();
 
     if (!model.trace.empty()) {
-        QPen tracePen(kTraceColour, px(kLineWidth));
+        QPen tracePen(kTraceColour, traceWidth > 0 ? traceWidth : px(kLineWidth));
         tracePen.setJoinStyle(Qt::RoundJoin);
         tracePen.setCapStyle(Qt::RoundCap);
         painter.setPen(tracePen);

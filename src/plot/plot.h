@@ -77,8 +77,11 @@ PlotLayout layoutPlot(const PlotModel& model, const QImage& target);
 std::vector<int> eventNumberRows(const std::vector<double>& leftEdges, const std::vector<double>& widths, double gap);
 
 // Paints the model as laid out; the marker of event `highlighted`, if any, stands out.
+// `traceWidth` in pixels replaces the design's 1 point line when above 0: a line of one
+// pixel or less takes the rasteriser's fast path, which a view redrawn while the mouse
+// moves needs on a long noisy trace.
 void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layout,
-               std::optional<std::int64_t> highlighted = std::nullopt);
+               std::optional<std::int64_t> highlighted = std::nullopt, double traceWidth = 0);
 // Paints the whole model onto `target` (a blankPlotImage()).
 void paintPlot(const PlotModel& model, QImage& target);
 
