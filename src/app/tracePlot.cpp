@@ -248,7 +248,7 @@ const QPixmap& TracePlot::base() const
         plot::paintPlot(painter, model_, at, highlighted_, kScreenTraceWidth);
     } else {
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No trace opened"));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No trace to show"));
     }
     baseValid_ = true;
     return base_;
