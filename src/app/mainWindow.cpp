@@ -1,6 +1,6 @@
 #include "app/mainWindow.h"
 
-#include "app/imageView.h"
+#include "app/traceView.h"
 #include "form/traceForm.h"
 
 #include <QAction>
@@ -51,7 +51,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dial
 
     QWidget* parametersForm = buildParametersForm();
 
-    parts_.plotImage = new ImageView(this);
+    parts_.plotImage = new TraceView(this);
     parts_.plotImage->setObjectName(QStringLiteral("plotImage"));
     parts_.plotImage->resize(kPlotViewWidth, kPlotViewHeight);
 

@@ -1,6 +1,6 @@
 #include "app/workflows.h"
 
-#include "app/imageView.h"
+#include "app/traceView.h"
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
@@ -41,13 +41,14 @@ void showFormValues(const WindowParts& parts, const form::TraceFormValues& value
     parts.recordTimeEntry->setText(values.recordTime);
 }
 
-void showPlot(const WindowParts& parts, const QImage& image)
+void showPlot(const WindowParts& parts, const sor::SorResult& result, const QImage& image)
 {
     // A plot that could not be drawn leaves the view empty rather than showing the
     // plot of an earlier trace beside this trace's values.
-    parts.plotImage->setImage(image);
-    if (!image.isNull())
-        parts.plotImage->resize(image.size());
+    if (image.isNull())
+        parts.plotImage->clear();
+    else
+        parts.plotImage->setTrace(result.record, result.warnings, image);
 }
 
 void showWarnings(const WindowParts& parts, const std::vector<std::string>& warnings)
@@ -92,7 +93,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
     const plot::PlotResult plot = plot::drawPlot(result.record);
     if (plot.error)
         dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
-    showPlot(parts, plot.image);
+    showPlot(parts, result, plot.image);
     *parts.eventRows = form::eventRowsFromTrace(result.record);
     *parts.tracePath = localPath(path);
     parts.mainTabs->setCurrentIndex(kParametersTab);

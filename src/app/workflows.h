@@ -21,7 +21,7 @@ class QWidget;
 
 namespace app {
 
-class ImageView;
+class TraceView;
 
 // The widgets and state the workflows read and write; all owned by the main window.
 struct WindowParts {
@@ -41,7 +41,7 @@ struct WindowParts {
     QLineEdit* testerEntry = nullptr;
     QLineEdit* contactEntry = nullptr;
     QLineEdit* recordTimeEntry = nullptr;
-    ImageView* plotImage = nullptr;
+    TraceView* plotImage = nullptr; // the Plot tab; keeps the report's image of the trace shown
     QTabWidget* mainTabs = nullptr;
     QPushButton* generateButton = nullptr;
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form

@@ -136,9 +136,9 @@ void printError(const QString& message)
 }
 
 // The trace's plot, or nullopt after printing why it could not be drawn.
-std::optional<QImage> drawPlot(const sor::OtdrRawData& record)
+std::optional<QImage> drawTracePlot(const sor::OtdrRawData& record, plot::DistanceUnit unit = plot::DistanceUnit::Auto)
 {
-    plot::PlotResult result = plot::drawPlot(record);
+    plot::PlotResult result = plot::drawPlot(record, unit);
     if (result.error) {
         printError(QStringLiteral("Failed rendering graph: ") + QString::fromStdString(*result.error));
         return std::nullopt;
@@ -152,11 +152,19 @@ int plotCommand(const Arguments& arguments, const QStringList& args)
 {
     QCommandLineParser parser;
     parser.addOption(kOutput);
+    const QCommandLineOption unitOption("unit", "distances in m, km, or auto (metres up to 5 km, kilometres beyond)",
+                                        "m|km|auto", "auto");
+    parser.addOption(unitOption);
     auto parsed = parseCommand(parser, args, "Draws the trace with its events as a 1536 x 384 PNG.");
     if (auto* status = std::get_if<int>(&parsed))
         return *status;
     if (!parser.isSet(kOutput))
         return usageError("plot needs -o OUT.png");
+    const std::map<QString, plot::DistanceUnit> units = {
+        {"m", plot::DistanceUnit::Metres}, {"km", plot::DistanceUnit::Kilometres}, {"auto", plot::DistanceUnit::Auto}};
+    const auto unit = units.find(parser.value(unitOption));
+    if (unit == units.end())
+        return usageError("--unit must be m, km or auto");
     const std::string input = arguments.path(std::get<QString>(parsed));
     const std::string output = arguments.path(parser.value(kOutput));
     if (auto refused = outfile::checkOutput(output, {input})) {
@@ -166,7 +174,7 @@ int plotCommand(const Arguments& arguments, const QStringList& args)
     auto record = load(input);
     if (!record)
         return 1;
-    const auto image = drawPlot(*record);
+    const auto image = drawTracePlot(*record, unit->second);
     if (!image)
         return 1;
     const QByteArray png = png::encodePng(*image);
@@ -420,7 +428,7 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
         printError("the trace has no record time; give one with --record-time \"YYYY/MM/DD HH:MM\"");
         return 1;
     }
-    const auto plotImage = drawPlot(*record);
+    const auto plotImage = drawTracePlot(*record);
     if (!plotImage)
         return 1;
     form::FormTexts texts;

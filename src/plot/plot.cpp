@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace plot {
@@ -34,14 +35,14 @@ constexpr double kLabelGap = 3.0;        // tick mark end to its label
 constexpr double kTitleGap = 4.0;        // tick labels to the axis title
 constexpr double kEventLabelShift = 1.5; // keeps an event number clear of its own marker
 constexpr double kMaxSideMargin = 300.0; // absurd labels must not eat the plotting area
+constexpr double kTickLabelGap = 8.0;    // least blank between two distance labels
+constexpr double kEventNumberGap = 2.0;  // least blank between two event numbers in a row
+constexpr double kHighlightWidth = 2.0;  // the selected event's marker
+// What a view reserves beside its axes for labels, whatever the zoom shows.
+constexpr char kWidestViewLabel[] = "-000.000";
 
 const QColor kTraceColour(241, 90, 96);
 const QColor kMarkerColour(200, 0, 0);
-
-double px(double points)
-{
-    return points * kPixelsPerPoint;
-}
 
 // Coordinates far outside the image are pinned so that the rasteriser never meets huge values.
 double pinned(double v)
@@ -75,9 +76,20 @@ QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
 {
     QPolygonF line;
     const auto& trace = model.trace;
-    line.reserve(static_cast<qsizetype>(std::min<std::size_t>(trace.size(), 4 * kPlotWidthPx + 4)));
+    // A trace in distance order is cut to the visible columns and one sample beyond each
+    // side, so that a zoomed view costs what it shows.
     std::size_t i = 0;
-    while (i < trace.size()) {
+    std::size_t end = trace.size();
+    if (model.traceSorted && !trace.empty()) {
+        const auto byDistance = [](const std::pair<double, double>& p, double x) { return p.first < x; };
+        const auto from = std::lower_bound(trace.begin(), trace.end(), layout.x.min, byDistance);
+        const auto to = std::lower_bound(from, trace.end(), layout.x.max, byDistance);
+        i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, from - trace.begin() - 1));
+        end = static_cast<std::size_t>(std::min<std::ptrdiff_t>(std::ssize(trace), to - trace.begin() + 1));
+    }
+    const double columns = std::max(1.0, layout.dataArea.width());
+    line.reserve(static_cast<qsizetype>(std::min<double>(static_cast<double>(end - i), 4 * columns + 4)));
+    while (i < end) {
         const QPointF first = layout.toPixel(trace[i].first, trace[i].second);
         const double column = std::floor(first.x());
         QPointF low = first;
@@ -87,7 +99,7 @@ QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
         std::size_t highAt = i;
         std::size_t lastAt = i;
         std::size_t j = i + 1;
-        for (; j < trace.size(); ++j) {
+        for (; j < end; ++j) {
             const QPointF p = layout.toPixel(trace[j].first, trace[j].second);
             if (std::floor(p.x()) != column)
                 break;
@@ -135,6 +147,18 @@ QPointF PlotLayout::toPixel(double xValue, double yValue) const
     return {pinned(xPixel), pinned(yPixel)};
 }
 
+double PlotLayout::xAt(double xPixel) const
+{
+    const double f = dataArea.width() > 0 ? (xPixel - dataArea.left()) / dataArea.width() : 0.0;
+    return x.min + f * (x.max - x.min);
+}
+
+double PlotLayout::yAt(double yPixel) const
+{
+    const double f = dataArea.height() > 0 ? (dataArea.bottom() - yPixel) / dataArea.height() : 0.0;
+    return y.min + f * (y.max - y.min);
+}
+
 QImage blankPlotImage()
 {
     QImage image(kPlotWidthPx, kPlotHeightPx, QImage::Format_RGB32);
@@ -147,45 +171,129 @@ QImage blankPlotImage()
     return image;
 }
 
-PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
+std::vector<int> eventNumberRows(const std::vector<double>& leftEdges, const std::vector<double>& widths, double gap)
 {
-    const QFontMetricsF titleMetrics(plotFont(kTitlePoints), &target);
-    const QFontMetricsF tickMetrics(plotFont(kTickLabelPoints), &target);
+    std::vector<int> rows(leftEdges.size(), -1);
+    constexpr double kNone = -std::numeric_limits<double>::infinity();
+    double rightEnd[2] = {kNone, kNone}; // where each row's last number ends
+    for (std::size_t i = 0; i < leftEdges.size() && i < widths.size(); ++i) {
+        for (int row = 0; row < 2; ++row) {
+            if (leftEdges[i] >= rightEnd[row] + gap) {
+                rows[i] = row;
+                rightEnd[row] = leftEdges[i] + widths[i];
+                break;
+            }
+        }
+    }
+    return rows;
+}
 
-    const double yLabels = std::min(maxLabelWidth(model.yTicks, tickMetrics), px(kMaxSideMargin));
-    const double left =
-        px(kMargin) + titleMetrics.height() + px(kTitleGap) + yLabels + px(kLabelGap + kTickLength + kAxisGap);
+PlotLayout layoutPlot(const PlotModel& model, const QPaintDevice& device, QSizeF size,
+                      const std::optional<PlotViewport>& viewport)
+{
+    PlotLayout layout;
+    layout.pixelsPerPoint = device.logicalDpiX() > 0 ? device.logicalDpiX() / 72.0 : kPixelsPerPoint;
+    const auto px = [&layout](double points) { return points * layout.pixelsPerPoint; };
+    const QFontMetricsF titleMetrics(plotFont(kTitlePoints), const_cast<QPaintDevice*>(&device));
+    const QFontMetricsF tickMetrics(plotFont(kTickLabelPoints), const_cast<QPaintDevice*>(&device));
+    const auto width = [&tickMetrics](const std::string& label) {
+        return tickMetrics.horizontalAdvance(QString::fromStdString(label));
+    };
+    const auto height = [&tickMetrics](const std::string&) { return tickMetrics.height(); };
+
+    layout.x = viewport ? viewport->x : model.xRange;
+    layout.y = viewport ? viewport->y : model.yRange;
+
+    // Event numbers stand above the highest level, which can be the top of the plotting
+    // area; a view keeps room for the second row throughout, the image only when used.
     const double bottom = px(kMargin) + titleMetrics.height() + px(kTitleGap) + tickMetrics.height() +
                           px(kLabelGap + kTickLength + kAxisGap);
-    // Event numbers stand above the highest level, which can be the top of the plotting area.
-    const double top = px(kMargin) + tickMetrics.height();
+    const double oneRowTop = px(kMargin) + tickMetrics.height();
+    const double twoRowTop = oneRowTop + tickMetrics.height();
+    double top = viewport && !model.markers.empty() ? twoRowTop : oneRowTop;
 
-    // The last distance label is centred on the right end of the axis at the latest; an event
-    // number there extends to the right of its marker.
-    double right = model.xTicks.empty()
-                       ? 0.0
-                       : tickMetrics.horizontalAdvance(QString::fromStdString(model.xTicks.back().label)) / 2;
+    // The image keeps the design's level ticks; a view fits them to what it shows.
+    layout.yTicks =
+        viewport ? fittedTicks(layout.y, std::max(0.0, size.height() - top - bottom), 1.0, height, tickMetrics.height())
+                 : model.yTicks;
+    // A view keeps its margins while zooming, so that the distance under the cursor stays put.
+    const double yLabelRoom = viewport ? width(kWidestViewLabel) : 0.0;
+    const double yLabels =
+        std::min(std::max(yLabelRoom, maxLabelWidth(layout.yTicks, tickMetrics)), px(kMaxSideMargin));
+    const double left =
+        px(kMargin) + titleMetrics.height() + px(kTitleGap) + yLabels + px(kLabelGap + kTickLength + kAxisGap);
+
+    // An event number extends to the right of its marker; the last distance label is
+    // centred on its tick, which can be the axis' right end.
+    double markerReach = 0.0;
     for (const EventMarker& marker : model.markers)
-        right = std::max(right, px(kEventLabelShift) + tickMetrics.horizontalAdvance(QString::number(marker.number)));
-    right = px(kMargin) + std::min(right, px(kMaxSideMargin));
+        markerReach = std::max(markerReach, px(kEventLabelShift) + width(std::to_string(marker.number)));
+    if (viewport)
+        markerReach = std::max(markerReach, width(kWidestViewLabel) / 2);
+    double right = px(kMargin) + std::min(markerReach, px(kMaxSideMargin));
+    const double perUnit = metresPerUnit(model.unit);
+    for (int pass = 0; pass < (viewport ? 1 : 3); ++pass) {
+        layout.dataArea = QRectF(QPointF(left, top), QPointF(size.width() - right, size.height() - bottom));
+        layout.xTicks = fittedTicks(layout.x, layout.dataArea.width(), perUnit, width, px(kTickLabelGap));
+        if (layout.xTicks.empty())
+            break;
+        const double tickX = layout.toPixel(layout.xTicks.back().value, 0.0).x();
+        const double overhang = tickX + width(layout.xTicks.back().label) / 2 + px(kMargin) - size.width();
+        const double wider = std::min(right + overhang, px(kMargin + kMaxSideMargin));
+        if (overhang <= 0.5 || wider <= right)
+            break;
+        right = wider;
+    }
 
-    PlotLayout layout;
-    layout.dataArea = QRectF(QPointF(left, top), QPointF(target.width() - right, target.height() - bottom));
-    layout.x = model.xRange;
-    layout.y = model.yRange;
+    // Event numbers: first row, second row above it, or left out when both are taken.
+    std::vector<std::size_t> order(model.markers.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&model](std::size_t a, std::size_t b) { return model.markers[a].x < model.markers[b].x; });
+    std::vector<double> lefts;
+    std::vector<double> widths;
+    for (std::size_t i : order) {
+        lefts.push_back(layout.toPixel(model.markers[i].x, 0.0).x() + px(kEventLabelShift));
+        widths.push_back(width(std::to_string(model.markers[i].number)));
+    }
+    const std::vector<int> rows = eventNumberRows(lefts, widths, px(kEventNumberGap));
+    if (!viewport && std::find(rows.begin(), rows.end(), 1) != rows.end()) {
+        top = twoRowTop;
+        layout.dataArea.setTop(top);
+    }
+    layout.eventLabels.assign(model.markers.size(), QRectF());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (rows[k] < 0)
+            continue;
+        const EventMarker& marker = model.markers[order[k]];
+        // The number's baseline sits on the marker's top, clamped into the plotting area.
+        const double markerTop = std::max(layout.toPixel(marker.x, marker.yHigh).y(), layout.dataArea.top());
+        const double baseline = markerTop - tickMetrics.descent() - rows[k] * tickMetrics.height();
+        layout.eventLabels[order[k]] =
+            QRectF(lefts[k], baseline - tickMetrics.ascent(), widths[k], tickMetrics.ascent() + tickMetrics.descent());
+    }
     return layout;
 }
 
-void paintPlot(const PlotModel& model, QImage& target)
+PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
 {
-    const PlotLayout layout = layoutPlot(model, target);
+    return layoutPlot(model, target, QSizeF(target.size()));
+}
+
+void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layout,
+               std::optional<std::int64_t> highlighted, double traceWidth)
+{
     const QRectF& area = layout.dataArea;
+    const auto px = [&layout](double points) { return points * layout.pixelsPerPoint; };
     const QFont titleFont = plotFont(kTitlePoints);
     const QFont tickFont = plotFont(kTickLabelPoints);
-    const QFontMetricsF titleMetrics(titleFont, &target);
-    const QFontMetricsF tickMetrics(tickFont, &target);
+    const QFontMetricsF titleMetrics(titleFont, painter.device());
+    const QFontMetricsF tickMetrics(tickFont, painter.device());
+    const double height = area.bottom() + px(kAxisGap) + px(kTickLength + kLabelGap) + tickMetrics.height() +
+                          px(kTitleGap) + titleMetrics.height();
 
-    QPainter painter(&target);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -199,14 +307,14 @@ void paintPlot(const PlotModel& model, QImage& target)
     painter.drawLine(QPointF(yAxisX, area.top()), QPointF(yAxisX, area.bottom()));
 
     painter.setFont(tickFont);
-    for (const Tick& tick : model.xTicks) {
+    for (const Tick& tick : layout.xTicks) {
         const double x = layout.toPixel(tick.value, 0.0).x();
         painter.drawLine(QPointF(x, xAxisY), QPointF(x, xAxisY + px(kTickLength)));
         const QString label = QString::fromStdString(tick.label);
         const double baseline = xAxisY + px(kTickLength + kLabelGap) + tickMetrics.ascent();
         painter.drawText(QPointF(x - tickMetrics.horizontalAdvance(label) / 2, baseline), label);
     }
-    for (const Tick& tick : model.yTicks) {
+    for (const Tick& tick : layout.yTicks) {
         const double y = layout.toPixel(0.0, tick.value).y();
         painter.drawLine(QPointF(yAxisX - px(kTickLength), y), QPointF(yAxisX, y));
         const QString label = QString::fromStdString(tick.label);
@@ -217,10 +325,10 @@ void paintPlot(const PlotModel& model, QImage& target)
     }
 
     painter.setFont(titleFont);
-    const QString xTitle = QString::fromLatin1(model.xTitle.data(), static_cast<qsizetype>(model.xTitle.size()));
-    painter.drawText(QPointF(area.center().x() - titleMetrics.horizontalAdvance(xTitle) / 2,
-                             target.height() - px(kMargin) - titleMetrics.descent()),
-                     xTitle);
+    const QString xTitle = QString::fromStdString(model.xTitle);
+    painter.drawText(
+        QPointF(area.center().x() - titleMetrics.horizontalAdvance(xTitle) / 2, height - titleMetrics.descent()),
+        xTitle);
     const QString yTitle = QString::fromStdString(model.yTitle);
     painter.save();
     painter.translate(px(kMargin) + titleMetrics.height() / 2, area.center().y());
@@ -231,7 +339,7 @@ void paintPlot(const PlotModel& model, QImage& target)
     painter.restore();
 
     if (!model.trace.empty()) {
-        QPen tracePen(kTraceColour, px(kLineWidth));
+        QPen tracePen(kTraceColour, traceWidth > 0 ? traceWidth : px(kLineWidth));
         tracePen.setJoinStyle(Qt::RoundJoin);
         tracePen.setCapStyle(Qt::RoundCap);
         painter.setPen(tracePen);
@@ -253,26 +361,48 @@ void paintPlot(const PlotModel& model, QImage& target)
     QPen markerPen(kMarkerColour, px(kLineWidth));
     markerPen.setCapStyle(Qt::FlatCap); // dashes exactly kMarkerDash long
     markerPen.setDashPattern({kMarkerDash / kLineWidth, kMarkerDash / kLineWidth});
-    painter.setFont(tickFont);
-    for (const EventMarker& marker : model.markers) {
+    QPen highlightPen(kMarkerColour, px(kHighlightWidth));
+    highlightPen.setCapStyle(Qt::FlatCap);
+    QFont highlightFont = tickFont;
+    highlightFont.setBold(true);
+    for (std::size_t i = 0; i < model.markers.size(); ++i) {
+        const EventMarker& marker = model.markers[i];
         const QPointF low = layout.toPixel(marker.x, marker.yLow);
         const QPointF high = layout.toPixel(marker.x, marker.yHigh);
-        painter.setPen(markerPen);
-        painter.drawLine(low, high);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(high.x() + px(kEventLabelShift), high.y() - tickMetrics.descent()),
-                         QString::number(marker.number));
+        // A view can show only part of the trace: markers keep to the plotting area.
+        if (low.x() < area.left() - 0.5 || low.x() > area.right() + 0.5)
+            continue;
+        const double lowY = std::min(low.y(), area.bottom());
+        const double highY = std::max(high.y(), area.top());
+        const bool standsOut = highlighted && *highlighted == marker.number;
+        painter.setPen(standsOut ? highlightPen : markerPen);
+        if (lowY >= highY)
+            painter.drawLine(QPointF(low.x(), lowY), QPointF(low.x(), highY));
+        const QRectF& label = layout.eventLabels[i];
+        if (label.isEmpty())
+            continue;
+        painter.setPen(standsOut ? QPen(kMarkerColour) : QPen(Qt::black));
+        painter.setFont(standsOut ? highlightFont : tickFont);
+        painter.drawText(QPointF(label.left(), label.top() + tickMetrics.ascent()), QString::number(marker.number));
     }
+    painter.restore();
 }
 
-PlotResult drawPlot(const sor::OtdrRawData& record)
+void paintPlot(const PlotModel& model, QImage& target)
+{
+    const PlotLayout layout = layoutPlot(model, target);
+    QPainter painter(&target);
+    paintPlot(painter, model, layout);
+}
+
+PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit)
 {
     PlotResult result;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         result.error = "Drawing text needs a running QGuiApplication.";
         return result;
     }
-    const PlotModel model = buildPlotModel(record);
+    const PlotModel model = buildPlotModel(record, unit);
     result.image = blankPlotImage();
     if (result.image.isNull()) {
         result.error = "Could not allocate a " + std::to_string(kPlotWidthPx) + " x " + std::to_string(kPlotHeightPx) +

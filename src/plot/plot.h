@@ -8,13 +8,18 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plot {
 
@@ -34,20 +39,50 @@ inline constexpr char kPlotFamily[] = "Liberation Serif";
 // whatever the screen's DPI or scale factor.
 QFont plotFont(double points);
 
-// Where things land in the image, in pixels.
+// Where things land on the paint device, in its pixels.
 struct PlotLayout {
     QRectF dataArea; // the trace and markers stay inside; the axes sit 5 points outside it
     AxisRange x;     // data range mapped onto dataArea's width
     AxisRange y;     // ... and onto its height, upward
+    std::vector<Tick> xTicks;
+    std::vector<Tick> yTicks;
+    // Per model marker: where its number is drawn, or an empty rectangle when the number
+    // is left out (too close to its neighbours; the event table still lists it).
+    std::vector<QRectF> eventLabels;
+    double pixelsPerPoint = kPixelsPerPoint;
+
     QPointF toPixel(double xValue, double yValue) const;
+    double xAt(double xPixel) const; // metres under a pixel column
+    double yAt(double yPixel) const; // dB under a pixel row
+};
+
+// The part of the plot a view shows; the y ticks then follow the visible levels too.
+struct PlotViewport {
+    AxisRange x; // metres
+    AxisRange y; // dB
 };
 
 // A white image of the plot's size and resolution, ready to paint on.
 QImage blankPlotImage();
 
+// Lays the plot out on `device` (which measures the fonts) over `size` pixels: the whole
+// model, or only `viewport` of it.
+PlotLayout layoutPlot(const PlotModel& model, const QPaintDevice& device, QSizeF size,
+                      const std::optional<PlotViewport>& viewport = std::nullopt);
 PlotLayout layoutPlot(const PlotModel& model, const QImage& target);
 
-// Paints the model onto `target` (a blankPlotImage()).
+// Rows for event numbers whose left edges (ascending) and widths are given: 0 where the
+// number stands clear of the previous one in the first row, 1 where it only fits in the
+// second row above, -1 where neither row has room.
+std::vector<int> eventNumberRows(const std::vector<double>& leftEdges, const std::vector<double>& widths, double gap);
+
+// Paints the model as laid out; the marker of event `highlighted`, if any, stands out.
+// `traceWidth` in pixels replaces the design's 1 point line when above 0: a line of one
+// pixel or less takes the rasteriser's fast path, which a view redrawn while the mouse
+// moves needs on a long noisy trace.
+void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layout,
+               std::optional<std::int64_t> highlighted = std::nullopt, double traceWidth = 0);
+// Paints the whole model onto `target` (a blankPlotImage()).
 void paintPlot(const PlotModel& model, QImage& target);
 
 // The trace's plot as an image, or why it could not be drawn.
@@ -55,7 +90,7 @@ struct PlotResult {
     QImage image; // 1536 x 384 pixels, opaque
     std::optional<std::string> error;
 };
-PlotResult drawPlot(const sor::OtdrRawData& record);
+PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto);
 
 // The same plot as a complete PNG; an empty array after reporting "Failed rendering graph".
 QByteArray renderPlot(const sor::OtdrRawData& record, const ErrorReporter& window);

@@ -22,12 +22,6 @@ std::string formatWhole(double v)
     return text;
 }
 
-// Number of ticks at 0, step, 2*step, ... not above `limit` (limit >= 0, step > 0).
-double tickCount(double limit, double step)
-{
-    return std::floor(limit / step) + 1.0;
-}
-
 // The i-th readable step from `base` upward: base x 1, 2, 2.5, 5, 10, 20, 25, 50, ...
 // Counted by index rather than derived from the previous step, so rounding in log10
 // can never make the series stand still.
@@ -52,35 +46,101 @@ void cover(AxisRange& range, double v)
 
 } // namespace
 
-double distanceTickStep(double rangeMetres)
+DistanceUnit resolveUnit(DistanceUnit requested, double spanMetres)
 {
-    double step = 50.0;
-    if (!(rangeMetres >= 0.0) || tickCount(rangeMetres, step) <= kMaxDistanceTicks)
-        return step;
-    // The series passes any finite range within about 1250 steps.
-    for (int i = 0;; ++i) {
-        step = niceStep(100.0, i);
-        if (!std::isfinite(step) || tickCount(rangeMetres, step) <= kMaxDistanceTicks)
-            return step;
-    }
+    if (requested != DistanceUnit::Auto)
+        return requested;
+    return std::abs(spanMetres) <= kMetresUpTo ? DistanceUnit::Metres : DistanceUnit::Kilometres;
 }
 
-std::vector<Tick> distanceTicks(const std::vector<double>& range)
+double metresPerUnit(DistanceUnit unit)
+{
+    return unit == DistanceUnit::Kilometres ? 1000.0 : 1.0;
+}
+
+std::string unitTitle(DistanceUnit unit)
+{
+    return unit == DistanceUnit::Kilometres ? "km" : "m";
+}
+
+std::string formatTickLabel(double value, double step)
+{
+    // The fewest decimals that write the step exactly; a series step needs at most two
+    // more than its leading digit.
+    int decimals = 0;
+    const double magnitude = std::abs(step);
+    if (std::isfinite(magnitude) && magnitude > 0) {
+        while (decimals < 12) {
+            const double scaled = magnitude * std::pow(10.0, decimals);
+            if (std::abs(scaled - std::round(scaled)) <= 1e-6 * scaled)
+                break;
+            ++decimals;
+        }
+    }
+    if (std::abs(value) <= 1e-9 * magnitude)
+        value = 0.0;
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    if (n <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+std::vector<Tick> fittedTicks(AxisRange visible, double axisPixels, double perUnit, const LabelExtent& extent,
+                              double gap)
+{
+    const double span = visible.max - visible.min;
+    if (!std::isfinite(span) || !(span > 0) || !(axisPixels > 0) || !std::isfinite(axisPixels) || !(perUnit > 0))
+        return {};
+    const double spanUnits = span / perUnit;
+    const double pixelsPerUnit = axisPixels / spanUnits;
+    // No label is narrower than a few pixels: start the search near that density.
+    constexpr double kNarrowestLabel = 4.0;
+    const double smallest = spanUnits * kNarrowestLabel / axisPixels;
+    const double base = std::pow(10.0, std::floor(std::log10(smallest)));
+    if (!std::isfinite(base) || !(base > 0))
+        return {};
+    std::vector<Tick> ticks;
+    // Sixty-four steps are sixteen decades: past the widest label any finite number prints.
+    for (int i = 0; i < 64; ++i) {
+        const double step = niceStep(base, i);
+        if (step < smallest)
+            continue;
+        const double first = std::ceil(visible.min / perUnit / step);
+        const double last = std::floor(visible.max / perUnit / step);
+        if (!std::isfinite(first) || !std::isfinite(last))
+            return {};
+        // At least kNarrowestLabel pixels per step bounds the count by the axis' length.
+        const double count = last - first + 1.0;
+        if (count > axisPixels / kNarrowestLabel + 2.0)
+            continue;
+        ticks.clear();
+        double widest = 0.0;
+        for (long long j = 0; j < static_cast<long long>(count); ++j) {
+            const double k = first + static_cast<double>(j);
+            Tick tick{k * step * perUnit, formatTickLabel(k * step, step)};
+            widest = std::max(widest, extent(tick.label));
+            ticks.push_back(std::move(tick));
+        }
+        if (ticks.size() <= 1 || step * pixelsPerUnit >= widest + gap)
+            return ticks;
+    }
+    // Labels too wide for any two to share the axis: keep the first alone.
+    if (ticks.size() > 1)
+        ticks.resize(1);
+    return ticks;
+}
+
+std::optional<double> firstScanRangeMetres(const std::vector<double>& range)
 {
     if (range.empty())
-        return {};
+        return std::nullopt;
     const double metres = std::trunc(range.front() / sor::kScaledPerMetre);
     if (!std::isfinite(metres) || metres < 0.0)
-        return {};
-    const double step = distanceTickStep(metres);
-    const auto count = static_cast<int>(tickCount(metres, step)); // at most kMaxDistanceTicks
-    std::vector<Tick> ticks;
-    ticks.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const double d = i * step;
-        ticks.push_back({d, formatWhole(d)});
-    }
-    return ticks;
+        return std::nullopt;
+    return metres;
 }
 
 std::vector<Tick> levelTicks(double lowest, double highest)
@@ -136,10 +196,9 @@ AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks)
     return data;
 }
 
-PlotModel buildPlotModel(const sor::OtdrRawData& record)
+PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit)
 {
     PlotModel model;
-    model.xTitle = record.FixedParams.Unit;
     model.yTitle = "dB";
 
     // L and H start outside any real trace so that they end at min(0, levels) and max(-100, levels).
@@ -153,6 +212,8 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record)
         // A sample that cannot be placed is left out; the line joins its neighbours.
         if (!std::isfinite(x) || !std::isfinite(level))
             continue;
+        if (!model.trace.empty() && x < model.trace.back().first)
+            model.traceSorted = false;
         model.trace.emplace_back(x, level);
         model.lowest = std::min(model.lowest, level);
         model.highest = std::max(model.highest, level);
@@ -160,7 +221,6 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record)
         cover(yData, level);
     }
 
-    model.xTicks = distanceTicks(record.FixedParams.Range);
     model.yTicks = levelTicks(model.lowest, model.highest);
 
     // Markers span the trace's own levels; without a trace there is nothing to span.
@@ -174,8 +234,15 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record)
         }
     }
 
-    model.xRange = settleRange(xData, model.xTicks);
+    // The axis shows at least the first scan range, as the instrument measured it.
+    if (const auto scanned = firstScanRangeMetres(record.FixedParams.Range)) {
+        cover(xData, 0.0);
+        cover(xData, *scanned);
+    }
+    model.xRange = settleRange(xData, {});
     model.yRange = settleRange(yData, model.yTicks);
+    model.unit = resolveUnit(unit, model.xRange.max - model.xRange.min);
+    model.xTitle = unitTitle(model.unit);
     return model;
 }
 

@@ -8,6 +8,8 @@
 #include "sor/otdrRawData.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,12 @@ struct AxisRange {
     double max = 0;
 };
 
+// How distances are shown. Auto picks metres for an axis up to kMetresUpTo long and
+// kilometres beyond; the file's own unit field never decides (it does not change the
+// stored numbers, which are always metres once unscaled).
+enum class DistanceUnit { Auto, Metres, Kilometres };
+inline constexpr double kMetresUpTo = 5000.0;
+
 // One key event: a dashed vertical line from yLow to yHigh at x, its number above.
 struct EventMarker {
     double x = 0;     // metres
@@ -34,32 +42,42 @@ struct EventMarker {
 };
 
 struct PlotModel {
-    std::string xTitle;                           // the record's distance unit, as stored
+    DistanceUnit unit = DistanceUnit::Metres;     // resolved, never Auto
+    std::string xTitle;                           // "m" or "km", as the tick labels count
     std::string yTitle;                           // "dB"
     std::vector<std::pair<double, double>> trace; // (metres, dB), finite samples only, in stored order
+    bool traceSorted = true;                      // the samples' distances never decrease
     double lowest = 0;                            // L: min(0, every level)
     double highest = 0;                           // H: max(-100, every level)
-    std::vector<Tick> xTicks;
-    std::vector<Tick> yTicks;
-    std::vector<EventMarker> markers; // in event-number order
-    AxisRange xRange;                 // settled: finite, min < max, covering data, markers and ticks
+    std::vector<Tick> yTicks;                     // distance ticks depend on the axis' length: see fittedTicks
+    std::vector<EventMarker> markers;             // in event-number order
+    AxisRange xRange;                             // settled: min < max, covering data, markers and the first scan range
     AxisRange yRange;
 };
 
-// Beyond this many distance ticks the labels of a 1152-point-wide axis run into each other.
-inline constexpr int kMaxDistanceTicks = 30;
 // The y axis is a quarter of the x axis' length; 20 ticks of 10-point text still stand apart.
 inline constexpr int kMaxLevelTicks = 20;
 
-// The distance between two distance ticks for a first scan range of `rangeMetres` (already
-// truncated to whole metres): 50 m while that gives at most kMaxDistanceTicks ticks, else the
-// smallest of 100, 200, 250, 500 m, 1, 2, 2.5, 5, 10 km, ... that does.
-double distanceTickStep(double rangeMetres);
+// Metres or Kilometres (never Auto) for an axis spanning `spanMetres`.
+DistanceUnit resolveUnit(DistanceUnit requested, double spanMetres);
+double metresPerUnit(DistanceUnit unit);  // 1 or 1000
+std::string unitTitle(DistanceUnit unit); // "m" or "km"
 
-// Ticks at 0, step, 2*step, ... up to the last multiple not above the first scan range.
-// `range` is FixedParams.Range in scaled distance; only its first entry counts. An empty
-// list, or a first entry that is not finite or below zero, gives no ticks.
-std::vector<Tick> distanceTicks(const std::vector<double>& range);
+// `value` (in some unit) written with as many decimals as `step` needs: 2.5 -> "2.5",
+// 0.25 -> "0.25", 500 -> "500". A value within rounding of zero is "0", never "-0".
+std::string formatTickLabel(double value, double step);
+
+// How far a label reaches along its axis, in the axis' pixels: its width on a distance
+// axis, its height on a level axis.
+using LabelExtent = std::function<double(const std::string& label)>;
+
+// Ticks at whole multiples of a step from the 1, 2, 2.5, 5 x 10^n series inside `visible`
+// (in metres or dB), labelled in units of `perUnit` of them. The step is the smallest of
+// the series at which every two neighbouring labels, each centred on its tick, stay at
+// least `gap` pixels apart on an axis `axisPixels` long. No ticks for an empty or
+// non-finite range, or for an axis without length.
+std::vector<Tick> fittedTicks(AxisRange visible, double axisPixels, double perUnit, const LabelExtent& extent,
+                              double gap);
 
 // Level ticks between L and H: at L, L+1, L+2, ... wherever the value truncated toward zero
 // is a multiple of 5, labelled with the value rounded to whole dB ("%.0f", so -0.3 reads
@@ -71,6 +89,10 @@ std::vector<Tick> levelTicks(double lowest, double highest);
 // an empty one widened by 1 on each side, then widened to cover every tick.
 AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks);
 
-PlotModel buildPlotModel(const sor::OtdrRawData& record);
+// The first scan range (FixedParams.Range's first entry) in whole metres, or nothing when
+// the list is empty or that entry is not finite or below zero.
+std::optional<double> firstScanRangeMetres(const std::vector<double>& range);
+
+PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto);
 
 } // namespace plot

@@ -1,7 +1,7 @@
 // The window as it starts, and the preferences "tester" and "contact".
 #include "app/mainWindow.h"
 
-#include "app/imageView.h"
+#include "app/traceView.h"
 #include "scriptedDialogs.h"
 
 #include <QAction>
@@ -76,7 +76,7 @@ TEST(MainWindow, StartsOnFileTabWithEmptyFormAndDisabledReport)
     EXPECT_EQ(tabs->tabText(1), "Parameters");
     EXPECT_EQ(tabs->tabText(2), "Plot");
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(tabs->widget(2), window.findChild<app::ImageView*>("plotImage"));
+    EXPECT_EQ(tabs->widget(2), window.findChild<app::TraceView*>("plotImage"));
 
     auto* open = window.findChild<QPushButton*>("openButton");
     auto* generate = window.findChild<QPushButton*>("generateButton");
@@ -88,7 +88,7 @@ TEST(MainWindow, StartsOnFileTabWithEmptyFormAndDisabledReport)
     EXPECT_LT(open->y(), generate->y());
     EXPECT_EQ(open->nextInFocusChain(), generate);
 
-    auto* plot = window.findChild<app::ImageView*>("plotImage");
+    auto* plot = window.findChild<app::TraceView*>("plotImage");
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(plot->image().isNull());
     EXPECT_TRUE(window.eventRows().empty());

@@ -1,7 +1,7 @@
 // Opening a trace and writing its report from the window, with scripted dialogs.
 #include "app/dialogs.h"
-#include "app/imageView.h"
 #include "app/mainWindow.h"
+#include "app/traceView.h"
 #include "scriptedDialogs.h"
 #include "support/sorBuilder.h"
 
@@ -48,7 +48,7 @@ protected:
     QLineEdit* entry(const char* name) const { return window.findChild<QLineEdit*>(name); }
     QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
     QTabWidget* tabs() const { return window.findChild<QTabWidget*>("mainTabs"); }
-    const QImage& plot() const { return window.findChild<app::ImageView*>("plotImage")->image(); }
+    const QImage& plot() const { return window.findChild<app::TraceView*>("plotImage")->image(); }
 
     void open(const QString& path)
     {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,6 +131,26 @@ TEST(Cli, PlotAndReportWriteTheirFiles)
     CliRun unwritable = cli({"report", demo, "-o", "/nonexistent/dir/r.pdf"});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_NE(unwritable.err.find("/nonexistent/dir"), std::string::npos) << unwritable.err;
+    fs::remove_all(dir);
+}
+
+TEST(Cli, PlotUnitOption)
+{
+    fs::path dir = scratch();
+    std::map<std::string, QImage> drawn;
+    for (const std::string unit : {"auto", "m", "km"}) {
+        const fs::path out = dir / ("demo-" + unit + ".png");
+        CliRun plot = cli({"plot", demo, "--unit", unit, "-o", out.string()});
+        ASSERT_EQ(plot.status, 0) << unit << ": " << plot.err;
+        drawn[unit] = QImage(out.c_str());
+    }
+    // The demo runs past 5 km: auto counts in km, and m draws other labels.
+    EXPECT_EQ(drawn["auto"], drawn["km"]);
+    EXPECT_NE(drawn["auto"], drawn["m"]);
+    CliRun wrong = cli({"plot", demo, "--unit", "mi", "-o", (dir / "mi.png").string()});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--unit must be m, km or auto"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(fs::exists(dir / "mi.png"));
     fs::remove_all(dir);
 }
 

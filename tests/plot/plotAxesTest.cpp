@@ -51,57 +51,105 @@ sor::OtdrRawData makeRecord(const std::vector<std::pair<double, double>>& sample
     return record;
 }
 
-struct DistanceCase {
-    const char* name;
-    std::vector<double> range; // scaled distance
-    std::vector<std::string> labels;
-};
-
-TEST(DistanceTicks, FromZeroToTheLastMultipleOfTheStep)
+TEST(DistanceUnit, MetresUpToFiveKilometresUnlessAsked)
 {
-    const DistanceCase cases[] = {
-        {"no first range", {}, {}},
-        {"30 m", {30 * kScale}, {"0"}},
-        {"120 m, second range ignored", {120 * kScale, 9000 * kScale}, {"0", "50", "100"}},
-        {"150 m reaches its own tick", {150 * kScale}, {"0", "50", "100", "150"}},
-        {"149.99 m truncates to 149", {149.99 * kScale}, {"0", "50", "100"}},
-        {"under a metre", {0.9 * kScale}, {"0"}},
-        {"negative", {-500 * kScale}, {}},
-        {"NaN", {kNaN}, {}},
-        {"infinite", {kInf}, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(labelsOf(plot::distanceTicks(c.range)), c.labels) << c.name;
-}
-
-TEST(DistanceTicks, StepGrowsSoThatAtMostThirtyTicksRemain)
-{
-    struct Case {
-        double metres;
-        double step;
-    };
-    const Case cases[] = {
-        // A step s keeps at most 30 ticks while the range stays below 30 s.
-        {0, 50},     {1499, 50},  {1500, 100},   {2999, 100},   {3000, 200},     {5999, 200},  {6000, 250},
-        {7499, 250}, {7500, 500}, {20000, 1000}, {60000, 2500}, {150000, 10000}, {1e12, 5e10},
+    using plot::DistanceUnit;
+    const struct {
+        DistanceUnit requested;
+        double span;
+        DistanceUnit unit;
+        const char* title;
+    } cases[] = {
+        {DistanceUnit::Auto, 100, DistanceUnit::Metres, "m"},
+        {DistanceUnit::Auto, 5000, DistanceUnit::Metres, "m"},
+        {DistanceUnit::Auto, 5000.5, DistanceUnit::Kilometres, "km"},
+        {DistanceUnit::Auto, 250000, DistanceUnit::Kilometres, "km"},
+        {DistanceUnit::Metres, 250000, DistanceUnit::Metres, "m"},
+        {DistanceUnit::Kilometres, 100, DistanceUnit::Kilometres, "km"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(plot::distanceTickStep(c.metres), c.step) << c.metres << " m";
-        const auto ticks = plot::distanceTicks({c.metres * kScale});
-        EXPECT_LE(ticks.size(), std::size_t{plot::kMaxDistanceTicks}) << c.metres << " m";
-        ASSERT_FALSE(ticks.empty());
-        EXPECT_LE(ticks.back().value, c.metres);
-        EXPECT_GT(ticks.back().value + c.step, c.metres) << "the last multiple not above the range";
+        const DistanceUnit unit = plot::resolveUnit(c.requested, c.span);
+        EXPECT_EQ(unit, c.unit) << c.span;
+        EXPECT_EQ(plot::unitTitle(unit), c.title) << c.span;
     }
+}
 
-    const auto ticks20km = plot::distanceTicks({20000 * kScale});
-    EXPECT_EQ(ticks20km.size(), 21u);
-    EXPECT_EQ(ticks20km[7].label, "7000");
+TEST(TickLabels, AsManyDecimalsAsTheStepNeeds)
+{
+    const struct {
+        double value;
+        double step;
+        const char* label;
+    } cases[] = {
+        {15, 5, "15"},        {2.5, 2.5, "2.5"},         {0.75, 0.25, "0.75"},
+        {1000, 500, "1000"},  {-1e-17, 0.1, "0.0"},      {-0.2, 0.1, "-0.2"},
+        {3.14, 0.02, "3.14"}, {250000, 50000, "250000"}, {1.5e-3, 5e-4, "0.0015"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plot::formatTickLabel(c.value, c.step), c.label) << c.value << " by " << c.step;
+}
 
-    // A corrupt file's range near the top of double still gives a short list of finite ticks.
-    const auto absurd = plot::distanceTicks({1.7e308});
-    EXPECT_FALSE(absurd.empty());
-    EXPECT_LE(absurd.size(), std::size_t{plot::kMaxDistanceTicks});
+// A monospaced stand-in for the font: 6 pixels per character.
+double sixPixelsPerCharacter(const std::string& label)
+{
+    return 6.0 * static_cast<double>(label.size());
+}
+
+TEST(FittedTicks, SmallestSeriesStepWhoseLabelsStandApart)
+{
+    const struct {
+        const char* name;
+        plot::AxisRange range;
+        double pixels;
+        double perUnit;
+        std::vector<std::string> labels;
+    } cases[] = {
+        // "1000" is 24 px wide: with a 10 px gap a step needs 34 px; 200 m is 34.4 px here.
+        {"1 km over 172 px", {0, 1000}, 172, 1, {"0", "200", "400", "600", "800", "1000"}},
+        {"the same step in kilometres", {0, 1000}, 172, 1000, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        // "10000" needs 40 px: 2000 m is 34 px, 2500 m is 42.5 px.
+        {"2.5 from the series", {0, 10000}, 170, 1, {"0", "2500", "5000", "7500", "10000"}},
+        {"a window inside the range", {3490, 3512}, 300, 1, {"3490", "3495", "3500", "3505", "3510"}},
+        {"levels by the label height", {-20, 0}, 100, 1, {"-20", "-15", "-10", "-5", "0"}},
+    };
+    for (const auto& c : cases) {
+        const auto extent = std::string(c.name).starts_with("levels")
+                                ? plot::LabelExtent([](const std::string&) { return 12.0; })
+                                : plot::LabelExtent(sixPixelsPerCharacter);
+        EXPECT_EQ(labelsOf(plot::fittedTicks(c.range, c.pixels, c.perUnit, extent, 10)), c.labels) << c.name;
+    }
+}
+
+TEST(FittedTicks, NeighboursNeverOverlapFromHundredMetresToQuarterMillion)
+{
+    for (double metres : {100.0, 730.0, 1000.0, 4999.0, 5000.0, 17065.0, 50000.0, 123456.0, 250000.0}) {
+        for (double pixels : {200.0, 700.0, 1400.0}) {
+            const auto unit = plot::resolveUnit(plot::DistanceUnit::Auto, metres);
+            const double perUnit = plot::metresPerUnit(unit);
+            const auto ticks = plot::fittedTicks({0, metres}, pixels, perUnit, sixPixelsPerCharacter, 8);
+            ASSERT_GE(ticks.size(), 2u) << metres << " m on " << pixels << " px";
+            for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
+                const double apart = (ticks[i + 1].value - ticks[i].value) / metres * pixels;
+                const double halves =
+                    (sixPixelsPerCharacter(ticks[i].label) + sixPixelsPerCharacter(ticks[i + 1].label)) / 2;
+                EXPECT_GE(apart, halves + 8 - 1e-9) << metres << " m on " << pixels << " px, tick " << i;
+            }
+            // The labels count in the axis' unit.
+            for (const auto& tick : ticks)
+                EXPECT_NEAR(std::stod(tick.label) * perUnit, tick.value, 1e-6 * metres) << tick.label;
+        }
+    }
+}
+
+TEST(FittedTicks, NothingToTickOnAnEmptyOrBrokenAxis)
+{
+    EXPECT_TRUE(plot::fittedTicks({5, 5}, 500, 1, sixPixelsPerCharacter, 8).empty());
+    EXPECT_TRUE(plot::fittedTicks({0, kInf}, 500, 1, sixPixelsPerCharacter, 8).empty());
+    EXPECT_TRUE(plot::fittedTicks({kNaN, 1}, 500, 1, sixPixelsPerCharacter, 8).empty());
+    EXPECT_TRUE(plot::fittedTicks({0, 100}, 0, 1, sixPixelsPerCharacter, 8).empty());
+    // Near the top of double: a few finite ticks, found in bounded time.
+    const auto absurd = plot::fittedTicks({0, 1.7e308}, 1000, 1, sixPixelsPerCharacter, 8);
+    EXPECT_LE(absurd.size(), 2u);
     for (const auto& tick : absurd)
         EXPECT_TRUE(std::isfinite(tick.value));
 }
@@ -187,13 +235,12 @@ TEST(PlotModel, TraceLevelsAxesAndMarkers)
 {
     const auto model =
         plot::buildPlotModel(makeRecord({{0, -2}, {100, -12.3}, {200, -0.2}}, {{2, 150}, {1, 50}}, {200}));
-    EXPECT_EQ(model.xTitle, "mt");
+    EXPECT_EQ(model.xTitle, "m") << "the stored unit \"mt\" no longer titles the axis";
     EXPECT_EQ(model.yTitle, "dB");
     ASSERT_EQ(model.trace.size(), 3u);
     EXPECT_EQ(model.trace[1], std::make_pair(100.0, -12.3));
     EXPECT_EQ(model.lowest, -12.3);
     EXPECT_EQ(model.highest, -0.2);
-    EXPECT_EQ(labelsOf(model.xTicks), (std::vector<std::string>{"0", "50", "100", "150", "200"}));
     EXPECT_EQ(labelsOf(model.yTicks), (std::vector<std::string>{"-10", "-5", "-0"}));
 
     // Markers span the trace's own lowest and highest level, in event-number order.
@@ -204,7 +251,7 @@ TEST(PlotModel, TraceLevelsAxesAndMarkers)
     EXPECT_EQ(model.markers[1].yLow, -12.3);
     EXPECT_EQ(model.markers[1].yHigh, -0.2);
 
-    // The y axis spans the trace (its ticks lie inside), the x axis the trace and ticks.
+    // The y axis spans the trace (its ticks lie inside), the x axis the trace and the scan range.
     EXPECT_EQ(model.yRange.min, -12.3);
     EXPECT_EQ(model.yRange.max, -0.2);
     EXPECT_EQ(model.xRange.min, 0.0);
@@ -235,8 +282,10 @@ TEST(PlotModel, EdgeCases)
         EXPECT_TRUE(model.markers.empty());
         EXPECT_EQ(model.yRange.min, -1.0);
         EXPECT_EQ(model.yRange.max, 1.0);
-        EXPECT_EQ(model.xRange.min, -1.0);
-        EXPECT_EQ(model.xRange.max, 100.0);
+        // x spans 0 to the scan range itself, no longer -1 to its last 50 m tick: the
+        // distance ticks now follow the axis instead of widening it.
+        EXPECT_EQ(model.xRange.min, 0.0);
+        EXPECT_EQ(model.xRange.max, 120.0);
     }
     {
         SCOPED_TRACE("all levels 0: one tick, zero-length markers");
@@ -259,9 +308,8 @@ TEST(PlotModel, EdgeCases)
         EXPECT_EQ(model.markers[0].x, model.markers[1].x);
     }
     {
-        SCOPED_TRACE("no fixed parameters: no distance ticks");
+        SCOPED_TRACE("no fixed parameters: the axis spans the trace alone");
         const auto model = plot::buildPlotModel(makeRecord({{0, -1}, {100, -5}}, {}, {}));
-        EXPECT_TRUE(model.xTicks.empty());
         EXPECT_EQ(model.xRange.max, 100.0);
     }
 }
@@ -279,7 +327,6 @@ TEST(PlotModel, NonFiniteValuesAreLeftOut)
     EXPECT_EQ(model.highest, -1.0);
     ASSERT_EQ(model.markers.size(), 1u);
     EXPECT_EQ(model.markers[0].number, 1);
-    EXPECT_TRUE(model.xTicks.empty());
     EXPECT_EQ(model.xRange.min, 0.0);
     EXPECT_EQ(model.xRange.max, 40.0);
 }

@@ -4,12 +4,15 @@
 
 #include <QColor>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,6 +211,110 @@ TEST(RenderPlot, NothingIsCutAtTheImageEdges)
     for (int y = 0; y < image.height(); ++y)
         for (int x : {0, 1, image.width() - 2, image.width() - 1})
             ASSERT_TRUE(isWhite(image.pixelColor(x, y))) << x << "," << y;
+}
+
+// A falling trace of `metres` with a sample every metres/400, its first scan range
+// `rangeMetres`, and events (number, metres).
+sor::OtdrRawData spanRecord(double metres, double rangeMetres, const std::vector<std::pair<int, double>>& events = {})
+{
+    sor::OtdrRawData record;
+    record.FixedParams.Unit = "km"; // what the file says no longer matters
+    record.FixedParams.Range = {rangeMetres * kScale};
+    for (int i = 0; i <= 400; ++i)
+        record.DataPoints.emplace_back(i * metres / 400 * kScale, -2.0 - i / 40.0);
+    for (const auto& [number, at] : events) {
+        sor::OTDREvent event;
+        event.EventNumber = number;
+        event.EventLocM = at * kScale;
+        record.Events[number] = event;
+    }
+    return record;
+}
+
+TEST(RenderPlot, DistanceLabelsStandApartAndCountInTheTitlesUnit)
+{
+    const struct {
+        const char* name;
+        sor::OtdrRawData record;
+        const char* title;
+    } cases[] = {
+        {"100 m", spanRecord(100, 100), "m"},
+        {"1449 m", spanRecord(1449, 1449), "m"},
+        {"5 km", spanRecord(5000, 5000), "m"},
+        {"10 km", spanRecord(10000, 10000), "km"},
+        {"17 km", spanRecord(17065.4, 18000), "km"},
+        {"event far beyond the first scan range", spanRecord(1000, 1000, {{1, 0}, {2, 82500}}), "km"},
+        {"123 km", spanRecord(123456, 130000), "km"},
+        {"250 km", spanRecord(250000, 250000), "km"},
+    };
+    QImage image = plot::blankPlotImage();
+    const QFontMetricsF metrics(plot::plotFont(10), &image);
+    for (const auto& c : cases) {
+        const plot::PlotModel model = plot::buildPlotModel(c.record);
+        EXPECT_EQ(model.xTitle, c.title) << c.name;
+        const plot::PlotLayout layout = plot::layoutPlot(model, image);
+        ASSERT_GE(layout.xTicks.size(), 4u) << c.name;
+        std::vector<QRectF> labels;
+        for (const auto& tick : layout.xTicks) {
+            const double width = metrics.horizontalAdvance(QString::fromStdString(tick.label));
+            const double x = layout.toPixel(tick.value, 0).x();
+            labels.emplace_back(x - width / 2, 0, width, 10);
+            EXPECT_NEAR(std::stod(tick.label) * (std::string(c.title) == "km" ? 1000 : 1), tick.value, 1e-6)
+                << c.name << " " << tick.label;
+        }
+        for (std::size_t i = 0; i + 1 < labels.size(); ++i)
+            EXPECT_LT(labels[i].right(), labels[i + 1].left())
+                << c.name << ": " << layout.xTicks[i].label << " and " << layout.xTicks[i + 1].label << " overlap";
+        EXPECT_GE(labels.front().left(), 0) << c.name;
+        EXPECT_LE(labels.back().right(), image.width()) << c.name;
+        // The labels spread over the whole axis, not just the first scan range.
+        EXPECT_GT(layout.toPixel(layout.xTicks.back().value, 0).x(), layout.dataArea.center().x()) << c.name;
+    }
+}
+
+TEST(EventNumbers, CrowdedNumbersMoveUpARowThenAreLeftOut)
+{
+    const struct {
+        const char* name;
+        std::vector<double> lefts;
+        std::vector<double> widths;
+        std::vector<int> rows;
+    } cases[] = {
+        {"apart", {0, 20, 40}, {10, 10, 10}, {0, 0, 0}},
+        {"touching within the gap", {0, 11}, {10, 10}, {0, 1}},
+        {"three on one spot", {0, 0, 0}, {10, 10, 10}, {0, 1, -1}},
+        {"the first row frees up again", {0, 5, 30, 33}, {10, 10, 10, 10}, {0, 1, 0, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plot::eventNumberRows(c.lefts, c.widths, 2), c.rows) << c.name;
+}
+
+TEST(RenderPlot, CloseEventsKeepTheirNumbersApart)
+{
+    // Three events 10 m apart on a 100 km trace share a pixel column or two.
+    const sor::OtdrRawData record = spanRecord(100000, 100000, {{8, 60000}, {9, 60010}, {10, 60020}, {11, 90000}});
+    const plot::PlotModel model = plot::buildPlotModel(record);
+    QImage image = plot::blankPlotImage();
+    const plot::PlotLayout layout = plot::layoutPlot(model, image);
+    ASSERT_EQ(layout.eventLabels.size(), 4u);
+    int drawn = 0;
+    for (std::size_t i = 0; i < layout.eventLabels.size(); ++i) {
+        if (layout.eventLabels[i].isEmpty())
+            continue;
+        ++drawn;
+        EXPECT_GE(layout.eventLabels[i].top(), 0) << model.markers[i].number;
+        for (std::size_t j = i + 1; j < layout.eventLabels.size(); ++j)
+            EXPECT_FALSE(layout.eventLabels[i].intersects(layout.eventLabels[j]))
+                << model.markers[i].number << " and " << model.markers[j].number;
+    }
+    EXPECT_EQ(drawn, 3) << "8 in the first row, 9 above it, 10 left to the event table, 11 alone";
+    EXPECT_LT(layout.eventLabels[1].bottom(), layout.eventLabels[0].top() + 1);
+    EXPECT_TRUE(layout.eventLabels[2].isEmpty());
+
+    // The image has room for the second row: nothing touches its top edge.
+    plot::paintPlot(model, image);
+    for (int x = 0; x < image.width(); ++x)
+        ASSERT_TRUE(isWhite(image.pixelColor(x, 0))) << x;
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+#include "app/eventTable.h"
+
+#include <cctype>
+
+namespace app {
+
+bool isEndOfFibre(const std::string& code)
+{
+    if (code.find("EXX") != std::string::npos || code.find("E99") != std::string::npos)
+        return true;
+    if (!code.empty() && code[0] == 'E')
+        return true;
+    // One instrument writes the mode letter in lower case.
+    const char mode = code.size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(code[1]))) : '\0';
+    return mode == 'E' || mode == 'D';
+}
+
+QString eventTypeWords(const std::string& code)
+{
+    if (isEndOfFibre(code))
+        return QStringLiteral("End of fibre");
+    switch (code.empty() ? '\0' : code[0]) {
+    case '0':
+        return QStringLiteral("Non-reflective");
+    case '1':
+        return QStringLiteral("Reflective");
+    case '2':
+        return QStringLiteral("Saturated");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+QString formatDistance(double metres, plot::DistanceUnit unit)
+{
+    if (unit == plot::DistanceUnit::Kilometres)
+        return QStringLiteral("%1 km").arg(metres / 1000.0, 0, 'f', 4);
+    return QStringLiteral("%1 m").arg(metres, 0, 'f', 1);
+}
+
+EventTableModel::EventTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void EventTableModel::setEvents(const std::map<std::int64_t, sor::OTDREvent>& events, plot::DistanceUnit unit)
+{
+    beginResetModel();
+    events_.clear();
+    for (const auto& [number, event] : events)
+        events_.push_back(event);
+    unit_ = unit;
+    endResetModel();
+}
+
+void EventTableModel::clear()
+{
+    setEvents({}, unit_);
+}
+
+std::int64_t EventTableModel::numberAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? events_[static_cast<std::size_t>(row)].EventNumber : -1;
+}
+
+int EventTableModel::rowOf(std::int64_t number) const
+{
+    for (std::size_t i = 0; i < events_.size(); ++i)
+        if (events_[i].EventNumber == number)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int EventTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(events_.size());
+}
+
+int EventTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant EventTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const sor::OTDREvent& e = events_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                      : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::ToolTipRole && index.column() == Type)
+        return QString::fromLatin1(e.EventType.data(), static_cast<qsizetype>(e.EventType.size()));
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Number:
+        return QString::number(e.EventNumber);
+    case Type:
+        return eventTypeWords(e.EventType);
+    case Position: {
+        const double metres = e.EventLocM / sor::kScaledPerMetre;
+        return unit_ == plot::DistanceUnit::Kilometres ? QString::number(metres / 1000.0, 'f', 4)
+                                                       : QString::number(metres, 'f', 1);
+    }
+    case SpliceLoss:
+        return QString::number(e.SpliceLoss, 'f', 3);
+    case Reflectance:
+        // 0 is what the file stores when there is no reflection to measure.
+        return e.RefLoss == 0 ? QString() : QString::number(e.RefLoss, 'f', 3);
+    case Slope:
+        return QString::number(e.Slope, 'f', 3);
+    default:
+        return {};
+    }
+}
+
+QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Number:
+        return QStringLiteral("No.");
+    case Type:
+        return QStringLiteral("Type");
+    case Position:
+        return QStringLiteral("Position (%1)").arg(QString::fromStdString(plot::unitTitle(unit_)));
+    case SpliceLoss:
+        return QStringLiteral("Splice loss (dB)");
+    case Reflectance:
+        return QStringLiteral("Reflectance (dB)");
+    case Slope:
+        return QStringLiteral("Slope (dB/km)");
+    default:
+        return {};
+    }
+}
+
+} // namespace app

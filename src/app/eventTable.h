@@ -1,0 +1,53 @@
+// The trace view's event table: one row per key event, in event-number order, with the
+// type in words and the position in the unit of the plot's distance axis.
+#pragma once
+
+#include "plot/plotAxes.h"
+#include "sor/otdrRawData.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The stored 8-character event type, read position by position: the second character
+// 'E' (any case) or 'D' (an end of fibre the user moved) marks the end of fibre, as do
+// the reader's "EXX"/"E99" and a leading 'E'; otherwise the first character tells
+// '0' non-reflective, '1' reflective, '2' saturated.
+bool isEndOfFibre(const std::string& code);
+// "Reflective", "Non-reflective", "End of fibre", "Saturated", or "Unknown".
+QString eventTypeWords(const std::string& code);
+
+// "3502.1 m" or "3.5021 km": a distance as the axis counts it, to a tenth of a metre.
+QString formatDistance(double metres, plot::DistanceUnit unit);
+
+class EventTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Type, Position, SpliceLoss, Reflectance, Slope, ColumnCount };
+
+    explicit EventTableModel(QObject* parent = nullptr);
+
+    void setEvents(const std::map<std::int64_t, sor::OTDREvent>& events, plot::DistanceUnit unit);
+    void clear();
+
+    // The event number shown in `row`, and the row that shows `number` (-1 when none).
+    std::int64_t numberAt(int row) const;
+    int rowOf(std::int64_t number) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<sor::OTDREvent> events_;
+    plot::DistanceUnit unit_ = plot::DistanceUnit::Metres;
+};
+
+} // namespace app

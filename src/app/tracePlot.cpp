@@ -1,0 +1,512 @@
+#include "app/tracePlot.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace app {
+namespace {
+
+constexpr double kWheelStep = 0.8;  // span kept per wheel notch towards the cursor
+constexpr double kKeyStep = 0.5;    // span kept per + key
+constexpr double kDragStart = 4.0;  // pixels a press moves before it becomes a drag
+constexpr double kGrabMarker = 5.0; // pixels either side of a marker that grab it
+constexpr double kLeastLevelSpan = 0.01;
+constexpr double kFitPadding = 0.04;      // of the level span, above and below the trace
+constexpr double kScreenTraceWidth = 1.0; // pixels: crisp on screen, and the fast way to stroke
+
+const QColor kMarkerColours[2] = {QColor(0, 90, 200), QColor(0, 140, 60)};
+const char* const kMarkerNames[2] = {"A", "B"};
+
+double span(plot::AxisRange r)
+{
+    return r.max - r.min;
+}
+
+// Keeps `r` within `limit`, at least `least` and at most limit's span long.
+plot::AxisRange bounded(plot::AxisRange r, plot::AxisRange limit, double least)
+{
+    const double full = span(limit);
+    double width = std::clamp(span(r), std::min(least, full), full);
+    if (!std::isfinite(width) || !(width > 0))
+        return limit;
+    const double middle = (r.min + r.max) / 2;
+    r.min = middle - width / 2;
+    r.max = middle + width / 2;
+    if (r.min < limit.min) {
+        r.min = limit.min;
+        r.max = limit.min + width;
+    }
+    if (r.max > limit.max) {
+        r.max = limit.max;
+        r.min = limit.max - width;
+    }
+    return r;
+}
+
+} // namespace
+
+TracePlot::TracePlot(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(240, 160);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TracePlot::setModel(plot::PlotModel model)
+{
+    model_ = std::move(model);
+    markers_ = {};
+    cursor_.reset();
+    highlighted_.reset();
+    view_ = fitViewport();
+    invalidate();
+    emit markersChanged();
+    emit cursorChanged();
+    emit viewportChanged();
+}
+
+void TracePlot::clear()
+{
+    setModel({});
+}
+
+plot::PlotViewport TracePlot::fitViewport() const
+{
+    plot::PlotViewport fit{model_.xRange, model_.yRange};
+    const double pad = std::max(span(fit.y) * kFitPadding, kLeastLevelSpan);
+    fit.y.min -= pad;
+    fit.y.max += pad;
+    return fit;
+}
+
+void TracePlot::clampView(plot::PlotViewport& view) const
+{
+    const plot::PlotViewport fit = fitViewport();
+    // A few samples across the width at the closest zoom.
+    double spacing = 1.0;
+    if (model_.trace.size() > 1)
+        spacing = std::abs(model_.trace.back().first - model_.trace.front().first) /
+                  static_cast<double>(model_.trace.size() - 1);
+    view.x = bounded(view.x, fit.x, std::max(1.0, 4 * spacing));
+    view.y = bounded(view.y, fit.y, kLeastLevelSpan);
+}
+
+void TracePlot::setViewport(plot::PlotViewport view)
+{
+    clampView(view);
+    if (view.x.min == view_.x.min && view.x.max == view_.x.max && view.y.min == view_.y.min &&
+        view.y.max == view_.y.max)
+        return;
+    view_ = view;
+    invalidate();
+    emit viewportChanged();
+}
+
+void TracePlot::fit()
+{
+    setViewport(fitViewport());
+}
+
+void TracePlot::zoomAround(QPointF pixel, double factor, Qt::Orientation orientation)
+{
+    if (!hasTrace())
+        return;
+    const plot::PlotLayout& at = layout();
+    plot::PlotViewport view = view_;
+    if (orientation == Qt::Horizontal) {
+        const double x = at.xAt(pixel.x());
+        view.x = {x - (x - view.x.min) * factor, x + (view.x.max - x) * factor};
+    } else {
+        const double y = at.yAt(pixel.y());
+        view.y = {y - (y - view.y.min) * factor, y + (view.y.max - y) * factor};
+    }
+    setViewport(view);
+}
+
+void TracePlot::zoomToEvent(std::int64_t number)
+{
+    const auto marker = std::find_if(model_.markers.begin(), model_.markers.end(),
+                                     [number](const plot::EventMarker& m) { return m.number == number; });
+    if (marker == model_.markers.end())
+        return;
+    setHighlighted(number);
+    // About a hundredth of the trace, and never fewer than a few dozen samples.
+    double spacing = 1.0;
+    if (model_.trace.size() > 1)
+        spacing = span(model_.xRange) / static_cast<double>(model_.trace.size() - 1);
+    const double half = std::max({span(model_.xRange) * 0.01, 30 * spacing, 25.0});
+    plot::PlotViewport view{{marker->x - half, marker->x + half}, view_.y};
+    // Levels of the samples in that window, with room above and below.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const auto& [x, level] : model_.trace) {
+        if (x < view.x.min || x > view.x.max)
+            continue;
+        low = std::min(low, level);
+        high = std::max(high, level);
+    }
+    if (low <= high) {
+        const double pad = std::max((high - low) * 0.2, 0.5);
+        view.y = {low - pad, high + pad};
+    }
+    setViewport(view);
+}
+
+void TracePlot::setHighlighted(std::optional<std::int64_t> number)
+{
+    if (number == highlighted_)
+        return;
+    highlighted_ = number;
+    invalidate();
+}
+
+std::optional<TracePlot::Sample> TracePlot::sampleNear(double metres) const
+{
+    const auto& trace = model_.trace;
+    if (trace.empty() || !std::isfinite(metres))
+        return std::nullopt;
+    std::size_t best = 0;
+    if (model_.traceSorted) {
+        const auto next = std::lower_bound(trace.begin(), trace.end(), metres,
+                                           [](const std::pair<double, double>& p, double x) { return p.first < x; });
+        best = static_cast<std::size_t>(std::min<std::ptrdiff_t>(next - trace.begin(), std::ssize(trace) - 1));
+        if (best > 0 && std::abs(trace[best - 1].first - metres) <= std::abs(trace[best].first - metres))
+            --best;
+    } else {
+        for (std::size_t i = 1; i < trace.size(); ++i)
+            if (std::abs(trace[i].first - metres) < std::abs(trace[best].first - metres))
+                best = i;
+    }
+    return Sample{best, trace[best].first, trace[best].second};
+}
+
+std::optional<TracePlot::Sample> TracePlot::marker(Marker which) const
+{
+    const auto& index = markers_[which];
+    if (!index || *index >= model_.trace.size())
+        return std::nullopt;
+    return Sample{*index, model_.trace[*index].first, model_.trace[*index].second};
+}
+
+void TracePlot::setMarker(Marker which, double metres)
+{
+    const auto sample = sampleNear(metres);
+    if (!sample || markers_[which] == sample->index)
+        return;
+    markers_[which] = sample->index;
+    update();
+    emit markersChanged();
+}
+
+QPointF TracePlot::pixelFor(double metres, double level) const
+{
+    return layout().toPixel(metres, level);
+}
+
+const plot::PlotLayout& TracePlot::layout() const
+{
+    if (!layoutValid_) {
+        std::optional<plot::PlotViewport> view;
+        if (hasTrace())
+            view = view_;
+        layout_ = plot::layoutPlot(model_, *this, QSizeF(size()), view);
+        layoutValid_ = true;
+    }
+    return layout_;
+}
+
+void TracePlot::invalidate()
+{
+    baseValid_ = false;
+    layoutValid_ = false;
+    update();
+}
+
+const QPixmap& TracePlot::base() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (baseValid_ && base_.size() == pixels)
+        return base_;
+    if (base_.size() != pixels) {
+        base_ = QPixmap(pixels);
+        layoutValid_ = false;
+    }
+    base_.setDevicePixelRatio(ratio);
+    base_.fill(Qt::white);
+    QPainter painter(&base_);
+    if (hasTrace()) {
+        const plot::PlotLayout at = layout();
+        plot::paintPlot(painter, model_, at, highlighted_, kScreenTraceWidth);
+    } else {
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No trace to show"));
+    }
+    baseValid_ = true;
+    return base_;
+}
+
+void TracePlot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, base());
+    if (hasTrace())
+        paintOverlay(painter, layout());
+}
+
+void TracePlot::paintOverlay(QPainter& painter, const plot::PlotLayout& at) const
+{
+    const QRectF area = at.dataArea;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.save();
+    painter.setClipRect(area.adjusted(-2, -2, 2, 2));
+
+    const auto a = marker(A);
+    const auto b = marker(B);
+    if (a && b) {
+        const double left = at.toPixel(std::min(a->metres, b->metres), 0).x();
+        const double right = at.toPixel(std::max(a->metres, b->metres), 0).x();
+        painter.fillRect(QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())), QColor(0, 90, 200, 18));
+    }
+    for (Marker which : {A, B}) {
+        const auto sample = marker(which);
+        if (!sample)
+            continue;
+        const QPointF point = at.toPixel(sample->metres, sample->level);
+        painter.setPen(QPen(kMarkerColours[which], 1.5));
+        painter.drawLine(QPointF(point.x(), area.top()), QPointF(point.x(), area.bottom()));
+        painter.drawEllipse(point, 3.5, 3.5);
+        const QString name = QLatin1String(kMarkerNames[which]);
+        const QRectF tag(point.x() - 8, area.bottom() - 18, 16, 16);
+        painter.fillRect(tag, kMarkerColours[which]);
+        painter.setPen(Qt::white);
+        painter.drawText(tag, Qt::AlignCenter, name);
+    }
+    if (cursor_) {
+        const QPointF point = at.toPixel(cursor_->metres, cursor_->level);
+        QPen pen(QColor(90, 90, 90), 1.0, Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(point.x(), area.top()), QPointF(point.x(), area.bottom()));
+        painter.setPen(QPen(QColor(40, 40, 40), 1.2));
+        painter.drawEllipse(point, 3.0, 3.0);
+    }
+    if (drag_ == Drag::Band) {
+        const QRectF band = QRectF(pressAt_, lastAt_).normalized();
+        painter.setPen(QPen(QColor(0, 90, 200), 1.0));
+        painter.setBrush(QColor(0, 90, 200, 40));
+        painter.drawRect(band);
+    }
+    painter.restore();
+}
+
+void TracePlot::resizeEvent(QResizeEvent* event)
+{
+    invalidate();
+    QWidget::resizeEvent(event);
+}
+
+void TracePlot::wheelEvent(QWheelEvent* event)
+{
+    // Some platforms turn a vertical wheel with Shift into a horizontal one.
+    const QPoint delta = event->angleDelta();
+    const int notches = delta.y() != 0 ? delta.y() : delta.x();
+    if (notches == 0 || !hasTrace()) {
+        event->ignore();
+        return;
+    }
+    const auto orientation = event->modifiers() & Qt::ShiftModifier ? Qt::Vertical : Qt::Horizontal;
+    zoomAround(event->position(), std::pow(kWheelStep, notches / 120.0), orientation);
+    event->accept();
+}
+
+void TracePlot::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPointF at = event->position();
+    pressAt_ = lastAt_ = at;
+    if (!hasTrace())
+        return;
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
+        drag_ = Drag::Pan;
+        setCursor(Qt::ClosedHandCursor);
+    } else if (event->button() == Qt::LeftButton) {
+        if (const auto grabbed = markerUnder(at)) {
+            drag_ = Drag::MoveMarker;
+            dragged_ = *grabbed;
+        } else {
+            drag_ = Drag::Pending;
+        }
+    }
+}
+
+void TracePlot::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    updateCursor(at);
+    switch (drag_) {
+    case Drag::Pan: {
+        const plot::PlotLayout& now = layout();
+        const double dx = (at.x() - lastAt_.x()) * span(view_.x) / std::max(1.0, now.dataArea.width());
+        const double dy = (at.y() - lastAt_.y()) * span(view_.y) / std::max(1.0, now.dataArea.height());
+        setViewport({{view_.x.min - dx, view_.x.max - dx}, {view_.y.min + dy, view_.y.max + dy}});
+        break;
+    }
+    case Drag::Pending:
+        if ((at - pressAt_).manhattanLength() > kDragStart)
+            drag_ = Drag::Band;
+        update();
+        break;
+    case Drag::Band:
+        update();
+        break;
+    case Drag::MoveMarker:
+        setMarker(dragged_, layout().xAt(at.x()));
+        break;
+    case Drag::None:
+        break;
+    }
+    lastAt_ = at;
+}
+
+void TracePlot::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF at = event->position();
+    lastAt_ = at;
+    const Drag finished = drag_;
+    drag_ = Drag::None;
+    if (finished == Drag::Pan)
+        setCursor(spaceHeld_ ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    if (finished == Drag::Band) {
+        const plot::PlotLayout& now = layout();
+        const QRectF band = QRectF(pressAt_, at).normalized().intersected(now.dataArea);
+        plot::PlotViewport view = view_;
+        if (band.width() >= kDragStart)
+            view.x = {now.xAt(band.left()), now.xAt(band.right())};
+        if (band.height() >= kDragStart)
+            view.y = {now.yAt(band.bottom()), now.yAt(band.top())};
+        setViewport(view);
+        update();
+    } else if (finished == Drag::Pending) {
+        clickAt(at);
+    }
+}
+
+void TracePlot::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        drag_ = Drag::None;
+        fit();
+    }
+}
+
+void TracePlot::keyPressEvent(QKeyEvent* event)
+{
+    const QPointF middle = layout().dataArea.center();
+    switch (event->key()) {
+    case Qt::Key_Home:
+        fit();
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomAround(middle, kKeyStep, Qt::Horizontal);
+        break;
+    case Qt::Key_Minus:
+        zoomAround(middle, 1 / kKeyStep, Qt::Horizontal);
+        break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = true;
+            setCursor(Qt::OpenHandCursor);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TracePlot::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        spaceHeld_ = false;
+        if (drag_ != Drag::Pan)
+            unsetCursor();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void TracePlot::leaveEvent(QEvent* event)
+{
+    if (cursor_) {
+        cursor_.reset();
+        update();
+        emit cursorChanged();
+    }
+    QWidget::leaveEvent(event);
+}
+
+void TracePlot::updateCursor(QPointF pixel)
+{
+    std::optional<Sample> now;
+    const plot::PlotLayout& at = layout();
+    if (hasTrace() && at.dataArea.adjusted(-1, -1, 1, 1).contains(pixel))
+        now = sampleNear(at.xAt(pixel.x()));
+    const bool same = now.has_value() == cursor_.has_value() && (!now || now->index == cursor_->index);
+    if (same)
+        return;
+    cursor_ = now;
+    update();
+    emit cursorChanged();
+}
+
+std::optional<TracePlot::Marker> TracePlot::markerUnder(QPointF pixel) const
+{
+    const plot::PlotLayout& at = layout();
+    if (!at.dataArea.contains(pixel))
+        return std::nullopt;
+    std::optional<Marker> nearest;
+    double distance = kGrabMarker;
+    for (Marker which : {A, B}) {
+        if (const auto sample = marker(which)) {
+            const double d = std::abs(at.toPixel(sample->metres, 0).x() - pixel.x());
+            if (d <= distance) {
+                distance = d;
+                nearest = which;
+            }
+        }
+    }
+    return nearest;
+}
+
+void TracePlot::clickAt(QPointF pixel)
+{
+    const plot::PlotLayout& at = layout();
+    for (std::size_t i = 0; i < at.eventLabels.size() && i < model_.markers.size(); ++i) {
+        if (!at.eventLabels[i].isEmpty() && at.eventLabels[i].adjusted(-3, -3, 3, 3).contains(pixel)) {
+            setHighlighted(model_.markers[i].number);
+            emit eventClicked(model_.markers[i].number);
+            return;
+        }
+    }
+    if (!at.dataArea.contains(pixel))
+        return;
+    Marker which = A;
+    if (marker(A) && !marker(B)) {
+        which = B;
+    } else if (marker(A) && marker(B)) {
+        const double toA = std::abs(at.toPixel(marker(A)->metres, 0).x() - pixel.x());
+        const double toB = std::abs(at.toPixel(marker(B)->metres, 0).x() - pixel.x());
+        which = toA <= toB ? A : B;
+    }
+    setMarker(which, at.xAt(pixel.x()));
+}
+
+} // namespace app

@@ -1,0 +1,63 @@
+// The "Plot" tab: the interactive trace plot with its readouts above, and a summary line
+// and the event table below. It also keeps the report's image of the same trace, which
+// the report workflow embeds in the PDF.
+#pragma once
+
+#include "app/eventTable.h"
+#include "app/tracePlot.h"
+#include "sor/otdrRawData.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QTableView;
+class QToolButton;
+
+namespace app {
+
+class TraceView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TraceView(QWidget* parent = nullptr);
+
+    // Shows the trace, its events and the reader's warnings; `reportImage` is kept for the report.
+    void setTrace(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, const QImage& reportImage);
+    void clear();
+
+    // The report's plot image of the trace shown, null when none.
+    const QImage& image() const { return image_; }
+
+    TracePlot* plot() const { return plot_; }
+    QTableView* eventTable() const { return table_; }
+    EventTableModel* events() const { return events_; }
+    QLabel* readout() const { return readout_; }
+    QLabel* markerReadout() const { return markerReadout_; }
+    QLabel* summary() const { return summary_; }
+    QToolButton* fitButton() const { return fitButton_; }
+
+private:
+    void showCursor();
+    void showMarkers();
+    void rowSelected();
+    void selectEvent(std::int64_t number);
+
+    TracePlot* plot_ = nullptr;
+    QToolButton* fitButton_ = nullptr;
+    QLabel* readout_ = nullptr;
+    QLabel* markerReadout_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QTableView* table_ = nullptr;
+    EventTableModel* events_ = nullptr;
+    QImage image_;
+    bool selectingFromPlot_ = false;
+};
+
+// The summary line: fibre length, total loss when the trace has one, number of events,
+// and the reader's warnings when there are any.
+QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, plot::DistanceUnit unit);
+
+} // namespace app

@@ -1,0 +1,294 @@
+// The Plot tab's trace view, driven with real mouse, wheel and key events on the demo trace
+// (tests/support/demoTrace.cpp: 0.19 dB/km fibre, splice at 3500 m, connector at 6800 m,
+// end at 10210 m) and on the shared real traces.
+#include "app/traceView.h"
+
+#include "sor/otdrRawData.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+sor::OtdrRawData readSample(const std::string& path)
+{
+    sor::SorResult result = sor::ReadSorFile(path);
+    EXPECT_FALSE(result.error) << path << ": " << result.error.value_or("");
+    return std::move(result.record);
+}
+
+class TraceViewTest : public ::testing::Test {
+protected:
+    TraceViewTest()
+    {
+        view.setTrace(readSample(TRACELUME_SAMPLES_DIR "/demo.sor"), {}, QImage());
+        view.resize(1000, 700);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    app::TracePlot* plot() const { return view.plot(); }
+    const plot::PlotLayout& layout() const { return plot()->layout(); }
+    plot::AxisRange visible() const { return plot()->viewport().x; }
+    QPoint at(double metres, double level = 0) const { return plot()->pixelFor(metres, level).toPoint(); }
+    // A pixel inside the plotting area at a fraction of its width and height.
+    QPoint inside(double fx, double fy) const
+    {
+        const QRectF area = layout().dataArea;
+        return QPointF(area.left() + fx * area.width(), area.top() + fy * area.height()).toPoint();
+    }
+
+    void wheel(QPoint where, int notches, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(where, plot()->mapToGlobal(where), QPoint(), QPoint(0, notches * 120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot(), &event);
+    }
+
+    app::TraceView view;
+};
+
+TEST_F(TraceViewTest, WheelZoomsAroundTheCursor)
+{
+    const plot::PlotViewport before = plot()->viewport();
+    const QPoint cursor = inside(0.3, 0.5);
+    const double under = layout().xAt(cursor.x());
+
+    wheel(cursor, 2);
+    const plot::AxisRange zoomed = visible();
+    EXPECT_NEAR((zoomed.max - zoomed.min) / (before.x.max - before.x.min), 0.64, 1e-9) << "0.8 per notch";
+    EXPECT_NEAR(layout().xAt(cursor.x()), under, 1e-6 * (before.x.max - before.x.min)) << "the distance stays put";
+    EXPECT_EQ(plot()->viewport().y.min, before.y.min) << "the level axis is left alone";
+
+    wheel(cursor, -1);
+    EXPECT_NEAR(layout().xAt(cursor.x()), under, 1e-6 * (before.x.max - before.x.min));
+
+    // With Shift the level axis zooms, around the level under the cursor.
+    const double level = layout().yAt(cursor.y());
+    const plot::AxisRange levelsBefore = plot()->viewport().y;
+    wheel(cursor, 1, Qt::ShiftModifier);
+    EXPECT_NEAR(layout().yAt(cursor.y()), level, 1e-9);
+    EXPECT_LT(plot()->viewport().y.max - plot()->viewport().y.min, levelsBefore.max - levelsBefore.min);
+
+    // Zooming out never goes past the whole trace.
+    wheel(cursor, -30);
+    EXPECT_EQ(visible().min, before.x.min);
+    EXPECT_EQ(visible().max, before.x.max);
+}
+
+TEST_F(TraceViewTest, RubberBandZoomsAndFitShowsTheWholeTraceAgain)
+{
+    const plot::PlotViewport whole = plot()->viewport();
+    const auto isWhole = [&] {
+        return visible().min == whole.x.min && visible().max == whole.x.max && plot()->viewport().y.min == whole.y.min;
+    };
+    const QPoint from = inside(0.2, 0.2);
+    const QPoint to = inside(0.4, 0.7);
+    const double x0 = layout().xAt(from.x());
+    const double x1 = layout().xAt(to.x());
+    const double yTop = layout().yAt(from.y());
+
+    QTest::mousePress(plot(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(plot(), inside(0.3, 0.5));
+    QTest::mouseMove(plot(), to);
+    QTest::mouseRelease(plot(), Qt::LeftButton, {}, to);
+    EXPECT_NEAR(visible().min, x0, 1e-6);
+    EXPECT_NEAR(visible().max, x1, 1e-6);
+    EXPECT_NEAR(plot()->viewport().y.max, yTop, 1e-6);
+    EXPECT_FALSE(plot()->marker(app::TracePlot::A)) << "a drag places no marker";
+
+    QTest::keyClick(plot(), Qt::Key_Home);
+    EXPECT_TRUE(isWhole()) << "Home";
+
+    QTest::keyClick(plot(), Qt::Key_Plus);
+    EXPECT_NEAR(visible().max - visible().min, (whole.x.max - whole.x.min) / 2, 1e-6);
+    QTest::mouseDClick(plot(), Qt::LeftButton, {}, inside(0.5, 0.5));
+    EXPECT_TRUE(isWhole()) << "double-click";
+
+    wheel(inside(0.5, 0.5), 3);
+    view.fitButton()->click();
+    EXPECT_TRUE(isWhole()) << "Fit button";
+}
+
+TEST_F(TraceViewTest, MiddleButtonPans)
+{
+    wheel(inside(0.5, 0.5), 5);
+    const plot::AxisRange before = visible();
+    const double metresPerPixel = (before.max - before.min) / layout().dataArea.width();
+    QTest::mousePress(plot(), Qt::MiddleButton, {}, inside(0.5, 0.5));
+    QTest::mouseMove(plot(), inside(0.5, 0.5) + QPoint(100, 0));
+    QTest::mouseRelease(plot(), Qt::MiddleButton, {}, inside(0.5, 0.5) + QPoint(100, 0));
+    EXPECT_NEAR(visible().min, before.min - 100 * metresPerPixel, metresPerPixel);
+    EXPECT_NEAR(visible().max - visible().min, before.max - before.min, 1e-6);
+}
+
+TEST_F(TraceViewTest, ReadoutShowsTheNearestSample)
+{
+    wheel(inside(0.35, 0.5), 10); // a few samples per pixel apart
+    const QPoint cursor = inside(0.5, 0.5);
+    QTest::mouseMove(plot(), cursor);
+    const auto sample = plot()->sampleNear(layout().xAt(cursor.x()));
+    ASSERT_TRUE(sample);
+    ASSERT_TRUE(plot()->cursorSample());
+    EXPECT_EQ(plot()->cursorSample()->index, sample->index);
+    EXPECT_EQ(plot()->model().trace[sample->index].first, sample->metres);
+    const QString text = view.readout()->text();
+    EXPECT_TRUE(text.contains(QString::number(sample->metres / 1000, 'f', 4) + " km")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::number(sample->level, 'f', 3) + " dB")) << text.toStdString();
+}
+
+TEST_F(TraceViewTest, MarkersMeasureTheFibresAttenuationBetweenTwoEvents)
+{
+    // Between the splice (3500 m) and the connector (6800 m) the demo fibre loses 0.19 dB/km.
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(3700, -6));
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(6600, -6));
+    const auto a = plot()->marker(app::TracePlot::A);
+    const auto b = plot()->marker(app::TracePlot::B);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(a->metres, 3700, 20);
+    EXPECT_NEAR(b->metres, 6600, 20);
+    const double lossPerKm = (a->level - b->level) / ((b->metres - a->metres) / 1000);
+    EXPECT_NEAR(lossPerKm, 0.19, 0.01);
+    const QString text = view.markerReadout()->text();
+    EXPECT_TRUE(text.contains(QString::number(lossPerKm, 'f', 3) + " dB/km")) << text.toStdString();
+
+    // Dragging B moves it; a third click moves the nearer marker.
+    QTest::mousePress(plot(), Qt::LeftButton, {}, at(b->metres, -6));
+    QTest::mouseMove(plot(), at(6000, -6));
+    QTest::mouseRelease(plot(), Qt::LeftButton, {}, at(6000, -6));
+    EXPECT_NEAR(plot()->marker(app::TracePlot::B)->metres, 6000, 20);
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(4000, -6));
+    EXPECT_NEAR(plot()->marker(app::TracePlot::A)->metres, 4000, 20);
+    EXPECT_NEAR(plot()->marker(app::TracePlot::B)->metres, 6000, 20);
+}
+
+TEST_F(TraceViewTest, TableRowsAndPlotMarkersSelectEachOther)
+{
+    const plot::AxisRange whole = visible();
+    view.eventTable()->selectRow(2); // event 3, the connector at 6800 m
+    EXPECT_LT(visible().min, 6800);
+    EXPECT_GT(visible().max, 6800);
+    EXPECT_LT(visible().max - visible().min, (whole.max - whole.min) / 10);
+    EXPECT_EQ(plot()->highlighted(), 3);
+
+    QTest::keyClick(plot(), Qt::Key_Home);
+    const std::size_t splice = 1;
+    const QRectF label = layout().eventLabels.at(splice);
+    ASSERT_FALSE(label.isEmpty());
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, label.center().toPoint());
+    const auto rows = view.eventTable()->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), 1);
+    EXPECT_EQ(plot()->highlighted(), 2);
+    EXPECT_FALSE(plot()->marker(app::TracePlot::A)) << "a click on a number places no marker";
+}
+
+TEST_F(TraceViewTest, SummaryAndTableOfTheDemo)
+{
+    const QString summary = view.summary()->text();
+    EXPECT_TRUE(summary.startsWith("Fibre length 10.2")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Total loss 2.430 dB")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("4 events")) << summary.toStdString();
+
+    const app::EventTableModel* events = view.events();
+    const QStringList headers = {"No.",          "Type", "Position (km)", "Splice loss (dB)", "Reflectance (dB)",
+                                 "Slope (dB/km)"};
+    ASSERT_EQ(events->columnCount(), headers.size());
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(events->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    ASSERT_EQ(events->rowCount(), 4);
+    const auto cell = [&](int row, int column) { return events->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(2, app::EventTableModel::Number), "3");
+    EXPECT_EQ(cell(2, app::EventTableModel::Type), "Reflective");
+    EXPECT_EQ(events->index(2, app::EventTableModel::Type).data(Qt::ToolTipRole).toString(), "1F9999LS");
+    EXPECT_NEAR(cell(2, app::EventTableModel::Position).toDouble(), 6.8, 0.002);
+    EXPECT_EQ(cell(2, app::EventTableModel::SpliceLoss), "0.420");
+    EXPECT_EQ(cell(2, app::EventTableModel::Reflectance), "-47.300");
+    EXPECT_EQ(cell(2, app::EventTableModel::Slope), "0.190");
+    EXPECT_EQ(cell(1, app::EventTableModel::Type), "Non-reflective");
+    EXPECT_EQ(cell(1, app::EventTableModel::Reflectance), "") << "no reflection stored";
+    EXPECT_EQ(cell(3, app::EventTableModel::Type), "End of fibre");
+}
+
+TEST(TraceSummary, LengthLossEventsAndWarnings)
+{
+    sor::OtdrRawData record;
+    const auto add = [&record](std::int64_t number, const char* type, double metres) {
+        record.Events[number].EventNumber = number;
+        record.Events[number].EventType = type;
+        record.Events[number].EventLocM = metres * sor::kScaledPerMetre;
+    };
+    EXPECT_EQ(app::traceSummary(record, {}, plot::DistanceUnit::Metres), "0 events");
+    add(1, "1F9999LS", 0);
+    add(2, "2E9999LS", 3739);
+    add(3, "1F9999LS", 3913); // events past the end of fibre exist; the length is still the end's
+    record.TotalLoss = 2.315;
+    EXPECT_EQ(app::traceSummary(record, {"KeyEvents section is truncated"}, plot::DistanceUnit::Metres),
+              "Fibre length 3739.0 m · Total loss 2.315 dB · 3 events · Warning: KeyEvents section is truncated");
+    record.TotalLoss = 2823268.308; // what one writer's unfilled field decodes to
+    EXPECT_EQ(app::traceSummary(record, {"a", "b"}, plot::DistanceUnit::Kilometres),
+              "Fibre length 3.7390 km · 3 events · 2 warnings: a …");
+}
+
+TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
+{
+    const struct {
+        const char* code;
+        const char* words;
+    } cases[] = {
+        {"0F9999LS", "Non-reflective"},
+        {"0F99992P", "Non-reflective"},
+        {"0A9999LS", "Non-reflective"},
+        {"0M9999LS", "Non-reflective"},
+        {"0f9999LS", "Non-reflective"},
+        {"1F9999LS", "Reflective"},
+        {"1F99992P", "Reflective"},
+        {"1f9999LS", "Reflective"},
+        {"2F9999LS", "Saturated"},
+        {"2F99992P", "Saturated"},
+        {"2A9999LS", "Saturated"},
+        {"1E9999LS", "End of fibre"},
+        {"1E99992P", "End of fibre"},
+        {"2E9999LS", "End of fibre"},
+        {"0E9999LS", "End of fibre"},
+        {"1e9999LS", "End of fibre"},
+        {"1D9999LS", "End of fibre"},
+        {"EXX", "End of fibre"},
+        {"", "Unknown"},
+        {"7F9999LS", "Unknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::eventTypeWords(c.code), c.words) << c.code;
+
+    // Every event of every shared trace gets words, and its code as the tooltip.
+    std::set<std::string> seen;
+    const QDir samples(QStringLiteral(TRACELUME_SHARED_SAMPLES_DIR));
+    for (const QString& name : samples.entryList({"*.sor"})) {
+        const sor::SorResult result = sor::ReadSorFile(samples.filePath(name).toStdString());
+        if (result.error)
+            continue; // the revision-1 file is refused
+        app::EventTableModel model;
+        model.setEvents(result.record.Events, plot::DistanceUnit::Kilometres);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex type = model.index(row, app::EventTableModel::Type);
+            const std::string code = type.data(Qt::ToolTipRole).toString().toStdString();
+            seen.insert(code);
+            // One file's events decode to stray text; those, and only those, are "Unknown".
+            const bool typed = !code.empty() && std::string("012").find(code[0]) != std::string::npos;
+            EXPECT_EQ(type.data().toString() != "Unknown", typed) << name.toStdString() << " " << code;
+        }
+    }
+    EXPECT_GE(seen.size(), 5u);
+}
+
+} // namespace
