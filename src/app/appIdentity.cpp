@@ -9,6 +9,9 @@
 #ifndef TRACELUME_APP_ID
 #error "TRACELUME_APP_ID must be defined by the build"
 #endif
+#if !defined(TRACELUME_VERSION) || !defined(TRACELUME_LICENSE)
+#error "TRACELUME_VERSION and TRACELUME_LICENSE must be defined by the build"
+#endif
 
 namespace app {
 
@@ -29,6 +32,16 @@ QString buildAppId()
     return QStringLiteral(TRACELUME_APP_ID);
 }
 
+QString buildVersion()
+{
+    return QStringLiteral(TRACELUME_VERSION);
+}
+
+QString buildLicense()
+{
+    return QStringLiteral(TRACELUME_LICENSE);
+}
+
 void applyAppIdentity(const QString& appId)
 {
     const AppIdentity identity = appIdentityFromId(appId);
@@ -37,6 +50,7 @@ void applyAppIdentity(const QString& appId)
     QCoreApplication::setOrganizationDomain(identity.organizationDomain);
     QCoreApplication::setOrganizationName(identity.organizationDomain);
     QCoreApplication::setApplicationName(identity.applicationName);
+    QCoreApplication::setApplicationVersion(buildVersion());
     QGuiApplication::setDesktopFileName(appId);
 }
 

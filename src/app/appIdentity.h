@@ -17,8 +17,12 @@ AppIdentity appIdentityFromId(const QString& appId);
 
 // The identifier this build was made with.
 QString buildAppId();
+// The program's version ("0.1.0"), the project's one version number.
+QString buildVersion();
+// The program's licence as an SPDX identifier, fixed by the build.
+QString buildLicense();
 
-// Sets the organisation and application names (and the desktop file name) of the
+// Sets the organisation and application names (and the desktop file name and version) of the
 // running QCoreApplication, so that QSettings lands in the same place on every run.
 void applyAppIdentity(const QString& appId);
 

@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include "app/recordTimePicker.h"
+#include "app/windowState.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -15,6 +16,8 @@ std::optional<QString> askTraceFile(QWidget* parent)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QStringLiteral("OTDR trace files .sor (%1)").arg(QLatin1String(kTraceFilePattern)));
+    if (const QString folder = rememberedFolder(kOpenFolderKey); !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -27,6 +30,8 @@ std::optional<QString> askReportFile(QWidget* parent)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("PDF documents (%1)").arg(QLatin1String(kReportFilePattern)));
     dialog.setDefaultSuffix(QStringLiteral("pdf")); // a name typed without ".pdf" still gets it
+    if (const QString folder = rememberedFolder(kSaveFolderKey); !folder.isEmpty())
+        dialog.setDirectory(folder);
     dialog.selectFile(QLatin1String(kDefaultReportName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -1,23 +1,50 @@
-// tracelume: the desktop program. Command-line arguments are ignored.
+// tracelume [FILE]: the desktop program. Opens FILE, a trace, once the window shows.
 #include "app/appIcon.h"
 #include "app/appIdentity.h"
+#include "app/commandLine.h"
 #include "app/dialogs.h"
 #include "app/mainWindow.h"
 #include "update/update.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 
-int main(int /*argc*/, char** argv)
+#include <cstdio>
+
+int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const app::CommandLine command = app::parseCommandLine(arguments);
+    // Answered before Qt starts, so that they work without a display.
+    if (command.error) {
+        std::fprintf(stderr, "tracelume: %s\n%s", command.error->toLocal8Bit().constData(), app::kUsage);
+        return 2;
+    }
+    if (command.showHelp) {
+        std::fputs(app::kUsage, stdout);
+        return 0;
+    }
+    if (command.showVersion) {
+        std::printf("tracelume %s\n", app::buildVersion().toUtf8().constData());
+        return 0;
+    }
+
     int qtArgc = 1; // only the program's name reaches Qt
     QApplication application(qtArgc, argv);
     app::applyAppIdentity(app::buildAppId());
     application.setWindowIcon(app::applicationIcon());
 
     app::MainWindow window(app::qtDialogs());
+    window.restoreWindowState();
     if (update::updaterEnabled())
         update::CheckForUpdate(&application, &window);
     window.show();
+    // From the event loop, so that a read error's dialog stands over the shown window.
+    if (command.file)
+        QTimer::singleShot(0, &window, [&window, file = *command.file] { window.openFile(file); });
     application.exec();
     return 0;
 }

@@ -1,17 +1,28 @@
 #include "app/mainWindow.h"
 
+#include "app/about.h"
 #include "app/traceView.h"
+#include "app/windowState.h"
 #include "form/traceForm.h"
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
@@ -39,7 +50,7 @@ QIcon moreIcon()
 
 } // namespace
 
-MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dialogs_(std::move(dialogs))
+MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs))
 {
     setWindowTitle(QStringLiteral("OTDR Report"));
     parts_.window = this;
@@ -62,7 +73,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dial
 
     auto* openButton = new QPushButton(QStringLiteral("Open .sor file"), this);
     openButton->setObjectName(QStringLiteral("openButton"));
-    connect(openButton, &QPushButton::clicked, this, [this] { openTrace(parts_, dialogs_); });
+    connect(openButton, &QPushButton::clicked, this, &MainWindow::openWithDialog);
 
     auto* fileTabBox = new QWidget(this);
     fileTabBox->setObjectName(QStringLiteral("fileTabBox"));
@@ -77,9 +88,187 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dial
     parts_.mainTabs->addTab(parts_.plotImage, QStringLiteral("Plot"));
     parts_.mainTabs->setCurrentIndex(0);
 
-    auto* content = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    auto* content = new QVBoxLayout(central);
+    // The menu and status bars stand above and below the tabs, so the form still fits
+    // the first run's 700 x 500 without margins of its own there.
+    const QMargins margins = content->contentsMargins();
+    content->setContentsMargins(margins.left(), 0, margins.right(), 0);
     content->addWidget(parts_.mainTabs);
+    setCentralWidget(central);
+
+    buildMenus();
+    traceNameLabel_ = new QLabel(this);
+    traceNameLabel_->setObjectName(QStringLiteral("traceNameLabel"));
+    statusBar()->setSizeGripEnabled(false); // window managers resize at the edges
+    statusBar()->addWidget(traceNameLabel_);
+    setAcceptDrops(true);
     resize(kWindowWidth, kWindowHeight);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* open = file->addAction(QStringLiteral("&Open…"), this, &MainWindow::openWithDialog);
+    open->setObjectName(QStringLiteral("openAction"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
+    recentMenu_->setObjectName(QStringLiteral("openRecentMenu"));
+    refreshRecentMenu();
+
+    file->addSeparator();
+    generateAction_ = file->addAction(QStringLiteral("&Generate report…"), parts_.generateButton, &QPushButton::click);
+    generateAction_->setObjectName(QStringLiteral("generateAction"));
+    generateAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    generateAction_->setEnabled(parts_.generateButton->isEnabled());
+    parts_.generateButton->installEventFilter(this); // the entry follows the button's state
+    // "Batch report…" belongs here, below "Generate report…".
+
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* about = help->addAction(QLatin1String(kAboutTitle), this, [this] { showAbout(this); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+}
+
+void MainWindow::refreshRecentMenu()
+{
+    recentMenu_->clear();
+    const QStringList paths = recentTraces();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QFileInfo info(paths[i]);
+        // "&1" … "&9", then "1&0": each entry has its own key.
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QString name = info.fileName();
+        name.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QString folder = info.path();
+        folder.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* entry = recentMenu_->addAction(QStringLiteral("%1 %2 [%3]").arg(number, name, folder));
+        entry->setData(paths[i]);
+        connect(entry, &QAction::triggered, this, [this, path = paths[i]] { openRecent(path); });
+    }
+    recentMenu_->setEnabled(!paths.isEmpty());
+}
+
+void MainWindow::openWithDialog()
+{
+    if (const auto path = dialogs_.openTraceFile(this)) {
+        rememberFolderOf(kOpenFolderKey, *path);
+        openFile(*path);
+    }
+}
+
+bool MainWindow::openFile(const QString& path)
+{
+    if (!openTraceFile(parts_, dialogs_, path))
+        return false;
+    addRecentTrace(path);
+    refreshRecentMenu();
+    traceNameLabel_->setText(QFileInfo(path).fileName());
+    traceNameLabel_->setToolTip(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
+void MainWindow::openRecent(const QString& path)
+{
+    // A trace that was moved or deleted leaves the list; one that fails to read stays,
+    // since the reason may pass (a disk not mounted yet reads as missing, though).
+    if (!QFileInfo::exists(path)) {
+        removeRecentTrace(path);
+        refreshRecentMenu();
+        dialogs_.inform(this, QLatin1String(kReadErrorTitle),
+                        QStringLiteral("%1 no longer exists; it has been removed from Open Recent.").arg(path));
+        return;
+    }
+    openFile(path);
+}
+
+void MainWindow::restoreWindowState()
+{
+    QSettings settings;
+    restoreGeometry(settings.value(QLatin1String(kWindowGeometryKey)).toByteArray());
+    bool isNumber = false;
+    const int tab = settings.value(QLatin1String(kWindowTabKey)).toInt(&isNumber);
+    if (isNumber && tab >= 0 && tab < parts_.mainTabs->count())
+        parts_.mainTabs->setCurrentIndex(tab);
+}
+
+void MainWindow::saveWindowState() const
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(kWindowGeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(kWindowTabKey), parts_.mainTabs->currentIndex());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    saveWindowState();
+    QMainWindow::closeEvent(event);
+}
+
+std::optional<QString> droppedTrace(const QMimeData* mimeData)
+{
+    if (!mimeData || !mimeData->hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : mimeData->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String("sor"), Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return std::nullopt;
+}
+
+void MainWindow::acceptTraceDrag(QDropEvent* event) const
+{
+    if (droppedTrace(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    acceptTraceDrag(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const auto path = droppedTrace(event->mimeData());
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    openFile(*path);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange)
+        generateAction_->setEnabled(parts_.generateButton->isEnabled());
+    // An entry would take a dropped trace's path as text; the trace is opened instead.
+    if (qobject_cast<QLineEdit*>(watched)) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (droppedTrace(static_cast<QDropEvent*>(event)->mimeData())) {
+                acceptTraceDrag(static_cast<QDropEvent*>(event));
+                return true;
+            }
+            break;
+        case QEvent::Drop:
+            if (droppedTrace(static_cast<QDropEvent*>(event)->mimeData())) {
+                dropEvent(static_cast<QDropEvent*>(event));
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QWidget* MainWindow::buildParametersForm()
@@ -140,6 +329,7 @@ QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name
     labelWidget->setWordWrap(false);
     auto* entry = new QLineEdit;
     entry->setObjectName(QLatin1String(name));
+    entry->installEventFilter(this); // a trace dropped on the entry opens
     labelWidget->setBuddy(entry);
 
     auto* row = new QWidget(form);

@@ -1,6 +1,7 @@
 #include "app/workflows.h"
 
 #include "app/traceView.h"
+#include "app/windowState.h"
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
@@ -75,12 +76,6 @@ QString recordTimeHelp(const QString& text)
 
 } // namespace
 
-void openTrace(const WindowParts& parts, const Dialogs& dialogs)
-{
-    if (const auto path = dialogs.openTraceFile(parts.window))
-        openTraceFile(parts, dialogs, *path);
-}
-
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
 {
     const sor::SorResult result = sor::ReadSorFile(localPath(path));
@@ -123,8 +118,10 @@ form::FormTexts formTexts(const WindowParts& parts)
 
 void generateReport(const WindowParts& parts, const Dialogs& dialogs)
 {
-    if (const auto path = dialogs.saveReportFile(parts.window))
+    if (const auto path = dialogs.saveReportFile(parts.window)) {
+        rememberFolderOf(kSaveFolderKey, *path);
         writeReport(parts, dialogs, *path);
+    }
 }
 
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path)

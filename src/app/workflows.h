@@ -57,14 +57,13 @@ inline constexpr char kRecordTimeErrorTitle[] = "Invalid record time";
 inline constexpr char kPlotErrorTitle[] = "Failed rendering graph";
 inline constexpr int kParametersTab = 1;
 
-// "Open .sor file": asks for a trace and opens it.
-void openTrace(const WindowParts& parts, const Dialogs& dialogs);
 // Reads the trace at `path` into the form, the plot and the event rows, shows the
 // "Parameters" tab and enables the report. On a read error tells the user and changes
 // nothing. Returns whether the trace was opened.
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 
-// "Generate report": asks where to save and writes the report there.
+// "Generate report": asks where to save (starting in the folder of the last report)
+// and writes the report there.
 void generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the report of the form's current texts, the shown plot and the event rows to
 // `path`, and tells the user the outcome. A record time that does not parse writes

@@ -175,6 +175,10 @@ int main(int argc, char** argv)
     if (sodium_init() < 0)
         return fail("cannot initialise libsodium");
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--version") {
+        std::printf("tracelume-sign %s\n", TRACELUME_VERSION);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == "keygen")
         return keygen(args[1]);
     if (args.size() == 3 && args[0] == "sign")
