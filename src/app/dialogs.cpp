@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include "app/batchDialog.h"
 #include "app/recordTimePicker.h"
 #include "app/windowState.h"
 
@@ -58,7 +59,13 @@ void showInformation(QWidget* parent, const QString& title, const QString& messa
 
 Dialogs qtDialogs()
 {
-    return Dialogs{askTraceFile, askReportFile, askRecordTime, showInformation};
+    Dialogs d;
+    d.openTraceFile = askTraceFile;
+    d.saveReportFile = askReportFile;
+    d.chooseRecordTime = askRecordTime;
+    d.chooseBatch = askBatch;
+    d.inform = showInformation;
+    return d;
 }
 
 } // namespace app

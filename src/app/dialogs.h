@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -12,6 +13,18 @@ class QWidget;
 
 namespace app {
 
+// What "Batch report…" asks: the traces (files and folders), where the reports go,
+// and the optional pass/fail limits in dB.
+struct BatchRequest {
+    QStringList traces;     // files, and folders whose *.sor files are all taken
+    bool recursive = false; // folders' sub-folders too
+    QString outputFolder;   // one report per trace ...
+    QString combinedFile;   // ... or one document, when set
+    std::optional<double> maxSpliceLoss;
+    std::optional<double> maxReflectance;
+    std::optional<double> maxTotalLoss;
+};
+
 struct Dialogs {
     // The trace file to open; nullopt when the user cancels.
     std::function<std::optional<QString>(QWidget* parent)> openTraceFile;
@@ -19,6 +32,8 @@ struct Dialogs {
     std::function<std::optional<QString>(QWidget* parent)> saveReportFile;
     // The record-time picker, opened at `start`; the chosen wall-clock digits, nullopt on "Cancel".
     std::function<std::optional<QDateTime>(QWidget* parent, const QDateTime& start)> chooseRecordTime;
+    // The batch to run; nullopt when the user cancels.
+    std::function<std::optional<BatchRequest>(QWidget* parent)> chooseBatch;
     // An information message over the window, shown as plain text.
     std::function<void(QWidget* parent, const QString& title, const QString& message)> inform;
 };

@@ -1,6 +1,7 @@
 #include "app/mainWindow.h"
 
 #include "app/about.h"
+#include "app/batchReport.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -71,6 +72,11 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     parts_.generateButton->setEnabled(false);
     connect(parts_.generateButton, &QPushButton::clicked, this, [this] { generateReport(parts_, dialogs_); });
 
+    auto* batchButton = new QPushButton(QStringLiteral("Batch report…"), this);
+    batchButton->setObjectName(QStringLiteral("batchButton"));
+    batchButton->setToolTip(QStringLiteral("Reports for many traces at once, in a folder or one combined PDF"));
+    connect(batchButton, &QPushButton::clicked, this, [this] { batchReport(parts_, dialogs_); });
+
     auto* openButton = new QPushButton(QStringLiteral("Open .sor file"), this);
     openButton->setObjectName(QStringLiteral("openButton"));
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openWithDialog);
@@ -80,6 +86,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     auto* fileLayout = new QVBoxLayout(fileTabBox);
     fileLayout->addWidget(openButton);
     fileLayout->addWidget(parts_.generateButton);
+    fileLayout->addWidget(batchButton);
     fileLayout->addStretch(); // the buttons stay together at the top
     setTabOrder(openButton, parts_.generateButton);
 
@@ -124,7 +131,9 @@ void MainWindow::buildMenus()
     generateAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     generateAction_->setEnabled(parts_.generateButton->isEnabled());
     parts_.generateButton->installEventFilter(this); // the entry follows the button's state
-    // "Batch report…" belongs here, below "Generate report…".
+    QAction* batchAction =
+        file->addAction(QStringLiteral("&Batch report…"), this, [this] { batchReport(parts_, dialogs_); });
+    batchAction->setObjectName(QStringLiteral("batchAction"));
 
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

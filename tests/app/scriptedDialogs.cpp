@@ -30,6 +30,14 @@ app::Dialogs ScriptedDialogs::dialogs()
         pickerStarts.push_back(start);
         return pickerAnswer ? pickerAnswer(start) : std::nullopt;
     };
+    d.chooseBatch = [this](QWidget*) {
+        std::optional<app::BatchRequest> answer;
+        if (!batchAnswers.empty()) {
+            answer.emplace(std::move(batchAnswers.front()));
+            batchAnswers.pop_front();
+        }
+        return answer;
+    };
     d.inform = [this](QWidget*, const QString& title, const QString& message) { messages.push_back({title, message}); };
     return d;
 }

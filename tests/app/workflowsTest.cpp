@@ -1,4 +1,5 @@
 // Opening a trace and writing its report from the window, with scripted dialogs.
+#include "app/batchReport.h"
 #include "app/dialogs.h"
 #include "app/mainWindow.h"
 #include "app/traceView.h"
@@ -43,7 +44,12 @@ struct Shown {
 
 class WindowFixture : public ::testing::Test {
 protected:
-    WindowFixture() : window(script.dialogs()) {}
+    WindowFixture() : window(script.dialogs())
+    {
+        // Laid out as on screen, so that clicks land on the buttons they aim at.
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
 
     QLineEdit* entry(const char* name) const { return window.findChild<QLineEdit*>(name); }
     QPushButton* button(const char* name) const { return window.findChild<QPushButton*>(name); }
@@ -251,6 +257,63 @@ TEST_F(WindowFixture, ReportOverTheOpenedTraceIsRefused)
     QFile original(kDemo);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), original.readAll());
+}
+
+TEST_F(WindowFixture, BatchWritesAReportPerTraceAndSaysWhichFailed)
+{
+    QDir(dir.path()).mkpath("traces");
+    ASSERT_TRUE(QFile::copy(kDemo, dir.filePath("traces/a.sor")));
+    ASSERT_TRUE(QFile::copy(kDemo, dir.filePath("traces/b.SOR")));
+    writeFile("traces/broken.sor", "not a trace");
+    writeFile("traces/notes.txt", "not looked at");
+    app::BatchRequest request;
+    request.traces = {dir.filePath("traces")};
+    request.outputFolder = dir.filePath("out");
+    script.batchAnswers.push_back(request);
+    button("batchButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.messages.empty(); }, 60000));
+
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Batch report");
+    const QString message = script.messages[0].message;
+    EXPECT_TRUE(message.contains("2 report(s) written")) << message.toStdString();
+    EXPECT_TRUE(message.contains("1 trace(s) failed")) << message.toStdString();
+    EXPECT_TRUE(message.contains("broken.sor")) << message.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files), (QStringList{"a.pdf", "b.pdf"}));
+    EXPECT_TRUE(pdfText(dir.filePath("out/a.pdf")).contains("Event List"));
+}
+
+TEST_F(WindowFixture, CancelledBatchLeavesNoPartialFile)
+{
+    QDir(dir.path()).mkpath("traces");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(QFile::copy(kDemo, dir.filePath(QStringLiteral("traces/t%1.sor").arg(i, 2, 10, QChar('0')))));
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined" : "folder");
+        script.messages.clear();
+        app::BatchRequest request;
+        request.traces = {dir.filePath("traces")};
+        if (combined)
+            request.combinedFile = dir.filePath("all.pdf");
+        else
+            request.outputFolder = dir.filePath("out");
+        script.batchAnswers.push_back(request);
+        app::BatchRun* run = app::batchReport(window.parts(), script.dialogs());
+        ASSERT_NE(run, nullptr);
+        QTest::qWait(50);
+        run->cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !script.messages.empty(); }, 60000));
+        EXPECT_TRUE(script.messages[0].message.contains("Cancelled")) << script.messages[0].message.toStdString();
+        // Whatever was written is whole; nothing half-written or temporary is left.
+        for (const QString& name : QDir(dir.filePath("out")).entryList(QDir::Files | QDir::Hidden)) {
+            EXPECT_TRUE(name.endsWith(".pdf") && !name.startsWith('.')) << name.toStdString();
+            QFile pdf(dir.filePath("out/" + name));
+            ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+            const QByteArray bytes = pdf.readAll();
+            EXPECT_TRUE(bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF")) << name.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("all.pdf")));
+    }
 }
 
 TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)

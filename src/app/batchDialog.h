@@ -1,0 +1,47 @@
+// The dialog behind "Batch report…": traces, output and pass/fail limits.
+#pragma once
+
+#include "app/dialogs.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+
+namespace app {
+
+class BatchDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BatchDialog(QWidget* parent = nullptr);
+    BatchRequest request() const;
+
+private:
+    void addFiles();
+    void addFolder();
+    void chooseOutput();
+    void updateOk();
+    QDoubleSpinBox* limitBox(QCheckBox*& enabled, const QString& label, double value, double low, double high);
+
+    QListWidget* traces_ = nullptr;
+    QCheckBox* recursive_ = nullptr;
+    QRadioButton* toFolder_ = nullptr;
+    QRadioButton* toCombined_ = nullptr;
+    QLineEdit* output_ = nullptr;
+    QCheckBox* useSplice_ = nullptr;
+    QCheckBox* useReflectance_ = nullptr;
+    QCheckBox* useTotal_ = nullptr;
+    QDoubleSpinBox* splice_ = nullptr;
+    QDoubleSpinBox* reflectance_ = nullptr;
+    QDoubleSpinBox* total_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+};
+
+// Shows the dialog; the request, or nullopt on "Cancel".
+std::optional<BatchRequest> askBatch(QWidget* parent);
+
+} // namespace app
