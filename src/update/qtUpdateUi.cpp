@@ -2,101 +2,111 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <algorithm>
 
 namespace update {
+namespace {
 
-QtUpdateUi::QtUpdateUi(QApplication* app, QWidget* window) : app_(app), window_(window) {}
+// What the dialogs share; touched on the user-interface thread only.
+struct QtUiState {
+    QPointer<QApplication> app;
+    QPointer<QWidget> window;
+    QPointer<QProgressDialog> progress;
+};
 
-void QtUpdateUi::ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)
+// Runs `work` on the user-interface thread, after the caller has returned.
+template <typename Work>
+void post(const std::shared_ptr<QtUiState>& state, Work work)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, title, message, answer] {
-            auto* box =
-                new QMessageBox(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, window_);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            connect(
-                box, &QMessageBox::finished, box,
-                [box, answer] { answer->put(box->clickedButton() == box->button(QMessageBox::Yes)); });
-            box->open();
-        },
-        Qt::QueuedConnection);
+    if (state->app)
+        QMetaObject::invokeMethod(state->app.data(), std::move(work), Qt::QueuedConnection);
 }
 
-void QtUpdateUi::showProgress()
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (progress_)
-                return;
-            // No cancel button: the download runs to its end or its error.
-            progress_ = new QProgressDialog(QString::fromLatin1(kProgressLabel), QString(), 0, 0, window_);
-            progress_->setWindowTitle(QString::fromLatin1(kProgressTitle));
-            progress_->setAutoClose(false);
-            progress_->setAutoReset(false);
-            progress_->setMinimumDuration(0);
-            progress_->setAttribute(Qt::WA_DeleteOnClose);
-            progress_->show();
-        },
-        Qt::QueuedConnection);
-}
+} // namespace
 
-void QtUpdateUi::setProgress(qint64 received, qint64 total)
+UpdateUi qtUpdateUi(QApplication* app, QWidget* window)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, received, total] {
-            if (!progress_)
-                return;
-            if (total > 0) {
-                progress_->setRange(0, 1000);
-                progress_->setValue(static_cast<int>(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
-            } else {
-                progress_->setRange(0, 0); // an animated bar without a fraction
-            }
-        },
-        Qt::QueuedConnection);
-}
+    auto state = std::make_shared<QtUiState>();
+    state->app = app;
+    state->window = window;
 
-void QtUpdateUi::hideProgress()
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (progress_)
-                progress_->close();
-        },
-        Qt::QueuedConnection);
-}
-
-void QtUpdateUi::showError(const QString& message)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            auto* box =
-                new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok, window_);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        },
-        Qt::QueuedConnection);
-}
-
-void QtUpdateUi::quitApplication()
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (window_)
-                window_->close();
-            if (app_)
-                app_->quit();
-        },
-        Qt::QueuedConnection);
+    UpdateUi ui;
+    ui.ask = [state](const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) {
+        post(
+            state,
+            [state, title, message, answer] {
+                auto* box = new QMessageBox(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No,
+                                            state->window);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                QObject::connect(
+                    box, &QMessageBox::finished, box,
+                    [box, answer] { answer->put(box->clickedButton() == box->button(QMessageBox::Yes)); });
+                box->open();
+            });
+    };
+    ui.showProgress = [state] {
+        post(
+            state,
+            [state] {
+                if (state->progress)
+                    return;
+                // No cancel button: the download runs to its end or its error.
+                auto* progress =
+                    new QProgressDialog(QString::fromLatin1(kProgressLabel), QString(), 0, 0, state->window);
+                progress->setWindowTitle(QString::fromLatin1(kProgressTitle));
+                progress->setAutoClose(false);
+                progress->setAutoReset(false);
+                progress->setMinimumDuration(0);
+                progress->setAttribute(Qt::WA_DeleteOnClose);
+                progress->show();
+                state->progress = progress;
+            });
+    };
+    ui.setProgress = [state](qint64 received, qint64 total) {
+        post(
+            state,
+            [state, received, total] {
+                QProgressDialog* progress = state->progress;
+                if (!progress)
+                    return;
+                if (total > 0) {
+                    progress->setRange(0, 1000);
+                    progress->setValue(static_cast<int>(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
+                } else {
+                    progress->setRange(0, 0); // an animated bar without a fraction
+                }
+            });
+    };
+    ui.hideProgress = [state] {
+        post(
+            state,
+            [state] {
+                if (state->progress)
+                    state->progress->close();
+            });
+    };
+    ui.showError = [state](const QString& message) {
+        post(
+            state,
+            [state, message] {
+                auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok,
+                                            state->window);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            });
+    };
+    ui.quitApplication = [state] {
+        post(state, [state] {
+            if (state->window)
+                state->window->close();
+            if (state->app)
+                state->app->quit();
+        });
+    };
+    return ui;
 }
 
 } // namespace update

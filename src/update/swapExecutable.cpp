@@ -18,16 +18,15 @@ QString systemError(const QString& what, int error)
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool removeIfPresent(const QByteArray& path, QString* error)
+std::optional<QString> removeIfPresent(const QByteArray& path)
 {
     if (::unlink(path.constData()) == 0 || errno == ENOENT)
-        return true;
-    *error = systemError(QStringLiteral("cannot remove ") + QString::fromLocal8Bit(path), errno);
-    return false;
+        return std::nullopt;
+    return systemError(QStringLiteral("cannot remove ") + QString::fromLocal8Bit(path), errno);
 }
 
 // O_EXCL: we never write through a file or link that someone else put there.
-QString writeNewFile(const QByteArray& path, const QByteArray& bytes)
+std::optional<QString> writeNewFile(const QByteArray& path, const QByteArray& bytes)
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -56,7 +55,7 @@ QString writeNewFile(const QByteArray& path, const QByteArray& bytes)
         ::unlink(path.constData());
         return systemError(QStringLiteral("cannot write ") + QString::fromLocal8Bit(path), error);
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -69,18 +68,18 @@ SwapPaths swapPathsFor(const QString& executablePath)
     return {executablePath, dir + u'.' + name + QStringLiteral(".new"), dir + u'.' + name + QStringLiteral(".old")};
 }
 
-QString replaceExecutable(const QString& executablePath, const QByteArray& verifiedBytes)
+std::optional<QString> replaceExecutable(const QString& executablePath, const QByteArray& verifiedBytes)
 {
     const SwapPaths paths = swapPathsFor(executablePath);
     const QByteArray exe = QFile::encodeName(paths.executable);
     const QByteArray newFile = QFile::encodeName(paths.newFile);
     const QByteArray oldFile = QFile::encodeName(paths.oldFile);
 
-    QString error;
-    if (!removeIfPresent(newFile, &error) || !removeIfPresent(oldFile, &error))
+    if (auto error = removeIfPresent(newFile))
         return error;
-    error = writeNewFile(newFile, verifiedBytes);
-    if (!error.isEmpty())
+    if (auto error = removeIfPresent(oldFile))
+        return error;
+    if (auto error = writeNewFile(newFile, verifiedBytes))
         return error;
 
     if (::rename(exe.constData(), oldFile.constData()) != 0) {
@@ -101,7 +100,7 @@ QString replaceExecutable(const QString& executablePath, const QByteArray& verif
     // A running program's file can be unlinked on Linux; should it fail
     // anyway, the leading dot keeps it hidden and the next update removes it.
     ::unlink(oldFile.constData());
-    return {};
+    return std::nullopt;
 }
 
 } // namespace update

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace update {
 
 struct SwapPaths {
@@ -17,7 +19,7 @@ SwapPaths swapPathsFor(const QString& executablePath);
 // (mode 0755), moves the executable aside to ".NAME.old", renames the new
 // file into place, moving the old file back if that fails, and finally
 // deletes ".NAME.old". Stale ".new" and ".old" files are removed first.
-// Returns an empty text on success, else the reason.
-QString replaceExecutable(const QString& executablePath, const QByteArray& verifiedBytes);
+// The reason it failed, or nullopt.
+std::optional<QString> replaceExecutable(const QString& executablePath, const QByteArray& verifiedBytes);
 
 } // namespace update

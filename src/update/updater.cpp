@@ -34,7 +34,7 @@ bool isLoopbackHttp(const QUrl& url)
 
 } // namespace
 
-QString startDetached(const RestartCommand& command)
+std::optional<QString> startDetached(const RestartCommand& command)
 {
     QProcess process;
     process.setProgram(command.program);
@@ -44,7 +44,7 @@ QString startDetached(const RestartCommand& command)
     // Without redirection a detached process inherits our standard streams.
     if (!process.startDetached())
         return QStringLiteral("cannot start %1: %2").arg(command.program, process.errorString());
-    return {};
+    return std::nullopt;
 }
 
 QStringList originalArguments()
@@ -71,11 +71,11 @@ struct Updater::Fetch {
     std::optional<qint64> announcedLength;
     QByteArray lastModifiedText;
     QDateTime lastModified;
-    bool overLimit = false; // announced or received more than the limit; aborted
-    QString error;          // network or HTTP failure
+    bool overLimit = false;       // announced or received more than the limit; aborted
+    std::optional<QString> error; // network or HTTP failure
 };
 
-QString Updater::validate(const UpdaterConfig& config)
+std::optional<QString> Updater::validate(const UpdaterConfig& config)
 {
     const QUrl& url = config.updateUrl;
     if (!url.isValid() || url.host().isEmpty())
@@ -90,12 +90,15 @@ QString Updater::validate(const UpdaterConfig& config)
         return QStringLiteral("cannot find the running executable \"%1\"").arg(config.executablePath);
     if (config.maxExecutableBytes <= 0 || !config.startProcess)
         return QStringLiteral("incomplete update configuration");
-    return {};
+    return std::nullopt;
 }
 
-Updater::Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent)
+Updater::Updater(UpdaterConfig config, UpdateUi ui, QObject* parent)
     : QObject(parent), config_(std::move(config)), ui_(std::move(ui))
-{}
+{
+    Q_ASSERT(ui_.ask && ui_.showProgress && ui_.setProgress && ui_.hideProgress && ui_.showError &&
+             ui_.quitApplication);
+}
 
 Updater::~Updater()
 {
@@ -151,7 +154,7 @@ bool Updater::ask(const char* message)
     if (cancelled_)
         answer->close();
     else
-        ui_->ask(QString::fromLatin1(kQuestionTitle), QString::fromLatin1(message), answer);
+        ui_.ask(QString::fromLatin1(kQuestionTitle), QString::fromLatin1(message), answer);
     const bool yes = answer->take();
     std::lock_guard lock(mutex_);
     openQuestion_.reset();
@@ -161,8 +164,8 @@ bool Updater::ask(const char* message)
 CheckResult Updater::fail(const QString& error)
 {
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
-    ui_->showError(QStringLiteral("Upgrade error: %1\n").arg(error));
+        return {CheckOutcome::Cancelled, std::nullopt};
+    ui_.showError(QStringLiteral("Upgrade error: %1\n").arg(error));
     return {CheckOutcome::Failed, error};
 }
 
@@ -194,7 +197,7 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
         }
         // A fraction when the length is announced, an animated bar otherwise.
         if (showProgress)
-            ui_->setProgress(0, out.announcedLength.value_or(-1));
+            ui_.setProgress(0, out.announcedLength.value_or(-1));
     });
     connect(reply, &QNetworkReply::readyRead, reply, [&] {
         if (out.overLimit)
@@ -213,7 +216,7 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
                 const qint64 permille = total > 0 ? received * 1000 / total : 0;
                 if (permille != shownPermille) {
                     shownPermille = permille;
-                    ui_->setProgress(received, total);
+                    ui_.setProgress(received, total);
                 }
             });
     }
@@ -257,25 +260,25 @@ CheckResult Updater::run()
 
     const Fetch head = fetch(network, "HEAD", address, {}, 0, false);
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
-    if (!head.error.isEmpty())
-        return fail(head.error);
+        return {CheckOutcome::Cancelled, std::nullopt};
+    if (head.error)
+        return fail(*head.error);
     if (head.lastModifiedText.isEmpty())
         return fail(QStringLiteral("no Last-Modified served"));
     if (!head.lastModified.isValid())
         return fail(
             QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
     if (head.lastModified <= localVersion)
-        return {CheckOutcome::NotNewer, {}};
+        return {CheckOutcome::NotNewer, std::nullopt};
 
     if (!ask(kOfferMessage))
-        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, {}};
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, std::nullopt};
 
     QUrl signatureUrl = address;
     signatureUrl.setPath(address.path() + QStringLiteral(".ed25519"));
     const Fetch signature = fetch(network, "GET", signatureUrl, {}, kSignatureBytes, false);
-    if (!signature.error.isEmpty())
-        return fail(signature.error);
+    if (signature.error)
+        return fail(*signature.error);
     // The announced length when it is wrong, else the count of bytes received.
     const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
                                        ? *signature.announcedLength
@@ -283,38 +286,37 @@ CheckResult Updater::run()
     if (signatureLength != kSignatureBytes)
         return fail(QStringLiteral("ed25519 signature must be 64 bytes long and was %1").arg(signatureLength));
 
-    ui_->showProgress();
+    ui_.showProgress();
     const Fetch executable =
         fetch(network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes, true);
-    ui_->hideProgress();
+    ui_.hideProgress();
     if (executable.overLimit)
         return fail(QStringLiteral("%1: the download is larger than %2 bytes, more than any build of the program")
                         .arg(address.toString(), QString::number(config_.maxExecutableBytes)));
-    if (!executable.error.isEmpty())
-        return fail(executable.error);
+    if (executable.error)
+        return fail(*executable.error);
 
     // Nothing downloaded touches the disk before this check passes.
     if (!verifySignature(executable.body, signature.body, config_.publicKey))
         return fail(QStringLiteral("invalid ed25519 signature"));
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
+        return {CheckOutcome::Cancelled, std::nullopt};
 
-    const QString swapError = replaceExecutable(config_.executablePath, executable.body);
-    if (!swapError.isEmpty())
-        return fail(swapError);
+    if (const std::optional<QString> swapError = replaceExecutable(config_.executablePath, executable.body))
+        return fail(*swapError);
 
     if (!ask(kRestartMessage))
-        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, {}};
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, std::nullopt};
 
-    const QString startError =
+    const std::optional<QString> startError =
         config_.startProcess(RestartCommand{config_.executablePath, config_.restartArguments, QDir::currentPath(),
                                             QProcessEnvironment::systemEnvironment()});
-    if (!startError.isEmpty()) {
-        ui_->showError(startError);
+    if (startError) {
+        ui_.showError(*startError);
         return {CheckOutcome::Failed, startError};
     }
-    ui_->quitApplication();
-    return {CheckOutcome::Restarted, {}};
+    ui_.quitApplication();
+    return {CheckOutcome::Restarted, std::nullopt};
 }
 
 } // namespace update

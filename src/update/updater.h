@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QNetworkAccessManager;
 class QThread;
@@ -32,27 +33,26 @@ struct RestartCommand {
 };
 
 // Starts the program as a detached process that inherits our standard
-// input, output and error. Returns an empty text, or the reason it failed.
-QString startDetached(const RestartCommand& command);
+// input, output and error. The reason it failed, or nullopt.
+std::optional<QString> startDetached(const RestartCommand& command);
 
 // The command-line arguments this process was started with, without the
 // program name, exactly as given (before the toolkit removed its own).
 QStringList originalArguments();
 
-// Everything the check shows to the user. Every call comes from the
-// background check; an implementation must reach widgets only on the
-// user-interface thread and must not block.
-class UpdateUi {
-public:
-    virtual ~UpdateUi() = default;
+// Everything the check shows to the user; every member must be set. Every
+// call comes from the background check: an implementation must reach widgets
+// only on the user-interface thread and must not block. qtUpdateUi() shows
+// Qt's dialogs over the main window.
+struct UpdateUi {
     // A yes/no question; the answer goes into `answer`, once.
-    virtual void ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) = 0;
-    virtual void showProgress() = 0;
+    std::function<void(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)> ask;
+    std::function<void()> showProgress;
     // total <= 0: the server announced no length.
-    virtual void setProgress(qint64 received, qint64 total) = 0;
-    virtual void hideProgress() = 0;
-    virtual void showError(const QString& message) = 0;
-    virtual void quitApplication() = 0;
+    std::function<void(qint64 received, qint64 total)> setProgress;
+    std::function<void()> hideProgress;
+    std::function<void(const QString& message)> showError;
+    std::function<void()> quitApplication;
 };
 
 struct UpdaterConfig {
@@ -64,14 +64,14 @@ struct UpdaterConfig {
     // Lets tests serve http from 127.0.0.1. The program's own set-up never
     // sets it, and the program has no setting that could.
     bool allowLoopbackHttp = false;
-    std::function<QString(const RestartCommand&)> startProcess = startDetached;
+    std::function<std::optional<QString>(const RestartCommand&)> startProcess = startDetached;
 };
 
 enum class CheckOutcome { NotNewer, Declined, Failed, RestartDeclined, Restarted, Cancelled };
 
 struct CheckResult {
     CheckOutcome outcome = CheckOutcome::Cancelled;
-    QString error; // set with Failed
+    std::optional<QString> error; // set with Failed
 };
 
 // The dialog texts of the check.
@@ -86,10 +86,10 @@ inline constexpr const char* kProgressLabel = "Downloading update";
 class Updater : public QObject {
     Q_OBJECT
 public:
-    // Why the configuration cannot be used, or an empty text.
-    static QString validate(const UpdaterConfig& config);
+    // Why the configuration cannot be used, or nullopt.
+    static std::optional<QString> validate(const UpdaterConfig& config);
 
-    Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent = nullptr);
+    Updater(UpdaterConfig config, UpdateUi ui, QObject* parent = nullptr);
     ~Updater() override;
 
     void start(); // returns at once
@@ -112,7 +112,7 @@ private:
     CheckResult fail(const QString& error);
 
     UpdaterConfig config_;
-    std::shared_ptr<UpdateUi> ui_;
+    UpdateUi ui_;
     std::unique_ptr<QThread> thread_;
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;

@@ -44,7 +44,7 @@ TEST(ReplaceExecutable, installsBytesAndModeAndCleansUpStaleCopies)
     writeFile(dir.filePath(".tracelume.new"), "half-written", kOwnerOnly);
     writeFile(dir.filePath(".tracelume.old"), "previous build", kOwnerOnly);
 
-    EXPECT_EQ(update::replaceExecutable(exe, "new build").toStdString(), "");
+    EXPECT_EQ(update::replaceExecutable(exe, "new build"), std::nullopt);
 
     EXPECT_EQ(readAll(exe), "new build");
     EXPECT_EQ(std::filesystem::status(exe.toStdString()).permissions(), std::filesystem::perms(0755));
@@ -56,8 +56,9 @@ TEST(ReplaceExecutable, failsWithoutTouchingAnythingWhenTheExecutableIsMissing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString error = update::replaceExecutable(dir.filePath("tracelume"), "new build");
-    EXPECT_TRUE(error.contains("cannot move")) << error.toStdString();
+    const std::optional<QString> error = update::replaceExecutable(dir.filePath("tracelume"), "new build");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains("cannot move")) << error->toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 

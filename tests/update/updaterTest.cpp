@@ -36,9 +36,9 @@ const QByteArray kExeTimeHttp = "Mon, 01 Jan 2024 12:00:00 GMT";
 const QByteArray kNewerHttp = "Sat, 01 Jun 2024 08:30:00 GMT";
 const QByteArray kOldBuild = "#!/bin/sh\necho old build\n";
 
-// Answers questions from a script, records everything else. Called on the
-// check's background thread.
-struct ScriptedUi : UpdateUi {
+// Answers questions from a script, records everything else. Its functions
+// are called on the check's background thread.
+struct ScriptedUi {
     std::mutex mutex;
     std::deque<bool> answers; // one per question; none left means "no"
     bool holdQuestions = false;
@@ -50,48 +50,48 @@ struct ScriptedUi : UpdateUi {
     int progressHidden = 0;
     int quitCalls = 0;
 
-    void ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) override
-    {
-        std::lock_guard lock(mutex);
-        questions.append(title + " | " + message);
-        if (holdQuestions) {
-            heldAnswer = answer;
-            return;
-        }
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        answer->put(yes);
-    }
-    void showProgress() override
-    {
-        std::lock_guard lock(mutex);
-        ++progressShown;
-    }
-    void setProgress(qint64 received, qint64 total) override
-    {
-        std::lock_guard lock(mutex);
-        progress.append({received, total});
-    }
-    void hideProgress() override
-    {
-        std::lock_guard lock(mutex);
-        ++progressHidden;
-    }
-    void showError(const QString& message) override
-    {
-        std::lock_guard lock(mutex);
-        errors.append(message);
-    }
-    void quitApplication() override
-    {
-        std::lock_guard lock(mutex);
-        ++quitCalls;
-    }
     int questionCount()
     {
         std::lock_guard lock(mutex);
         return int(questions.size());
+    }
+
+    static UpdateUi seam(const std::shared_ptr<ScriptedUi>& self)
+    {
+        UpdateUi ui;
+        ui.ask = [self](const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) {
+            std::lock_guard lock(self->mutex);
+            self->questions.append(title + " | " + message);
+            if (self->holdQuestions) {
+                self->heldAnswer = answer;
+                return;
+            }
+            const bool yes = !self->answers.empty() && self->answers.front();
+            if (!self->answers.empty())
+                self->answers.pop_front();
+            answer->put(yes);
+        };
+        ui.showProgress = [self] {
+            std::lock_guard lock(self->mutex);
+            ++self->progressShown;
+        };
+        ui.setProgress = [self](qint64 received, qint64 total) {
+            std::lock_guard lock(self->mutex);
+            self->progress.append({received, total});
+        };
+        ui.hideProgress = [self] {
+            std::lock_guard lock(self->mutex);
+            ++self->progressHidden;
+        };
+        ui.showError = [self](const QString& message) {
+            std::lock_guard lock(self->mutex);
+            self->errors.append(message);
+        };
+        ui.quitApplication = [self] {
+            std::lock_guard lock(self->mutex);
+            ++self->quitCalls;
+        };
+        return ui;
     }
 };
 
@@ -155,11 +155,11 @@ private:
 
     CheckResult runCheck(UpdaterConfig c)
     {
-        Updater updater(std::move(c), ui_);
+        Updater updater(std::move(c), ScriptedUi::seam(ui_));
         QSignalSpy finished(&updater, &Updater::finished);
         updater.start();
         if (!finished.wait(kWaitMs))
-            return {CheckOutcome::Cancelled, "the check did not end in time"};
+            return {CheckOutcome::Cancelled, QString("the check did not end in time")};
         return updater.result();
     }
 
@@ -253,6 +253,8 @@ private slots:
         QCOMPARE(result.outcome, CheckOutcome::Failed);
         QCOMPARE(ui_->errors.size(), 1);
         QVERIFY2(ui_->errors[0].startsWith(expected) && ui_->errors[0].endsWith('\n'), qPrintable(ui_->errors[0]));
+        // The line break belongs to the dialog text, not to the error.
+        QVERIFY(result.error && !result.error->isEmpty() && !result.error->endsWith('\n'));
         QCOMPARE(ui_->questions, QStringList());
         expectExecutableUntouched();
     }
@@ -396,8 +398,9 @@ private slots:
         ui_->answers = {true, true};
         UpdaterConfig c = config();
         c.startProcess = [](const RestartCommand& command) {
-            return command.arguments == QStringList{"--alpha", "two words", ""} ? QString("cannot start: no luck")
-                                                                                : QString("wrong arguments");
+            return std::optional<QString>(command.arguments == QStringList{"--alpha", "two words", ""}
+                                              ? "cannot start: no luck"
+                                              : "wrong arguments");
         };
         const CheckResult result = runCheck(c);
         QCOMPARE(result.outcome, CheckOutcome::Failed);
@@ -410,7 +413,7 @@ private slots:
     {
         serveNewerSignedBuild();
         ui_->holdQuestions = true;
-        Updater updater(config(), ui_);
+        Updater updater(config(), ScriptedUi::seam(ui_));
         QSignalSpy finished(&updater, &Updater::finished);
         updater.start();
         QTRY_COMPARE_WITH_TIMEOUT(ui_->questionCount(), 1, kWaitMs);
@@ -447,11 +450,11 @@ private slots:
         c.allowLoopbackHttp = allowLoopbackHttp;
         if (zeroKey)
             c.publicKey = QByteArray(32, '\0');
-        const QString error = Updater::validate(c);
+        const std::optional<QString> error = Updater::validate(c);
         if (expected.isEmpty())
-            QCOMPARE(error, QString());
+            QVERIFY2(!error, qPrintable(error.value_or("")));
         else
-            QVERIFY2(error.contains(expected), qPrintable(error));
+            QVERIFY2(error && error->contains(expected), qPrintable(error.value_or("nullopt")));
     }
 
     void disabledBuildStartsNothing()
@@ -475,7 +478,7 @@ private slots:
         QFETCH(bool, clickYes);
         QWidget window;
         window.show();
-        QtUpdateUi ui(qApp, &window);
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
         auto answer = std::make_shared<AnswerHandoff>();
         ui.ask(kQuestionTitle, kOfferMessage, answer);
         QMessageBox* box = nullptr;
@@ -491,7 +494,7 @@ private slots:
     {
         QWidget window;
         window.show();
-        QtUpdateUi ui(qApp, &window);
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
         ui.showProgress();
         QProgressDialog* progress = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
