@@ -32,6 +32,20 @@ bool isLoopbackHttp(const QUrl& url)
     return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
 }
 
+// Our own bound; a server needs one or two.
+constexpr int kMaxRedirects = 5;
+
+// A redirect stays on the update server: the same host and port, over https
+// (or over http on the loopback address, where tests allow it).
+bool isAllowedRedirect(const QUrl& address, const QUrl& target, bool allowLoopbackHttp)
+{
+    const bool https = target.scheme() == QLatin1String("https");
+    if (!https && !(allowLoopbackHttp && isLoopbackHttp(target)))
+        return false;
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+    return target.host().compare(address.host(), Qt::CaseInsensitive) == 0 && port(target) == port(address);
+}
+
 } // namespace
 
 std::optional<QString> startDetached(const RestartCommand& command)
@@ -178,6 +192,8 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     request.setRawHeader("Accept-Encoding", "identity");
     if (!ifModifiedSince.isEmpty())
         request.setRawHeader("If-Modified-Since", ifModifiedSince);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     Fetch out;
     const bool head = verb == "HEAD";
@@ -185,6 +201,15 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(this, &Updater::cancelRequested, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        out.error = QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
+                        .arg(url.toString(), target.toString());
+        reply->abort();
+    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && !head) {
@@ -225,7 +250,7 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     if (!reply->isFinished())
         loop.exec();
 
-    if (!out.overLimit) {
+    if (!out.overLimit && reply->isOpen()) {
         out.body += reply->read(limit + 1 - out.body.size());
         out.overLimit = out.body.size() > limit;
     }
@@ -233,7 +258,9 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     out.lastModifiedText = reply->rawHeader("Last-Modified");
     out.lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
     const bool success = out.status >= 200 && out.status <= 299;
-    if (out.overLimit) {
+    if (out.error) {
+        // a refused redirect, reported as such rather than as the abort
+    } else if (out.overLimit) {
         // reported by the caller, which knows what the limit stands for
     } else if (success && !head && out.announcedLength && out.body.size() != *out.announcedLength) {
         out.error = QStringLiteral("%1: the download ended after %2 of %3 bytes")

@@ -259,6 +259,45 @@ private slots:
         expectExecutableUntouched();
     }
 
+    void redirectsStayOnTheUpdateServer_data()
+    {
+        QTest::addColumn<QString>("location"); // %1: this server's port, %2: another server's
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same server, relative") << "/mirror/tracelume" << true;
+        QTest::newRow("same server, absolute") << "http://127.0.0.1:%1/mirror/tracelume" << true;
+        QTest::newRow("other host name") << "http://localhost:%1/mirror/tracelume" << false;
+        QTest::newRow("other port") << "http://127.0.0.1:%2/mirror/tracelume" << false;
+        QTest::newRow("https elsewhere") << "https://example.org/mirror/tracelume" << false;
+    }
+    void redirectsStayOnTheUpdateServer()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, followed);
+        TestHttpServer other;
+        QVERIFY(other.listen());
+        const TestHttpServer::Route target{200, {}, {{"Last-Modified", kExeTimeHttp}}, true, -1};
+        server_->setRoute("/mirror/tracelume", target);
+        other.setRoute("/mirror/tracelume", target);
+        const QByteArray targetUrl = QString(location)
+                                         .replace("%1", QString::number(server_->url("").port()))
+                                         .replace("%2", QString::number(other.url("").port()))
+                                         .toLatin1();
+        server_->setRoute(kExePath, {302, {}, {{"Location", targetUrl}}, true, -1});
+
+        const CheckResult result = runCheck(config());
+        if (followed) {
+            QCOMPARE(result.outcome, CheckOutcome::NotNewer);
+            QCOMPARE(server_->requestLines(),
+                     (QList<QByteArray>{"HEAD " + kExePath, QByteArray("HEAD /mirror/tracelume")}));
+        } else {
+            QCOMPARE(result.outcome, CheckOutcome::Failed);
+            QCOMPARE(ui_->errors.size(), 1);
+            QVERIFY2(ui_->errors[0].contains("redirects to " + targetUrl), qPrintable(ui_->errors[0]));
+            QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
+        }
+        QCOMPARE(other.requestLines(), QList<QByteArray>());
+    }
+
     void declinedOfferSendsNothingMore()
     {
         serveNewerSignedBuild();
