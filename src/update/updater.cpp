@@ -13,10 +13,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace update {
@@ -81,12 +84,12 @@ QStringList originalArguments()
 
 struct Updater::Fetch {
     int status = 0;
-    QByteArray body;
+    qint64 received = 0; // bytes of the body handed to the sink, or one more when over the limit
     std::optional<qint64> announcedLength;
     QByteArray lastModifiedText;
     QDateTime lastModified;
     bool overLimit = false;       // announced or received more than the limit; aborted
-    std::optional<QString> error; // network or HTTP failure
+    std::optional<QString> error; // network, HTTP or sink failure, refused redirect, time-out
 };
 
 std::optional<QString> Updater::validate(const UpdaterConfig& config)
@@ -102,7 +105,7 @@ std::optional<QString> Updater::validate(const UpdaterConfig& config)
         return QStringLiteral("no update public key is built in (all zeros)");
     if (config.executablePath.isEmpty() || !QFileInfo(config.executablePath).isFile())
         return QStringLiteral("cannot find the running executable \"%1\"").arg(config.executablePath);
-    if (config.maxExecutableBytes <= 0 || !config.startProcess)
+    if (config.maxExecutableBytes <= 0 || config.inactivityTimeout.count() <= 0 || !config.startProcess)
         return QStringLiteral("incomplete update configuration");
     return std::nullopt;
 }
@@ -110,6 +113,10 @@ std::optional<QString> Updater::validate(const UpdaterConfig& config)
 Updater::Updater(UpdaterConfig config, UpdateUi ui, QObject* parent)
     : QObject(parent), config_(std::move(config)), ui_(std::move(ui))
 {
+    cancelFromUi_ = [self = QPointer<Updater>(this)] {
+        if (self)
+            self->cancel();
+    };
     Q_ASSERT(ui_.ask && ui_.showProgress && ui_.setProgress && ui_.hideProgress && ui_.showError &&
              ui_.quitApplication);
 }
@@ -184,7 +191,7 @@ CheckResult Updater::fail(const QString& error)
 }
 
 Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
-                              const QByteArray& ifModifiedSince, qint64 limit, bool showProgress)
+                              const QByteArray& ifModifiedSince, qint64 limit, const Sink& sink, bool showProgress)
 {
     QNetworkRequest request(url);
     // The length checks below are about the bytes of the file, not of a
@@ -201,18 +208,37 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(this, &Updater::cancelRequested, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
-        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        out.error = QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
-                        .arg(url.toString(), target.toString());
+    const auto failWith = [&](const QString& error) {
+        if (!out.error)
+            out.error = error;
         reply->abort();
+    };
+
+    // Any sign of life from the server restarts the clock.
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(config_.inactivityTimeout);
+    connect(&idle, &QTimer::timeout, reply, [&] {
+        failWith(QStringLiteral("%1: no data from the server for %2 s")
+                     .arg(url.toString(), QString::number(config_.inactivityTimeout.count() / 1000.0)));
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::readyRead, &idle, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::redirected, &idle, qOverload<>(&QTimer::start));
+
+    connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp))
+            emit reply->redirectAllowed();
+        else
+            failWith(QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
+                         .arg(url.toString(), target.toString()));
     });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && !head) {
+        if (head || status < 200 || status > 299)
+            return;
+        if (length.isValid()) {
             out.announcedLength = length.toLongLong();
             if (*out.announcedLength > limit) {
                 out.overLimit = true;
@@ -224,15 +250,28 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
         if (showProgress)
             ui_.setProgress(0, out.announcedLength.value_or(-1));
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (out.overLimit)
-            return;
-        out.body += reply->read(limit + 1 - out.body.size());
-        if (out.body.size() > limit) {
-            out.overLimit = true;
-            reply->abort();
+    // Reads what has arrived, and stops as soon as the body passes the limit
+    // or the announced length: reading one byte past the limit tells a body
+    // that is too long.
+    const auto readAvailable = [&] {
+        char buffer[64 * 1024];
+        while (!out.overLimit && !out.error && reply->isOpen() && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(buffer, std::min<qint64>(sizeof buffer, limit + 1 - out.received));
+            if (n <= 0)
+                break;
+            out.received += n;
+            if (out.received > limit) {
+                out.overLimit = true;
+                reply->abort();
+            } else if (out.announcedLength && out.received > *out.announcedLength) {
+                failWith(QStringLiteral("%1: the server sent more than the announced %2 bytes")
+                             .arg(url.toString(), QString::number(*out.announcedLength)));
+            } else if (const std::optional<QString> error = sink(QByteArrayView(buffer, n))) {
+                failWith(*error);
+            }
         }
-    });
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, readAvailable);
     qint64 shownPermille = -1;
     if (showProgress) {
         connect(
@@ -247,24 +286,22 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     }
     if (cancelled_)
         reply->abort();
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        idle.start();
         loop.exec();
-
-    if (!out.overLimit && reply->isOpen()) {
-        out.body += reply->read(limit + 1 - out.body.size());
-        out.overLimit = out.body.size() > limit;
     }
+    idle.stop();
+    readAvailable();
+
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.lastModifiedText = reply->rawHeader("Last-Modified");
     out.lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
     const bool success = out.status >= 200 && out.status <= 299;
-    if (out.error) {
-        // a refused redirect, reported as such rather than as the abort
-    } else if (out.overLimit) {
-        // reported by the caller, which knows what the limit stands for
-    } else if (success && !head && out.announcedLength && out.body.size() != *out.announcedLength) {
+    if (out.error || out.overLimit) {
+        // said above, or reported by the caller, which knows what the limit stands for
+    } else if (success && !head && out.announcedLength && out.received != *out.announcedLength) {
         out.error = QStringLiteral("%1: the download ended after %2 of %3 bytes")
-                        .arg(url.toString(), QString::number(out.body.size()), QString::number(*out.announcedLength));
+                        .arg(url.toString(), QString::number(out.received), QString::number(*out.announcedLength));
     } else if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString();
     } else if (!success) {
@@ -285,7 +322,8 @@ CheckResult Updater::run()
     if (!localVersion.isValid())
         return fail(QStringLiteral("cannot read the modification time of %1").arg(config_.executablePath));
 
-    const Fetch head = fetch(network, "HEAD", address, {}, 0, false);
+    const Sink noBody = [](QByteArrayView) { return std::nullopt; };
+    const Fetch head = fetch(network, "HEAD", address, {}, 0, noBody, false);
     if (cancelled_)
         return {CheckOutcome::Cancelled, std::nullopt};
     if (head.error)
@@ -303,33 +341,49 @@ CheckResult Updater::run()
 
     QUrl signatureUrl = address;
     signatureUrl.setPath(address.path() + QStringLiteral(".ed25519"));
-    const Fetch signature = fetch(network, "GET", signatureUrl, {}, kSignatureBytes, false);
+    QByteArray signatureBytes;
+    const Fetch signature = fetch(
+        network, "GET", signatureUrl, {}, kSignatureBytes,
+        [&](QByteArrayView piece) {
+            signatureBytes += piece;
+            return std::nullopt;
+        },
+        false);
     if (signature.error)
         return fail(*signature.error);
     // The announced length when it is wrong, else the count of bytes received.
     const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
                                        ? *signature.announcedLength
-                                       : signature.body.size();
+                                       : signature.received;
     if (signatureLength != kSignatureBytes)
         return fail(QStringLiteral("ed25519 signature must be 64 bytes long and was %1").arg(signatureLength));
 
-    ui_.showProgress();
-    const Fetch executable =
-        fetch(network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes, true);
+    // The download goes straight to disk beside the executable; nothing in it
+    // is trusted before the signature verifies.
+    StagedExecutable staged(config_.executablePath);
+    if (const std::optional<QString> error = staged.create())
+        return fail(*error);
+    ui_.showProgress(cancelFromUi_);
+    const Fetch executable = fetch(
+        network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes,
+        [&](QByteArrayView piece) { return staged.append(piece); }, true);
     ui_.hideProgress();
+    if (cancelled_)
+        return {CheckOutcome::Cancelled, std::nullopt};
     if (executable.overLimit)
         return fail(QStringLiteral("%1: the download is larger than %2 bytes, more than any build of the program")
                         .arg(address.toString(), QString::number(config_.maxExecutableBytes)));
     if (executable.error)
         return fail(*executable.error);
+    if (const std::optional<QString> error = staged.map())
+        return fail(*error);
 
-    // Nothing downloaded touches the disk before this check passes.
-    if (!verifySignature(executable.body, signature.body, config_.publicKey))
+    if (!verifySignature(staged.bytes(), signatureBytes, config_.publicKey))
         return fail(QStringLiteral("invalid ed25519 signature"));
     if (cancelled_)
         return {CheckOutcome::Cancelled, std::nullopt};
 
-    if (const std::optional<QString> swapError = replaceExecutable(config_.executablePath, executable.body))
+    if (const std::optional<QString> swapError = staged.install(head.lastModified))
         return fail(*swapError);
 
     if (!ask(kRestartMessage))

@@ -3,6 +3,7 @@
 #include "update/answerHandoff.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,9 @@ namespace update {
 // Our own bound: no build of the program comes near it, so a larger
 // download is a fault of the server and is abandoned.
 inline constexpr qint64 kMaxExecutableBytes = 512LL * 1024 * 1024;
+
+// Our own bound: a request that receives nothing for this long has failed.
+inline constexpr std::chrono::milliseconds kInactivityTimeout{60000};
 
 // How the new executable is started after an accepted restart.
 struct RestartCommand {
@@ -47,7 +52,9 @@ QStringList originalArguments();
 struct UpdateUi {
     // A yes/no question; the answer goes into `answer`, once.
     std::function<void(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)> ask;
-    std::function<void()> showProgress;
+    // A progress dialog whose Cancel button calls `cancel` (on the
+    // user-interface thread).
+    std::function<void(std::function<void()> cancel)> showProgress;
     // total <= 0: the server announced no length.
     std::function<void(qint64 received, qint64 total)> setProgress;
     std::function<void()> hideProgress;
@@ -61,6 +68,7 @@ struct UpdaterConfig {
     QByteArray publicKey;   // 32 bytes, Ed25519
     QStringList restartArguments;
     qint64 maxExecutableBytes = kMaxExecutableBytes;
+    std::chrono::milliseconds inactivityTimeout = kInactivityTimeout; // per request
     // Lets tests serve http from 127.0.0.1. The program's own set-up never
     // sets it, and the program has no setting that could.
     bool allowLoopbackHttp = false;
@@ -80,9 +88,11 @@ inline constexpr const char* kOfferMessage = "New version found\n\nDo you wish t
 inline constexpr const char* kRestartMessage = "The application was updated.\nDo you wish to restart it?\n";
 inline constexpr const char* kProgressTitle = "Application update";
 inline constexpr const char* kProgressLabel = "Downloading update";
+inline constexpr const char* kProgressCancel = "Cancel";
 
 // One update check on a background thread: HEAD, offer, signature and
-// executable download, verification, swap, restart question and restart.
+// executable download (streamed to a file beside the executable),
+// verification, swap, restart question and restart.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -105,14 +115,18 @@ signals:
 
 private:
     struct Fetch;
+    // Takes each piece of a body as it arrives; an error aborts the request.
+    using Sink = std::function<std::optional<QString>(QByteArrayView)>;
+
     CheckResult run();
     Fetch fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
-                const QByteArray& ifModifiedSince, qint64 limit, bool showProgress);
+                const QByteArray& ifModifiedSince, qint64 limit, const Sink& sink, bool showProgress);
     bool ask(const char* message);
     CheckResult fail(const QString& error);
 
     UpdaterConfig config_;
     UpdateUi ui_;
+    std::function<void()> cancelFromUi_; // made on the owner's thread, called there
     std::unique_ptr<QThread> thread_;
     std::atomic<bool> cancelled_{false};
     mutable std::mutex mutex_;

@@ -49,11 +49,17 @@ struct ScriptedUi {
     int progressShown = 0;
     int progressHidden = 0;
     int quitCalls = 0;
+    std::function<void()> cancel; // what the progress dialog's Cancel button does
 
     int questionCount()
     {
         std::lock_guard lock(mutex);
         return int(questions.size());
+    }
+    std::function<void()> cancelButton()
+    {
+        std::lock_guard lock(mutex);
+        return cancel;
     }
 
     static UpdateUi seam(const std::shared_ptr<ScriptedUi>& self)
@@ -71,9 +77,10 @@ struct ScriptedUi {
                 self->answers.pop_front();
             answer->put(yes);
         };
-        ui.showProgress = [self] {
+        ui.showProgress = [self](std::function<void()> cancel) {
             std::lock_guard lock(self->mutex);
             ++self->progressShown;
+            self->cancel = std::move(cancel);
         };
         ui.setProgress = [self](qint64 received, qint64 total) {
             std::lock_guard lock(self->mutex);
@@ -380,6 +387,57 @@ private slots:
         expectExecutableUntouched();
     }
 
+    void silentServerTimesOut_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("no answer to HEAD") << false;
+        QTest::newRow("download stalls halfway") << true;
+    }
+    void silentServerTimesOut()
+    {
+        QFETCH(bool, duringDownload);
+        serveNewerSignedBuild();
+        if (duringDownload)
+            server_->setRoute(kExePath,
+                              {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1, newBuild_.size() / 2});
+        else
+            server_->setRoute(kExePath, {200, {}, {}, true, -1, -1, true});
+        ui_->answers = {true, true};
+        UpdaterConfig c = config();
+        c.inactivityTimeout = std::chrono::milliseconds(300);
+        const CheckResult result = runCheck(c);
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: ") &&
+                     ui_->errors[0].contains("no data from the server for 0.3 s"),
+                 qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->progressHidden, ui_->progressShown);
+        expectExecutableUntouched();
+    }
+
+    // The download is written beside the executable as it arrives; Cancel
+    // ends the check and leaves nothing behind.
+    void cancelDuringDownloadInstallsNothing()
+    {
+        serveNewerSignedBuild();
+        const qsizetype half = newBuild_.size() / 2;
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1, half});
+        ui_->answers = {true, true};
+        Updater updater(config(), ScriptedUi::seam(ui_));
+        QSignalSpy finished(&updater, &Updater::finished);
+        updater.start();
+        const QString staged = QFileInfo(exe_).path() + "/.tracelume.new";
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(staged).size(), qint64(half), kWaitMs);
+        QCOMPARE(readFile(staged), newBuild_.left(half));
+        QVERIFY(ui_->cancelButton());
+        ui_->cancelButton()(); // as the dialog does, on this thread
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(updater.result().outcome, CheckOutcome::Cancelled);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->progressHidden, 1);
+        expectExecutableUntouched();
+    }
+
     void acceptedUpdateReplacesExecutable_data()
     {
         QTest::addColumn<bool>("announce");
@@ -534,13 +592,12 @@ private slots:
         QWidget window;
         window.show();
         const UpdateUi ui = qtUpdateUi(qApp, &window);
-        ui.showProgress();
+        ui.showProgress([] {});
         QProgressDialog* progress = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
         QCOMPARE(progress->windowTitle(), QString("Application update"));
         QCOMPARE(progress->labelText(), QString("Downloading update"));
         QVERIFY(progress->isVisible());
-        QVERIFY(progress->findChildren<QAbstractButton*>().isEmpty());
         QCOMPARE(progress->maximum(), 0); // animated until a length is known
 
         ui.setProgress(250, 1000);
@@ -557,6 +614,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), QString("Upgrade error: invalid ed25519 signature\n"));
+    }
+
+    void qtProgressCancelButtonCancels()
+    {
+        QWidget window;
+        window.show();
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
+        int cancelled = 0;
+        ui.showProgress([&cancelled] { ++cancelled; });
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
+        const QList<QAbstractButton*> buttons = progress->findChildren<QAbstractButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0]->text(), QString("Cancel"));
+        buttons[0]->click();
+        QCOMPARE(cancelled, 1);
+        QVERIFY(!progress->isVisible());
+        ui.hideProgress(); // what the check does next
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QProgressDialog*>() == nullptr, kWaitMs);
     }
 };
 
