@@ -170,6 +170,15 @@ private:
         return updater.result();
     }
 
+    // Qt may send a request again when the answer arrives together with the
+    // close of the connection, so only distinct requests count in some checks.
+    QList<QByteArray> distinctRequestLines() const
+    {
+        QList<QByteArray> lines = server_->requestLines();
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return lines;
+    }
+
     void expectExecutableUntouched()
     {
         QCOMPARE(readFile(exe_), kOldBuild);
@@ -294,7 +303,7 @@ private slots:
         const CheckResult result = runCheck(config());
         if (followed) {
             QCOMPARE(result.outcome, CheckOutcome::NotNewer);
-            QCOMPARE(server_->requestLines(),
+            QCOMPARE(distinctRequestLines(),
                      (QList<QByteArray>{"HEAD " + kExePath, QByteArray("HEAD /mirror/tracelume")}));
         } else {
             QCOMPARE(result.outcome, CheckOutcome::Failed);
@@ -460,11 +469,8 @@ private slots:
         QCOMPARE(std::filesystem::status(exe_.toStdString()).permissions(), std::filesystem::perms(0755));
         QCOMPARE(dirEntries(QFileInfo(exe_).path()), QStringList{"tracelume"});
 
-        // Qt may send a GET again when a body that ends with the connection
-        // arrives together with the close, so only distinct requests count here.
-        QList<QByteArray> lines = server_->requestLines();
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-        QCOMPARE(lines, (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath, "GET " + kExePath}));
+        QCOMPARE(distinctRequestLines(),
+                 (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath, "GET " + kExePath}));
         QCOMPARE(server_->requests().last().headers.value("if-modified-since"), kExeTimeHttp);
 
         QCOMPARE(ui_->progressShown, 1);
