@@ -1,5 +1,7 @@
 #include "update/updater.h"
 
+#include "log/log.h"
+#include "update/executableFormat.h"
 #include "update/signature.h"
 #include "update/swapExecutable.h"
 
@@ -105,6 +107,8 @@ std::optional<QString> Updater::validate(const UpdaterConfig& config)
         return QStringLiteral("no update public key is built in (all zeros)");
     if (config.executablePath.isEmpty() || !QFileInfo(config.executablePath).isFile())
         return QStringLiteral("cannot find the running executable \"%1\"").arg(config.executablePath);
+    if (config.currentVersion.isNull())
+        return QStringLiteral("this build carries no version");
     if (config.maxExecutableBytes <= 0 || config.inactivityTimeout.count() <= 0 || !config.startProcess)
         return QStringLiteral("incomplete update configuration");
     return std::nullopt;
@@ -322,6 +326,10 @@ CheckResult Updater::run()
     if (!localVersion.isValid())
         return fail(QStringLiteral("cannot read the modification time of %1").arg(config_.executablePath));
 
+    const std::optional<ElfIdentity> running = runningElfIdentity();
+    if (!running)
+        return fail(QStringLiteral("cannot read the header of the running program's file"));
+
     const Sink noBody = [](QByteArrayView) { return std::nullopt; };
     const Fetch head = fetch(network, "HEAD", address, {}, 0, noBody, false);
     if (cancelled_)
@@ -380,6 +388,20 @@ CheckResult Updater::run()
 
     if (!verifySignature(staged.bytes(), signatureBytes, config_.publicKey))
         return fail(QStringLiteral("invalid ed25519 signature"));
+    // A signed file can still be the wrong one: empty, for another system, or
+    // an older build.
+    if (const std::optional<QString> error = checkExecutable(staged.bytes(), *running))
+        return fail(*error);
+    const std::optional<QVersionNumber> offered = embeddedVersion(staged.bytes());
+    if (!offered)
+        return fail(QStringLiteral("the download carries no version of the program"));
+    if (*offered <= config_.currentVersion.normalized()) {
+        logging::logLine(QStringLiteral("Update check: the offered build %1 is not newer than this build %2; "
+                                        "nothing installed")
+                             .arg(offered->toString(), config_.currentVersion.toString())
+                             .toStdString());
+        return {CheckOutcome::NotNewer, std::nullopt};
+    }
     if (cancelled_)
         return {CheckOutcome::Cancelled, std::nullopt};
 

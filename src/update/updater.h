@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/answerHandoff.h"
+#include "update/buildVersion.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVersionNumber>
 
 #include <atomic>
 #include <chrono>
@@ -65,7 +67,9 @@ struct UpdateUi {
 struct UpdaterConfig {
     QUrl updateUrl;         // https only, see allowLoopbackHttp
     QString executablePath; // the running program's file; its mtime is the local version
-    QByteArray publicKey;   // 32 bytes, Ed25519
+    // A download is installed only when it carries a newer version than this.
+    QVersionNumber currentVersion = runningVersion();
+    QByteArray publicKey; // 32 bytes, Ed25519
     QStringList restartArguments;
     qint64 maxExecutableBytes = kMaxExecutableBytes;
     std::chrono::milliseconds inactivityTimeout = kInactivityTimeout; // per request
@@ -92,7 +96,8 @@ inline constexpr const char* kProgressCancel = "Cancel";
 
 // One update check on a background thread: HEAD, offer, signature and
 // executable download (streamed to a file beside the executable),
-// verification, swap, restart question and restart.
+// verification of the signature, the file format and the version, swap,
+// restart question and restart.
 class Updater : public QObject {
     Q_OBJECT
 public:

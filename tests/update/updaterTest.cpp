@@ -1,9 +1,11 @@
 // The update check end to end, against an HTTP server on 127.0.0.1 started
-// by the test, with a shell script standing in for the executable.
+// by the test, with a shell script standing in for the running executable
+// and a small program (update_fake_build) for the new build.
 
 #include "update/updater.h"
 
 #include "testHttpServer.h"
+#include "update/executableFormat.h"
 #include "update/qtUpdateUi.h"
 #include "update/update.h"
 
@@ -34,7 +36,31 @@ const QByteArray kSignaturePath = kExePath + ".ed25519";
 const QDateTime kExeTime(QDate(2024, 1, 1), QTime(12, 0, 0), Qt::UTC);
 const QByteArray kExeTimeHttp = "Mon, 01 Jan 2024 12:00:00 GMT";
 const QByteArray kNewerHttp = "Sat, 01 Jun 2024 08:30:00 GMT";
+const QDateTime kNewerTime(QDate(2024, 6, 1), QTime(8, 30, 0), Qt::UTC);
+const QByteArray kFarFutureHttp = "Fri, 01 Jan 2100 00:00:00 GMT";
+const QDateTime kFarFuture(QDate(2100, 1, 1), QTime(0, 0, 0), Qt::UTC);
 const QByteArray kOldBuild = "#!/bin/sh\necho old build\n";
+// The running build's version in these tests; "1.10.0" is newer, as numbers.
+const QVersionNumber kRunningVersion(1, 4, 2);
+const QByteArray kNewerVersion = "1.10.0";
+
+// The fake build with `version` in its marker, padded to a plausible size.
+QByteArray buildWithVersion(const QByteArray& version)
+{
+    QFile file(QStringLiteral(TRACELUME_FAKE_BUILD));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const QByteArray placeholder = QByteArray(kVersionMarkerPrefix) + "0.0.0";
+    const qsizetype at = bytes.indexOf(placeholder);
+    if (at < 0 || bytes.indexOf(placeholder, at + 1) >= 0 || version.size() > kMaxVersionTextBytes)
+        return {};
+    const qsizetype start = at + qsizetype(sizeof(kVersionMarkerPrefix)) - 1;
+    bytes.replace(start, kMaxVersionTextBytes + 1, version.leftJustified(kMaxVersionTextBytes + 1, '\0', true));
+    if (bytes.size() < kMinExecutableBytes)
+        bytes.append(QByteArray(kMinExecutableBytes - bytes.size(), '\0'));
+    return bytes;
+}
 
 // Answers questions from a script, records everything else. Its functions
 // are called on the check's background thread.
@@ -150,14 +176,17 @@ private:
         c.publicKey = publicKey_;
         c.restartArguments = {"--alpha", "two words", ""};
         c.allowLoopbackHttp = true;
+        c.currentVersion = kRunningVersion;
         return c;
     }
 
     // A newer build whose signature matches, served with its length.
-    void serveNewerSignedBuild()
+    void serveNewerSignedBuild() { serveSigned(newBuild_); }
+
+    void serveSigned(const QByteArray& build, const QByteArray& lastModified = kNewerHttp)
     {
-        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1});
-        server_->setRoute(kSignaturePath, {200, sign(newBuild_), {}, true, -1});
+        server_->setRoute(kExePath, {200, build, {{"Last-Modified", lastModified}}, true, -1});
+        server_->setRoute(kSignaturePath, {200, sign(build), {}, true, -1});
     }
 
     CheckResult runCheck(UpdaterConfig c)
@@ -213,10 +242,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(kExeTime, QFileDevice::FileModificationTime));
         f.close();
-        newBuild_ = "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
-                    "echo \"cwd=$(pwd)\"; echo \"mark=$TRACELUME_TEST_MARK\"; } > '" +
-                    record_.toLocal8Bit() + ".part' && mv '" + record_.toLocal8Bit() + ".part' '" +
-                    record_.toLocal8Bit() + "'\n";
+        qputenv("TRACELUME_TEST_RECORD", record_.toLocal8Bit());
+        newBuild_ = buildWithVersion(kNewerVersion);
+        QVERIFY(!newBuild_.isEmpty());
         server_ = std::make_unique<TestHttpServer>();
         QVERIFY(server_->listen());
         ui_ = std::make_shared<ScriptedUi>();
@@ -371,7 +399,7 @@ private slots:
         QTest::addColumn<bool>("announce");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ends early") << qint64(5000) << true << kMaxExecutableBytes << "the download ended after";
+        QTest::newRow("ends early") << qint64(10000000) << true << kMaxExecutableBytes << "the download ended after";
         QTest::newRow("announced too large") << qint64(-1) << true << qint64(100) << "larger than 100 bytes";
         QTest::newRow("grows too large") << qint64(-1) << false << qint64(100) << "larger than 100 bytes";
     }
@@ -447,6 +475,76 @@ private slots:
         expectExecutableUntouched();
     }
 
+    // Validly signed, and still nothing to install.
+    void signedDownloadThatIsNoBuildIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("build");
+        QTest::addColumn<QString>("expected");
+        QByteArray otherMachine = newBuild_;
+        otherMachine[18] = char(otherMachine[18] + 1); // e_machine, low byte
+        QByteArray unmarked = newBuild_;
+        unmarked.replace("TRACELUME-VERSION:", "TRACELUME-VERSIOX:");
+        QTest::newRow("empty") << QByteArray() << "the download has only 0 bytes";
+        QTest::newRow("script") << QByteArray("#!/bin/sh\n").leftJustified(kMinExecutableBytes, '#')
+                                << "the download is not an executable program for this system";
+        QTest::newRow("other machine") << otherMachine << "the download is a program for another system";
+        QTest::newRow("no version") << unmarked << "the download carries no version";
+    }
+    void signedDownloadThatIsNoBuildIsRefused()
+    {
+        QFETCH(QByteArray, build);
+        QFETCH(QString, expected);
+        serveSigned(build);
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: " + expected), qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        expectExecutableUntouched();
+    }
+
+    // The server's date only starts the check; the version in the file decides.
+    void onlyANewerVersionIsInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::newRow("same build, far-future date") << QByteArray("1.4.2") << kFarFutureHttp;
+        QTest::newRow("same build, trailing zero") << QByteArray("1.4.2.0") << kNewerHttp;
+        QTest::newRow("older build") << QByteArray("1.4.1") << kNewerHttp;
+        QTest::newRow("older by string order too") << QByteArray("0.9") << kNewerHttp;
+    }
+    void onlyANewerVersionIsInstalled()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, lastModified);
+        serveSigned(buildWithVersion(version), lastModified);
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::NotNewer);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        QCOMPARE(ui_->progressHidden, 1);
+        expectExecutableUntouched();
+    }
+
+    // The installed file takes the server's date, so the same build is not
+    // offered again, even under a date far in the future.
+    void installedBuildIsNotOfferedAgain()
+    {
+        serveSigned(newBuild_, kFarFutureHttp);
+        ui_->answers = {true, false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::RestartDeclined);
+        QCOMPARE(readFile(exe_), newBuild_);
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kFarFuture);
+
+        const qsizetype requestsBefore = server_->requests().size();
+        ui_->answers = {true, false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::NotNewer);
+        QCOMPARE(server_->requestLines().mid(requestsBefore), QList<QByteArray>{"HEAD " + kExePath});
+        QCOMPARE(ui_->questions, (QStringList{kOffer, kRestart}));
+    }
+
     void acceptedUpdateReplacesExecutable_data()
     {
         QTest::addColumn<bool>("announce");
@@ -467,6 +565,7 @@ private slots:
 
         QCOMPARE(readFile(exe_), newBuild_);
         QCOMPARE(std::filesystem::status(exe_.toStdString()).permissions(), std::filesystem::perms(0755));
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kNewerTime);
         QCOMPARE(dirEntries(QFileInfo(exe_).path()), QStringList{"tracelume"});
 
         QCOMPARE(distinctRequestLines(),
