@@ -2,101 +2,111 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <algorithm>
 
 namespace update {
+namespace {
 
-QtUpdateUi::QtUpdateUi(QApplication* app, QWidget* window) : app_(app), window_(window) {}
+// What the dialogs share; touched on the user-interface thread only.
+struct QtUiState {
+    QPointer<QApplication> app;
+    QPointer<QWidget> window;
+    QPointer<QProgressDialog> progress;
+};
 
-void QtUpdateUi::ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)
+// The rest runs on the user-interface thread.
+
+void askNow(QtUiState& state, const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, title, message, answer] {
-            auto* box =
-                new QMessageBox(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, window_);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            connect(
-                box, &QMessageBox::finished, box,
-                [box, answer] { answer->put(box->clickedButton() == box->button(QMessageBox::Yes)); });
-            box->open();
-        },
-        Qt::QueuedConnection);
+    auto* box =
+        new QMessageBox(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, state.window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, answer] { answer->put(box->clickedButton() == box->button(QMessageBox::Yes)); });
+    box->open();
 }
 
-void QtUpdateUi::showProgress()
+void showProgressNow(QtUiState& state, const std::function<void()>& cancel)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (progress_)
-                return;
-            // No cancel button: the download runs to its end or its error.
-            progress_ = new QProgressDialog(QString::fromLatin1(kProgressLabel), QString(), 0, 0, window_);
-            progress_->setWindowTitle(QString::fromLatin1(kProgressTitle));
-            progress_->setAutoClose(false);
-            progress_->setAutoReset(false);
-            progress_->setMinimumDuration(0);
-            progress_->setAttribute(Qt::WA_DeleteOnClose);
-            progress_->show();
-        },
-        Qt::QueuedConnection);
+    if (state.progress)
+        return;
+    auto* progress = new QProgressDialog(QString::fromLatin1(kProgressLabel), QString::fromLatin1(kProgressCancel), 0,
+                                         0, state.window);
+    progress->setWindowTitle(QString::fromLatin1(kProgressTitle));
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(0);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    // The button, Escape and closing the dialog all cancel the check.
+    QObject::connect(progress, &QProgressDialog::canceled, progress, cancel);
+    progress->show();
+    state.progress = progress;
 }
 
-void QtUpdateUi::setProgress(qint64 received, qint64 total)
+void setProgressNow(QtUiState& state, qint64 received, qint64 total)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, received, total] {
-            if (!progress_)
-                return;
-            if (total > 0) {
-                progress_->setRange(0, 1000);
-                progress_->setValue(static_cast<int>(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
-            } else {
-                progress_->setRange(0, 0); // an animated bar without a fraction
-            }
-        },
-        Qt::QueuedConnection);
+    if (!state.progress)
+        return;
+    if (total > 0) {
+        state.progress->setRange(0, 1000);
+        state.progress->setValue(static_cast<int>(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
+    } else {
+        state.progress->setRange(0, 0); // an animated bar without a fraction
+    }
 }
 
-void QtUpdateUi::hideProgress()
+void hideProgressNow(QtUiState& state)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (progress_)
-                progress_->close();
-        },
-        Qt::QueuedConnection);
+    if (state.progress)
+        state.progress->close();
 }
 
-void QtUpdateUi::showError(const QString& message)
+void showErrorNow(QtUiState& state, const QString& message)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            auto* box =
-                new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok, window_);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        },
-        Qt::QueuedConnection);
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), message, QMessageBox::Ok, state.window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
-void QtUpdateUi::quitApplication()
+void quitNow(QtUiState& state)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (window_)
-                window_->close();
-            if (app_)
-                app_->quit();
-        },
-        Qt::QueuedConnection);
+    if (state.window)
+        state.window->close();
+    if (state.app)
+        state.app->quit();
+}
+
+// `work` as a function that copies its arguments and returns at once; `work`
+// then runs with them on the user-interface thread.
+template <typename... Args, typename Work>
+std::function<void(Args...)> posting(const std::shared_ptr<QtUiState>& state, Work work)
+{
+    return [state, work](Args... args) {
+        if (state->app)
+            QMetaObject::invokeMethod(
+                state->app.data(), [state, work, args...] { work(*state, args...); }, Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+UpdateUi qtUpdateUi(QApplication* app, QWidget* window)
+{
+    auto state = std::make_shared<QtUiState>();
+    state->app = app;
+    state->window = window;
+
+    UpdateUi ui;
+    ui.ask = posting<const QString&, const QString&, std::shared_ptr<AnswerHandoff>>(state, askNow);
+    ui.showProgress = posting<std::function<void()>>(state, showProgressNow);
+    ui.setProgress = posting<qint64, qint64>(state, setProgressNow);
+    ui.hideProgress = posting<>(state, hideProgressNow);
+    ui.showError = posting<const QString&>(state, showErrorNow);
+    ui.quitApplication = posting<>(state, quitNow);
+    return ui;
 }
 
 } // namespace update

@@ -16,7 +16,7 @@ std::optional<QByteArray> parsePublicKeyHex(const QString& hex)
     return QByteArray::fromHex(hex.toLatin1());
 }
 
-bool verifySignature(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey)
+bool verifySignature(QByteArrayView message, QByteArrayView signature, QByteArrayView publicKey)
 {
     if (signature.size() != kSignatureBytes || publicKey.size() != kPublicKeyBytes)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,6 @@ std::optional<QByteArray> parsePublicKeyHex(const QString& hex);
 
 // Pure Ed25519 over the whole message, no hashing in front. False for keys
 // or signatures of the wrong length.
-bool verifySignature(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey);
+bool verifySignature(QByteArrayView message, QByteArrayView signature, QByteArrayView publicKey);
 
 } // namespace update

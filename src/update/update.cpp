@@ -30,13 +30,12 @@ void CheckForUpdate(QApplication* app, QWidget* window)
     config.publicKey = parsePublicKeyHex(QStringLiteral(TRACELUME_UPDATE_PUBLIC_KEY)).value_or(QByteArray());
     config.restartArguments = originalArguments();
 
-    const QString error = Updater::validate(config);
-    if (!error.isEmpty()) {
-        logging::logLine((QStringLiteral("Error while setting up update manager:  ") + error).toStdString());
+    if (const std::optional<QString> error = Updater::validate(config)) {
+        logging::logLine((QStringLiteral("Error while setting up update manager:  ") + *error).toStdString());
         return;
     }
 
-    auto* updater = new Updater(std::move(config), std::make_shared<QtUpdateUi>(app, window), app);
+    auto* updater = new Updater(std::move(config), qtUpdateUi(app, window), app);
     updater->setObjectName(QStringLiteral("%1.updater").arg(QStringLiteral(TRACELUME_APP_ID)));
     // The check must not outlive the event loop: an open question or a
     // request in flight would otherwise keep the process from ending.

@@ -1,5 +1,7 @@
 #include "update/updater.h"
 
+#include "log/log.h"
+#include "update/executableFormat.h"
 #include "update/signature.h"
 #include "update/swapExecutable.h"
 
@@ -13,10 +15,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QTimeZone>
+#include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace update {
@@ -32,9 +37,23 @@ bool isLoopbackHttp(const QUrl& url)
     return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
 }
 
+// Our own bound; a server needs one or two.
+constexpr int kMaxRedirects = 5;
+
+// A redirect stays on the update server: the same host and port, over https
+// (or over http on the loopback address, where tests allow it).
+bool isAllowedRedirect(const QUrl& address, const QUrl& target, bool allowLoopbackHttp)
+{
+    const bool https = target.scheme() == QLatin1String("https");
+    if (!https && !(allowLoopbackHttp && isLoopbackHttp(target)))
+        return false;
+    const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+    return target.host().compare(address.host(), Qt::CaseInsensitive) == 0 && port(target) == port(address);
+}
+
 } // namespace
 
-QString startDetached(const RestartCommand& command)
+std::optional<QString> startDetached(const RestartCommand& command)
 {
     QProcess process;
     process.setProgram(command.program);
@@ -44,7 +63,7 @@ QString startDetached(const RestartCommand& command)
     // Without redirection a detached process inherits our standard streams.
     if (!process.startDetached())
         return QStringLiteral("cannot start %1: %2").arg(command.program, process.errorString());
-    return {};
+    return std::nullopt;
 }
 
 QStringList originalArguments()
@@ -67,15 +86,15 @@ QStringList originalArguments()
 
 struct Updater::Fetch {
     int status = 0;
-    QByteArray body;
+    qint64 received = 0; // bytes of the body handed to the sink, or one more when over the limit
     std::optional<qint64> announcedLength;
     QByteArray lastModifiedText;
     QDateTime lastModified;
-    bool overLimit = false; // announced or received more than the limit; aborted
-    QString error;          // network or HTTP failure
+    bool overLimit = false;       // announced or received more than the limit; aborted
+    std::optional<QString> error; // network, HTTP or sink failure, refused redirect, time-out
 };
 
-QString Updater::validate(const UpdaterConfig& config)
+std::optional<QString> Updater::validate(const UpdaterConfig& config)
 {
     const QUrl& url = config.updateUrl;
     if (!url.isValid() || url.host().isEmpty())
@@ -88,14 +107,23 @@ QString Updater::validate(const UpdaterConfig& config)
         return QStringLiteral("no update public key is built in (all zeros)");
     if (config.executablePath.isEmpty() || !QFileInfo(config.executablePath).isFile())
         return QStringLiteral("cannot find the running executable \"%1\"").arg(config.executablePath);
-    if (config.maxExecutableBytes <= 0 || !config.startProcess)
+    if (config.currentVersion.isNull())
+        return QStringLiteral("this build carries no version");
+    if (config.maxExecutableBytes <= 0 || config.inactivityTimeout.count() <= 0 || !config.startProcess)
         return QStringLiteral("incomplete update configuration");
-    return {};
+    return std::nullopt;
 }
 
-Updater::Updater(UpdaterConfig config, std::shared_ptr<UpdateUi> ui, QObject* parent)
+Updater::Updater(UpdaterConfig config, UpdateUi ui, QObject* parent)
     : QObject(parent), config_(std::move(config)), ui_(std::move(ui))
-{}
+{
+    cancelFromUi_ = [self = QPointer<Updater>(this)] {
+        if (self)
+            self->cancel();
+    };
+    Q_ASSERT(ui_.ask && ui_.showProgress && ui_.setProgress && ui_.hideProgress && ui_.showError &&
+             ui_.quitApplication);
+}
 
 Updater::~Updater()
 {
@@ -151,7 +179,7 @@ bool Updater::ask(const char* message)
     if (cancelled_)
         answer->close();
     else
-        ui_->ask(QString::fromLatin1(kQuestionTitle), QString::fromLatin1(message), answer);
+        ui_.ask(QString::fromLatin1(kQuestionTitle), QString::fromLatin1(message), answer);
     const bool yes = answer->take();
     std::lock_guard lock(mutex_);
     openQuestion_.reset();
@@ -161,13 +189,13 @@ bool Updater::ask(const char* message)
 CheckResult Updater::fail(const QString& error)
 {
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
-    ui_->showError(QStringLiteral("Upgrade error: %1\n").arg(error));
+        return {CheckOutcome::Cancelled, std::nullopt};
+    ui_.showError(QStringLiteral("Upgrade error: %1\n").arg(error));
     return {CheckOutcome::Failed, error};
 }
 
 Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
-                              const QByteArray& ifModifiedSince, qint64 limit, bool showProgress)
+                              const QByteArray& ifModifiedSince, qint64 limit, const Sink& sink, bool showProgress)
 {
     QNetworkRequest request(url);
     // The length checks below are about the bytes of the file, not of a
@@ -175,6 +203,8 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     request.setRawHeader("Accept-Encoding", "identity");
     if (!ifModifiedSince.isEmpty())
         request.setRawHeader("If-Modified-Since", ifModifiedSince);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
 
     Fetch out;
     const bool head = verb == "HEAD";
@@ -182,9 +212,37 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connect(this, &Updater::cancelRequested, reply, &QNetworkReply::abort);
+    const auto failWith = [&](const QString& error) {
+        if (!out.error)
+            out.error = error;
+        reply->abort();
+    };
+
+    // Any sign of life from the server restarts the clock.
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(config_.inactivityTimeout);
+    connect(&idle, &QTimer::timeout, reply, [&] {
+        failWith(QStringLiteral("%1: no data from the server for %2 s")
+                     .arg(url.toString(), QString::number(config_.inactivityTimeout.count() / 1000.0)));
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::readyRead, &idle, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::redirected, &idle, qOverload<>(&QTimer::start));
+
+    connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
+        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp))
+            emit reply->redirectAllowed();
+        else
+            failWith(QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
+                         .arg(url.toString(), target.toString()));
+    });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && !head) {
+        if (head || status < 200 || status > 299)
+            return;
+        if (length.isValid()) {
             out.announcedLength = length.toLongLong();
             if (*out.announcedLength > limit) {
                 out.overLimit = true;
@@ -194,17 +252,30 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
         }
         // A fraction when the length is announced, an animated bar otherwise.
         if (showProgress)
-            ui_->setProgress(0, out.announcedLength.value_or(-1));
+            ui_.setProgress(0, out.announcedLength.value_or(-1));
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (out.overLimit)
-            return;
-        out.body += reply->read(limit + 1 - out.body.size());
-        if (out.body.size() > limit) {
-            out.overLimit = true;
-            reply->abort();
+    // Reads what has arrived, and stops as soon as the body passes the limit
+    // or the announced length: reading one byte past the limit tells a body
+    // that is too long.
+    const auto readAvailable = [&] {
+        char buffer[64 * 1024];
+        while (!out.overLimit && !out.error && reply->isOpen() && reply->bytesAvailable() > 0) {
+            const qint64 n = reply->read(buffer, std::min<qint64>(sizeof buffer, limit + 1 - out.received));
+            if (n <= 0)
+                break;
+            out.received += n;
+            if (out.received > limit) {
+                out.overLimit = true;
+                reply->abort();
+            } else if (out.announcedLength && out.received > *out.announcedLength) {
+                failWith(QStringLiteral("%1: the server sent more than the announced %2 bytes")
+                             .arg(url.toString(), QString::number(*out.announcedLength)));
+            } else if (const std::optional<QString> error = sink(QByteArrayView(buffer, n))) {
+                failWith(*error);
+            }
         }
-    });
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, readAvailable);
     qint64 shownPermille = -1;
     if (showProgress) {
         connect(
@@ -213,28 +284,28 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
                 const qint64 permille = total > 0 ? received * 1000 / total : 0;
                 if (permille != shownPermille) {
                     shownPermille = permille;
-                    ui_->setProgress(received, total);
+                    ui_.setProgress(received, total);
                 }
             });
     }
     if (cancelled_)
         reply->abort();
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        idle.start();
         loop.exec();
-
-    if (!out.overLimit) {
-        out.body += reply->read(limit + 1 - out.body.size());
-        out.overLimit = out.body.size() > limit;
     }
+    idle.stop();
+    readAvailable();
+
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.lastModifiedText = reply->rawHeader("Last-Modified");
     out.lastModified = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
     const bool success = out.status >= 200 && out.status <= 299;
-    if (out.overLimit) {
-        // reported by the caller, which knows what the limit stands for
-    } else if (success && !head && out.announcedLength && out.body.size() != *out.announcedLength) {
+    if (out.error || out.overLimit) {
+        // said above, or reported by the caller, which knows what the limit stands for
+    } else if (success && !head && out.announcedLength && out.received != *out.announcedLength) {
         out.error = QStringLiteral("%1: the download ended after %2 of %3 bytes")
-                        .arg(url.toString(), QString::number(out.body.size()), QString::number(*out.announcedLength));
+                        .arg(url.toString(), QString::number(out.received), QString::number(*out.announcedLength));
     } else if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString();
     } else if (!success) {
@@ -255,66 +326,100 @@ CheckResult Updater::run()
     if (!localVersion.isValid())
         return fail(QStringLiteral("cannot read the modification time of %1").arg(config_.executablePath));
 
-    const Fetch head = fetch(network, "HEAD", address, {}, 0, false);
+    const std::optional<ElfIdentity> running = runningElfIdentity();
+    if (!running)
+        return fail(QStringLiteral("cannot read the header of the running program's file"));
+
+    const Sink noBody = [](QByteArrayView) { return std::nullopt; };
+    const Fetch head = fetch(network, "HEAD", address, {}, 0, noBody, false);
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
-    if (!head.error.isEmpty())
-        return fail(head.error);
+        return {CheckOutcome::Cancelled, std::nullopt};
+    if (head.error)
+        return fail(*head.error);
     if (head.lastModifiedText.isEmpty())
         return fail(QStringLiteral("no Last-Modified served"));
     if (!head.lastModified.isValid())
         return fail(
             QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
     if (head.lastModified <= localVersion)
-        return {CheckOutcome::NotNewer, {}};
+        return {CheckOutcome::NotNewer, std::nullopt};
 
     if (!ask(kOfferMessage))
-        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, {}};
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, std::nullopt};
 
     QUrl signatureUrl = address;
     signatureUrl.setPath(address.path() + QStringLiteral(".ed25519"));
-    const Fetch signature = fetch(network, "GET", signatureUrl, {}, kSignatureBytes, false);
-    if (!signature.error.isEmpty())
-        return fail(signature.error);
+    QByteArray signatureBytes;
+    const Fetch signature = fetch(
+        network, "GET", signatureUrl, {}, kSignatureBytes,
+        [&](QByteArrayView piece) {
+            signatureBytes += piece;
+            return std::nullopt;
+        },
+        false);
+    if (signature.error)
+        return fail(*signature.error);
     // The announced length when it is wrong, else the count of bytes received.
     const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
                                        ? *signature.announcedLength
-                                       : signature.body.size();
+                                       : signature.received;
     if (signatureLength != kSignatureBytes)
         return fail(QStringLiteral("ed25519 signature must be 64 bytes long and was %1").arg(signatureLength));
 
-    ui_->showProgress();
-    const Fetch executable =
-        fetch(network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes, true);
-    ui_->hideProgress();
+    // The download goes straight to disk beside the executable; nothing in it
+    // is trusted before the signature verifies.
+    StagedExecutable staged(config_.executablePath);
+    if (const std::optional<QString> error = staged.create())
+        return fail(*error);
+    ui_.showProgress(cancelFromUi_);
+    const Fetch executable = fetch(
+        network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes,
+        [&](QByteArrayView piece) { return staged.append(piece); }, true);
+    ui_.hideProgress();
+    if (cancelled_)
+        return {CheckOutcome::Cancelled, std::nullopt};
     if (executable.overLimit)
         return fail(QStringLiteral("%1: the download is larger than %2 bytes, more than any build of the program")
                         .arg(address.toString(), QString::number(config_.maxExecutableBytes)));
-    if (!executable.error.isEmpty())
-        return fail(executable.error);
+    if (executable.error)
+        return fail(*executable.error);
+    if (const std::optional<QString> error = staged.map())
+        return fail(*error);
 
-    // Nothing downloaded touches the disk before this check passes.
-    if (!verifySignature(executable.body, signature.body, config_.publicKey))
+    if (!verifySignature(staged.bytes(), signatureBytes, config_.publicKey))
         return fail(QStringLiteral("invalid ed25519 signature"));
+    // A signed file can still be the wrong one: empty, for another system, or
+    // an older build.
+    if (const std::optional<QString> error = checkExecutable(staged.bytes(), *running))
+        return fail(*error);
+    const std::optional<QVersionNumber> offered = embeddedVersion(staged.bytes());
+    if (!offered)
+        return fail(QStringLiteral("the download carries no version of the program"));
+    if (*offered <= config_.currentVersion.normalized()) {
+        logging::logLine(QStringLiteral("Update check: the offered build %1 is not newer than this build %2; "
+                                        "nothing installed")
+                             .arg(offered->toString(), config_.currentVersion.toString())
+                             .toStdString());
+        return {CheckOutcome::NotNewer, std::nullopt};
+    }
     if (cancelled_)
-        return {CheckOutcome::Cancelled, {}};
+        return {CheckOutcome::Cancelled, std::nullopt};
 
-    const QString swapError = replaceExecutable(config_.executablePath, executable.body);
-    if (!swapError.isEmpty())
-        return fail(swapError);
+    if (const std::optional<QString> swapError = staged.install(head.lastModified))
+        return fail(*swapError);
 
     if (!ask(kRestartMessage))
-        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, {}};
+        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, std::nullopt};
 
-    const QString startError =
+    const std::optional<QString> startError =
         config_.startProcess(RestartCommand{config_.executablePath, config_.restartArguments, QDir::currentPath(),
                                             QProcessEnvironment::systemEnvironment()});
-    if (!startError.isEmpty()) {
-        ui_->showError(startError);
+    if (startError) {
+        ui_.showError(*startError);
         return {CheckOutcome::Failed, startError};
     }
-    ui_->quitApplication();
-    return {CheckOutcome::Restarted, {}};
+    ui_.quitApplication();
+    return {CheckOutcome::Restarted, std::nullopt};
 }
 
 } // namespace update

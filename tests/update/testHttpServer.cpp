@@ -60,6 +60,8 @@ void TestHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     const auto found = routes_.constFind(request.path);
     const Route route = found != routes_.cend() ? *found : Route{404, "not found", {}, true, -1};
+    if (route.silent)
+        return;
     QByteArray response =
         "HTTP/1.1 " + QByteArray::number(route.status) + (route.status == 200 ? " OK" : " Status") + "\r\n";
     for (const auto& [name, value] : route.headers)
@@ -69,8 +71,10 @@ void TestHttpServer::answer(QTcpSocket* socket, const Request& request)
                     QByteArray::number(route.announcedLength >= 0 ? route.announcedLength : route.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     if (request.method != "HEAD")
-        response += route.body;
+        response += route.stallAfter >= 0 ? route.body.left(route.stallAfter) : route.body;
     socket->write(response);
+    if (route.stallAfter >= 0)
+        return;
     if (route.announceLength || request.method == "HEAD") {
         socket->disconnectFromHost(); // after the pending bytes are written
     } else {

@@ -8,7 +8,9 @@
 #include <QUrl>
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for the update tests: one request per
-// connection, answers from a table of routes, records what it was asked.
+// connection, answers from a table of routes, records what it was asked. A
+// route can stall or stay silent; such connections stay open until the client
+// gives up or the server is destroyed.
 // It lives on the thread that creates it and stops when destroyed.
 class TestHttpServer : public QObject {
     Q_OBJECT
@@ -19,6 +21,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         bool announceLength = true;
         qint64 announcedLength = -1; // -1: the body's size
+        qint64 stallAfter = -1;      // >= 0: send the headers and this many body bytes, then nothing more
+        bool silent = false;         // read the request and never answer
     };
     struct Request {
         QByteArray method;

@@ -1,9 +1,11 @@
 // The update check end to end, against an HTTP server on 127.0.0.1 started
-// by the test, with a shell script standing in for the executable.
+// by the test, with a shell script standing in for the running executable
+// and a small program (update_fake_build) for the new build.
 
 #include "update/updater.h"
 
 #include "testHttpServer.h"
+#include "update/executableFormat.h"
 #include "update/qtUpdateUi.h"
 #include "update/update.h"
 
@@ -34,11 +36,35 @@ const QByteArray kSignaturePath = kExePath + ".ed25519";
 const QDateTime kExeTime(QDate(2024, 1, 1), QTime(12, 0, 0), Qt::UTC);
 const QByteArray kExeTimeHttp = "Mon, 01 Jan 2024 12:00:00 GMT";
 const QByteArray kNewerHttp = "Sat, 01 Jun 2024 08:30:00 GMT";
+const QDateTime kNewerTime(QDate(2024, 6, 1), QTime(8, 30, 0), Qt::UTC);
+const QByteArray kFarFutureHttp = "Fri, 01 Jan 2100 00:00:00 GMT";
+const QDateTime kFarFuture(QDate(2100, 1, 1), QTime(0, 0, 0), Qt::UTC);
 const QByteArray kOldBuild = "#!/bin/sh\necho old build\n";
+// The running build's version in these tests; "1.10.0" is newer, as numbers.
+const QVersionNumber kRunningVersion(1, 4, 2);
+const QByteArray kNewerVersion = "1.10.0";
 
-// Answers questions from a script, records everything else. Called on the
-// check's background thread.
-struct ScriptedUi : UpdateUi {
+// The fake build with `version` in its marker, padded to a plausible size.
+QByteArray buildWithVersion(const QByteArray& version)
+{
+    QFile file(QStringLiteral(TRACELUME_FAKE_BUILD));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    const QByteArray placeholder = QByteArray(kVersionMarkerPrefix) + "0.0.0";
+    const qsizetype at = bytes.indexOf(placeholder);
+    if (at < 0 || bytes.indexOf(placeholder, at + 1) >= 0 || version.size() > kMaxVersionTextBytes)
+        return {};
+    const qsizetype start = at + qsizetype(sizeof(kVersionMarkerPrefix)) - 1;
+    bytes.replace(start, kMaxVersionTextBytes + 1, version.leftJustified(kMaxVersionTextBytes + 1, '\0', true));
+    if (bytes.size() < kMinExecutableBytes)
+        bytes.append(QByteArray(kMinExecutableBytes - bytes.size(), '\0'));
+    return bytes;
+}
+
+// Answers questions from a script, records everything else. Its functions
+// are called on the check's background thread.
+struct ScriptedUi {
     std::mutex mutex;
     std::deque<bool> answers; // one per question; none left means "no"
     bool holdQuestions = false;
@@ -49,49 +75,56 @@ struct ScriptedUi : UpdateUi {
     int progressShown = 0;
     int progressHidden = 0;
     int quitCalls = 0;
+    std::function<void()> cancel; // what the progress dialog's Cancel button does
 
-    void ask(const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) override
-    {
-        std::lock_guard lock(mutex);
-        questions.append(title + " | " + message);
-        if (holdQuestions) {
-            heldAnswer = answer;
-            return;
-        }
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        answer->put(yes);
-    }
-    void showProgress() override
-    {
-        std::lock_guard lock(mutex);
-        ++progressShown;
-    }
-    void setProgress(qint64 received, qint64 total) override
-    {
-        std::lock_guard lock(mutex);
-        progress.append({received, total});
-    }
-    void hideProgress() override
-    {
-        std::lock_guard lock(mutex);
-        ++progressHidden;
-    }
-    void showError(const QString& message) override
-    {
-        std::lock_guard lock(mutex);
-        errors.append(message);
-    }
-    void quitApplication() override
-    {
-        std::lock_guard lock(mutex);
-        ++quitCalls;
-    }
     int questionCount()
     {
         std::lock_guard lock(mutex);
         return int(questions.size());
+    }
+    std::function<void()> cancelButton()
+    {
+        std::lock_guard lock(mutex);
+        return cancel;
+    }
+
+    static UpdateUi seam(const std::shared_ptr<ScriptedUi>& self)
+    {
+        UpdateUi ui;
+        ui.ask = [self](const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer) {
+            std::lock_guard lock(self->mutex);
+            self->questions.append(title + " | " + message);
+            if (self->holdQuestions) {
+                self->heldAnswer = answer;
+                return;
+            }
+            const bool yes = !self->answers.empty() && self->answers.front();
+            if (!self->answers.empty())
+                self->answers.pop_front();
+            answer->put(yes);
+        };
+        ui.showProgress = [self](std::function<void()> cancel) {
+            std::lock_guard lock(self->mutex);
+            ++self->progressShown;
+            self->cancel = std::move(cancel);
+        };
+        ui.setProgress = [self](qint64 received, qint64 total) {
+            std::lock_guard lock(self->mutex);
+            self->progress.append({received, total});
+        };
+        ui.hideProgress = [self] {
+            std::lock_guard lock(self->mutex);
+            ++self->progressHidden;
+        };
+        ui.showError = [self](const QString& message) {
+            std::lock_guard lock(self->mutex);
+            self->errors.append(message);
+        };
+        ui.quitApplication = [self] {
+            std::lock_guard lock(self->mutex);
+            ++self->quitCalls;
+        };
+        return ui;
     }
 };
 
@@ -143,24 +176,36 @@ private:
         c.publicKey = publicKey_;
         c.restartArguments = {"--alpha", "two words", ""};
         c.allowLoopbackHttp = true;
+        c.currentVersion = kRunningVersion;
         return c;
     }
 
     // A newer build whose signature matches, served with its length.
-    void serveNewerSignedBuild()
+    void serveNewerSignedBuild() { serveSigned(newBuild_); }
+
+    void serveSigned(const QByteArray& build, const QByteArray& lastModified = kNewerHttp)
     {
-        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1});
-        server_->setRoute(kSignaturePath, {200, sign(newBuild_), {}, true, -1});
+        server_->setRoute(kExePath, {200, build, {{"Last-Modified", lastModified}}, true, -1});
+        server_->setRoute(kSignaturePath, {200, sign(build), {}, true, -1});
     }
 
     CheckResult runCheck(UpdaterConfig c)
     {
-        Updater updater(std::move(c), ui_);
+        Updater updater(std::move(c), ScriptedUi::seam(ui_));
         QSignalSpy finished(&updater, &Updater::finished);
         updater.start();
         if (!finished.wait(kWaitMs))
-            return {CheckOutcome::Cancelled, "the check did not end in time"};
+            return {CheckOutcome::Cancelled, QString("the check did not end in time")};
         return updater.result();
+    }
+
+    // Qt may send a request again when the answer arrives together with the
+    // close of the connection, so only distinct requests count in some checks.
+    QList<QByteArray> distinctRequestLines() const
+    {
+        QList<QByteArray> lines = server_->requestLines();
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return lines;
     }
 
     void expectExecutableUntouched()
@@ -197,10 +242,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(kExeTime, QFileDevice::FileModificationTime));
         f.close();
-        newBuild_ = "#!/bin/sh\n{ for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; "
-                    "echo \"cwd=$(pwd)\"; echo \"mark=$TRACELUME_TEST_MARK\"; } > '" +
-                    record_.toLocal8Bit() + ".part' && mv '" + record_.toLocal8Bit() + ".part' '" +
-                    record_.toLocal8Bit() + "'\n";
+        qputenv("TRACELUME_TEST_RECORD", record_.toLocal8Bit());
+        newBuild_ = buildWithVersion(kNewerVersion);
+        QVERIFY(!newBuild_.isEmpty());
         server_ = std::make_unique<TestHttpServer>();
         QVERIFY(server_->listen());
         ui_ = std::make_shared<ScriptedUi>();
@@ -253,8 +297,49 @@ private slots:
         QCOMPARE(result.outcome, CheckOutcome::Failed);
         QCOMPARE(ui_->errors.size(), 1);
         QVERIFY2(ui_->errors[0].startsWith(expected) && ui_->errors[0].endsWith('\n'), qPrintable(ui_->errors[0]));
+        // The line break belongs to the dialog text, not to the error.
+        QVERIFY(result.error && !result.error->isEmpty() && !result.error->endsWith('\n'));
         QCOMPARE(ui_->questions, QStringList());
         expectExecutableUntouched();
+    }
+
+    void redirectsStayOnTheUpdateServer_data()
+    {
+        QTest::addColumn<QString>("location"); // %1: this server's port, %2: another server's
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same server, relative") << "/mirror/tracelume" << true;
+        QTest::newRow("same server, absolute") << "http://127.0.0.1:%1/mirror/tracelume" << true;
+        QTest::newRow("other host name") << "http://localhost:%1/mirror/tracelume" << false;
+        QTest::newRow("other port") << "http://127.0.0.1:%2/mirror/tracelume" << false;
+        QTest::newRow("https elsewhere") << "https://example.org/mirror/tracelume" << false;
+    }
+    void redirectsStayOnTheUpdateServer()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, followed);
+        TestHttpServer other;
+        QVERIFY(other.listen());
+        const TestHttpServer::Route target{200, {}, {{"Last-Modified", kExeTimeHttp}}, true, -1};
+        server_->setRoute("/mirror/tracelume", target);
+        other.setRoute("/mirror/tracelume", target);
+        const QByteArray targetUrl = QString(location)
+                                         .replace("%1", QString::number(server_->url("").port()))
+                                         .replace("%2", QString::number(other.url("").port()))
+                                         .toLatin1();
+        server_->setRoute(kExePath, {302, {}, {{"Location", targetUrl}}, true, -1});
+
+        const CheckResult result = runCheck(config());
+        if (followed) {
+            QCOMPARE(result.outcome, CheckOutcome::NotNewer);
+            QCOMPARE(distinctRequestLines(),
+                     (QList<QByteArray>{"HEAD " + kExePath, QByteArray("HEAD /mirror/tracelume")}));
+        } else {
+            QCOMPARE(result.outcome, CheckOutcome::Failed);
+            QCOMPARE(ui_->errors.size(), 1);
+            QVERIFY2(ui_->errors[0].contains("redirects to " + targetUrl), qPrintable(ui_->errors[0]));
+            QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
+        }
+        QCOMPARE(other.requestLines(), QList<QByteArray>());
     }
 
     void declinedOfferSendsNothingMore()
@@ -314,7 +399,7 @@ private slots:
         QTest::addColumn<bool>("announce");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("ends early") << qint64(5000) << true << kMaxExecutableBytes << "the download ended after";
+        QTest::newRow("ends early") << qint64(10000000) << true << kMaxExecutableBytes << "the download ended after";
         QTest::newRow("announced too large") << qint64(-1) << true << qint64(100) << "larger than 100 bytes";
         QTest::newRow("grows too large") << qint64(-1) << false << qint64(100) << "larger than 100 bytes";
     }
@@ -339,6 +424,127 @@ private slots:
         expectExecutableUntouched();
     }
 
+    void silentServerTimesOut_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("no answer to HEAD") << false;
+        QTest::newRow("download stalls halfway") << true;
+    }
+    void silentServerTimesOut()
+    {
+        QFETCH(bool, duringDownload);
+        serveNewerSignedBuild();
+        if (duringDownload)
+            server_->setRoute(kExePath,
+                              {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1, newBuild_.size() / 2});
+        else
+            server_->setRoute(kExePath, {200, {}, {}, true, -1, -1, true});
+        ui_->answers = {true, true};
+        UpdaterConfig c = config();
+        c.inactivityTimeout = std::chrono::milliseconds(300);
+        const CheckResult result = runCheck(c);
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: ") &&
+                     ui_->errors[0].contains("no data from the server for 0.3 s"),
+                 qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->progressHidden, ui_->progressShown);
+        expectExecutableUntouched();
+    }
+
+    // The download is written beside the executable as it arrives; Cancel
+    // ends the check and leaves nothing behind.
+    void cancelDuringDownloadInstallsNothing()
+    {
+        serveNewerSignedBuild();
+        const qsizetype half = newBuild_.size() / 2;
+        server_->setRoute(kExePath, {200, newBuild_, {{"Last-Modified", kNewerHttp}}, true, -1, half});
+        ui_->answers = {true, true};
+        Updater updater(config(), ScriptedUi::seam(ui_));
+        QSignalSpy finished(&updater, &Updater::finished);
+        updater.start();
+        const QString staged = QFileInfo(exe_).path() + "/.tracelume.new";
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(staged).size(), qint64(half), kWaitMs);
+        QCOMPARE(readFile(staged), newBuild_.left(half));
+        QVERIFY(ui_->cancelButton());
+        ui_->cancelButton()(); // as the dialog does, on this thread
+        QVERIFY(finished.wait(kWaitMs));
+        QCOMPARE(updater.result().outcome, CheckOutcome::Cancelled);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->progressHidden, 1);
+        expectExecutableUntouched();
+    }
+
+    // Validly signed, and still nothing to install.
+    void signedDownloadThatIsNoBuildIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("build");
+        QTest::addColumn<QString>("expected");
+        QByteArray otherMachine = newBuild_;
+        otherMachine[18] = char(otherMachine[18] + 1); // e_machine, low byte
+        QByteArray unmarked = newBuild_;
+        unmarked.replace("TRACELUME-VERSION:", "TRACELUME-VERSIOX:");
+        QTest::newRow("empty") << QByteArray() << "the download has only 0 bytes";
+        QTest::newRow("script") << QByteArray("#!/bin/sh\n").leftJustified(kMinExecutableBytes, '#')
+                                << "the download is not an executable program for this system";
+        QTest::newRow("other machine") << otherMachine << "the download is a program for another system";
+        QTest::newRow("no version") << unmarked << "the download carries no version";
+    }
+    void signedDownloadThatIsNoBuildIsRefused()
+    {
+        QFETCH(QByteArray, build);
+        QFETCH(QString, expected);
+        serveSigned(build);
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        QVERIFY2(ui_->errors[0].startsWith("Upgrade error: " + expected), qPrintable(ui_->errors[0]));
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        expectExecutableUntouched();
+    }
+
+    // The server's date only starts the check; the version in the file decides.
+    void onlyANewerVersionIsInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("lastModified");
+        QTest::newRow("same build, far-future date") << QByteArray("1.4.2") << kFarFutureHttp;
+        QTest::newRow("same build, trailing zero") << QByteArray("1.4.2.0") << kNewerHttp;
+        QTest::newRow("older build") << QByteArray("1.4.1") << kNewerHttp;
+        QTest::newRow("older by string order too") << QByteArray("0.9") << kNewerHttp;
+    }
+    void onlyANewerVersionIsInstalled()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, lastModified);
+        serveSigned(buildWithVersion(version), lastModified);
+        ui_->answers = {true, true};
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::NotNewer);
+        QCOMPARE(ui_->errors, QStringList());
+        QCOMPARE(ui_->questions, QStringList{kOffer});
+        QCOMPARE(ui_->progressHidden, 1);
+        expectExecutableUntouched();
+    }
+
+    // The installed file takes the server's date, so the same build is not
+    // offered again, even under a date far in the future.
+    void installedBuildIsNotOfferedAgain()
+    {
+        serveSigned(newBuild_, kFarFutureHttp);
+        ui_->answers = {true, false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::RestartDeclined);
+        QCOMPARE(readFile(exe_), newBuild_);
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kFarFuture);
+
+        const qsizetype requestsBefore = server_->requests().size();
+        ui_->answers = {true, false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::NotNewer);
+        QCOMPARE(server_->requestLines().mid(requestsBefore), QList<QByteArray>{"HEAD " + kExePath});
+        QCOMPARE(ui_->questions, (QStringList{kOffer, kRestart}));
+    }
+
     void acceptedUpdateReplacesExecutable_data()
     {
         QTest::addColumn<bool>("announce");
@@ -359,13 +565,11 @@ private slots:
 
         QCOMPARE(readFile(exe_), newBuild_);
         QCOMPARE(std::filesystem::status(exe_.toStdString()).permissions(), std::filesystem::perms(0755));
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kNewerTime);
         QCOMPARE(dirEntries(QFileInfo(exe_).path()), QStringList{"tracelume"});
 
-        // Qt may send a GET again when a body that ends with the connection
-        // arrives together with the close, so only distinct requests count here.
-        QList<QByteArray> lines = server_->requestLines();
-        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-        QCOMPARE(lines, (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath, "GET " + kExePath}));
+        QCOMPARE(distinctRequestLines(),
+                 (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath, "GET " + kExePath}));
         QCOMPARE(server_->requests().last().headers.value("if-modified-since"), kExeTimeHttp);
 
         QCOMPARE(ui_->progressShown, 1);
@@ -396,8 +600,9 @@ private slots:
         ui_->answers = {true, true};
         UpdaterConfig c = config();
         c.startProcess = [](const RestartCommand& command) {
-            return command.arguments == QStringList{"--alpha", "two words", ""} ? QString("cannot start: no luck")
-                                                                                : QString("wrong arguments");
+            return std::optional<QString>(command.arguments == QStringList{"--alpha", "two words", ""}
+                                              ? "cannot start: no luck"
+                                              : "wrong arguments");
         };
         const CheckResult result = runCheck(c);
         QCOMPARE(result.outcome, CheckOutcome::Failed);
@@ -410,7 +615,7 @@ private slots:
     {
         serveNewerSignedBuild();
         ui_->holdQuestions = true;
-        Updater updater(config(), ui_);
+        Updater updater(config(), ScriptedUi::seam(ui_));
         QSignalSpy finished(&updater, &Updater::finished);
         updater.start();
         QTRY_COMPARE_WITH_TIMEOUT(ui_->questionCount(), 1, kWaitMs);
@@ -447,11 +652,11 @@ private slots:
         c.allowLoopbackHttp = allowLoopbackHttp;
         if (zeroKey)
             c.publicKey = QByteArray(32, '\0');
-        const QString error = Updater::validate(c);
+        const std::optional<QString> error = Updater::validate(c);
         if (expected.isEmpty())
-            QCOMPARE(error, QString());
+            QVERIFY2(!error, qPrintable(error.value_or("")));
         else
-            QVERIFY2(error.contains(expected), qPrintable(error));
+            QVERIFY2(error && error->contains(expected), qPrintable(error.value_or("nullopt")));
     }
 
     void disabledBuildStartsNothing()
@@ -475,7 +680,7 @@ private slots:
         QFETCH(bool, clickYes);
         QWidget window;
         window.show();
-        QtUpdateUi ui(qApp, &window);
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
         auto answer = std::make_shared<AnswerHandoff>();
         ui.ask(kQuestionTitle, kOfferMessage, answer);
         QMessageBox* box = nullptr;
@@ -491,14 +696,13 @@ private slots:
     {
         QWidget window;
         window.show();
-        QtUpdateUi ui(qApp, &window);
-        ui.showProgress();
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
+        ui.showProgress([] {});
         QProgressDialog* progress = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
         QCOMPARE(progress->windowTitle(), QString("Application update"));
         QCOMPARE(progress->labelText(), QString("Downloading update"));
         QVERIFY(progress->isVisible());
-        QVERIFY(progress->findChildren<QAbstractButton*>().isEmpty());
         QCOMPARE(progress->maximum(), 0); // animated until a length is known
 
         ui.setProgress(250, 1000);
@@ -515,6 +719,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), QString("Upgrade error: invalid ed25519 signature\n"));
+    }
+
+    void qtProgressCancelButtonCancels()
+    {
+        QWidget window;
+        window.show();
+        const UpdateUi ui = qtUpdateUi(qApp, &window);
+        int cancelled = 0;
+        ui.showProgress([&cancelled] { ++cancelled; });
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((progress = window.findChild<QProgressDialog*>()) != nullptr, kWaitMs);
+        const QList<QAbstractButton*> buttons = progress->findChildren<QAbstractButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0]->text(), QString("Cancel"));
+        buttons[0]->click();
+        QCOMPARE(cancelled, 1);
+        QVERIFY(!progress->isVisible());
+        ui.hideProgress(); // what the check does next
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QProgressDialog*>() == nullptr, kWaitMs);
     }
 };
 
