@@ -44,6 +44,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QWidget(parent), dial
     setWindowTitle(QStringLiteral("OTDR Report"));
     parts_.window = this;
     parts_.eventRows = &eventRows_;
+    parts_.traceValues = &traceValues_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));

@@ -35,6 +35,7 @@ private:
 
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;
+    form::TraceFormValues traceValues_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
 };

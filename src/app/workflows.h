@@ -44,6 +44,7 @@ struct WindowParts {
     QPushButton* generateButton = nullptr;
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
+    form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";

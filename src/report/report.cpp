@@ -288,7 +288,7 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
     drawSectionHeader(doc, "Fiber Link");
     drawInfoGrid(doc, {
                           {{"Test Date", testDate}, {"Test Time", testTime}},
-                          {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
+                          {{"Link Length", t.fiberLength + " m"}, {"Loss", t.totalLoss}},
                       });
 
     return doc.writeFile(outputPath);

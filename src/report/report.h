@@ -80,6 +80,7 @@ struct ReportTexts {
     std::string contact;
     std::string fiberNo;
     std::string fiberLength;
+    std::string totalLoss; // with its unit ("2.43 dB"), or "" when the trace has none
 };
 
 // Writes the one-page A4 report. Returns the error's text, or nullopt on success.

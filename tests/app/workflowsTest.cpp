@@ -206,6 +206,7 @@ TEST_F(WindowFixture, ReportTakesTheEditedFormAndReplacesAnEarlierFile)
         EXPECT_TRUE(text.contains(title)) << text.toStdString();
         EXPECT_TRUE(text.contains("Cabinet 14 Hillside"));
         EXPECT_TRUE(text.contains("2024-03-01")) << text.toStdString();
+        EXPECT_TRUE(text.contains("2.43 dB")) << "the demo's total loss, as tracelume-cli report shows it";
     }
     EXPECT_FALSE(pdfText(path).contains("First Acceptance"));
 }
