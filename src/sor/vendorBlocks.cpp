@@ -51,11 +51,12 @@ void OtdrRawData::getMiscParams()
     auto span = blockSpan("MiscParams");
     if (!span)
         return;
-    // In a named block, from the zero byte that ends the ten-character name, the
-    // empty part before it dropped.
+    // In a named block, from the zero byte that ends the name, the empty part
+    // before it dropped.
+    constexpr std::int64_t kNameBytes = 10; // "MiscParams"
     std::vector<std::string_view> parts;
     if (span->body > span->header) {
-        parts = splitAtZero(clampedCut(Content, span->header + 10, span->end));
+        parts = splitAtZero(clampedCut(Content, span->header + kNameBytes, span->end));
         parts.erase(parts.begin());
     } else {
         parts = splitAtZero(textBody(*this, *span));
