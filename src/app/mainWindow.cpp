@@ -57,6 +57,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     parts_.window = this;
     parts_.eventRows = &eventRows_;
     parts_.tracePath = &tracePath_;
+    parts_.traceValues = &traceValues_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));

@@ -61,6 +61,7 @@ private:
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;
     std::string tracePath_;
+    form::TraceFormValues traceValues_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
     QLabel* preferencesNotice_ = nullptr;

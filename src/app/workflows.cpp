@@ -83,7 +83,8 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
-    showFormValues(parts, form::formValuesFromTrace(result.record));
+    *parts.traceValues = form::formValuesFromTrace(result.record);
+    showFormValues(parts, *parts.traceValues);
     showWarnings(parts, result.warnings);
     const plot::PlotResult plot = plot::drawPlot(result.record);
     if (plot.error)
@@ -113,6 +114,8 @@ form::FormTexts formTexts(const WindowParts& parts)
     t.contact = parts.contactEntry->text();
     t.fiberNo = parts.fiberNoEntry->text();
     t.fiberLength = parts.fiberLengthEntry->text();
+    // Not an entry: the trace's own value, as tracelume-cli report takes it.
+    t.totalLoss = parts.traceValues->totalLoss;
     return t;
 }
 

@@ -47,6 +47,7 @@ struct WindowParts {
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
     std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
+    form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";

@@ -32,6 +32,9 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
         v.fiberLength = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
     if (f.DateTime)
         v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
+    // A summary without a total loss stores 0.
+    if (record.TotalLoss != 0 && std::isfinite(record.TotalLoss))
+        v.totalLoss = QString::asprintf("%.2f dB", record.TotalLoss);
     return v;
 }
 
@@ -55,6 +58,7 @@ void applyTraceValues(FormTexts& texts, const TraceFormValues& values)
     texts.locationStart = values.locationStart;
     texts.locationEnd = values.locationEnd;
     texts.fiberLength = values.fiberLength;
+    texts.totalLoss = values.totalLoss;
 }
 
 report::ReportTexts reportTexts(const FormTexts& form)
@@ -74,6 +78,7 @@ report::ReportTexts reportTexts(const FormTexts& form)
     t.contact = form.contact.toStdString();
     t.fiberNo = form.fiberNo.toStdString();
     t.fiberLength = form.fiberLength.toStdString();
+    t.totalLoss = form.totalLoss.toStdString();
     return t;
 }
 

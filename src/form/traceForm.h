@@ -24,6 +24,7 @@ struct TraceFormValues {
     QString locationEnd;
     QString fiberLength; // first scan range in metres, two decimals
     QString recordTime;  // acquisition time in the local zone, record-time format
+    QString totalLoss;   // "%.2f dB" of a non-zero total loss, "" otherwise; not a form entry
 };
 
 TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
@@ -44,6 +45,7 @@ struct FormTexts {
     QString contact;
     QString fiberNo;
     QString fiberLength;
+    QString totalLoss;
 };
 
 // Puts the values opening a trace gives into the form's texts; the others stay.

@@ -208,8 +208,15 @@ std::string traceJson(const sor::OtdrRawData& d)
     for (const auto& [name, offsets] : d.Blocks)
         j.list(name, offsets);
     j.close('}');
+    // Where each block's bytes were taken from: [start, end).
+    j.key("BlockSpans");
+    j.open('{');
+    for (const auto& [name, span] : d.BlockSpans)
+        j.list(name, std::vector<std::int64_t>{span.header, span.end});
+    j.close('}');
     fixedParams(j, d.FixedParams);
     j.field("TotalLoss", d.TotalLoss);
+    j.field("ORL", d.ORL);
     j.field("FiberLength", d.FiberLength);
     generalParams(j, d.GeneralParams);
     supplierParams(j, d.SupplierParams);
@@ -219,6 +226,8 @@ std::string traceJson(const sor::OtdrRawData& d)
         event(j, e);
     j.close(']');
     j.field("BellCoreVersion", d.BellCoreVersion);
+    j.key("ChecksumOk");
+    j.raw(d.ChecksumOk ? (*d.ChecksumOk ? "true" : "false") : "null");
     j.key("DataPoints");
     j.open('[');
     for (const auto& [x, y] : d.DataPoints) {

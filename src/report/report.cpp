@@ -352,7 +352,7 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
     drawSectionHeader(doc, "Fiber Link");
     drawInfoGrid(doc, {
                           {{"Test Date", testDate}, {"Test Time", testTime}},
-                          {{"Link Length", t.fiberLength + " m"}, {"Loss", "not implemented"}},
+                          {{"Link Length", t.fiberLength + " m"}, {"Loss", t.totalLoss}},
                       });
 }
 

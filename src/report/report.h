@@ -81,6 +81,7 @@ struct ReportTexts {
     std::string contact;
     std::string fiberNo;
     std::string fiberLength;
+    std::string totalLoss; // with its unit ("2.43 dB"), or "" when the trace has none
 };
 
 // An image encoded for the page: PNG bytes and the size in pixels.

@@ -8,17 +8,18 @@
 
 namespace sor {
 
-// Bytes from `skip` bytes past the block's name to the next block.
-inline std::string_view textBody(const OtdrRawData& d, const BlockSpan& span, std::int64_t skip = 10)
+// Bytes from `skip` bytes past the start of the block's fields to the block's end.
+inline std::string_view textBody(const OtdrRawData& d, const BlockSpan& span, std::int64_t skip = 0)
 {
-    return clampedCut(d.Content, span.header + skip, span.end);
+    return clampedCut(d.Content, span.body + skip, span.end);
 }
 
-// The same range in the hex text. Most blocks skip 10 bytes: a nine-character
-// name and its terminating zero byte.
-inline std::string_view hexBody(const OtdrRawData& d, const BlockSpan& span, std::int64_t skip = 10)
+// The same range in the hex text. Field offsets in the decoders count from the
+// start of the fields: past the name and its zero byte, or the block's start in
+// revision 1.
+inline std::string_view hexBody(const OtdrRawData& d, const BlockSpan& span, std::int64_t skip = 0)
 {
-    return clampedCut(d.HexContent, 2 * (span.header + skip), 2 * span.end);
+    return clampedCut(d.HexContent, 2 * (span.body + skip), 2 * span.end);
 }
 
 } // namespace sor

@@ -7,6 +7,23 @@
 
 namespace sor {
 
+namespace {
+
+// The block's header, by byte offset from the start of its fields. Only the
+// first group of samples is read; no file has more than one.
+struct DataPtsLayout {
+    static constexpr std::int64_t totalPoints = 0;  // u32
+    static constexpr std::int64_t groups = 4;       // u16, scale-factor groups
+    static constexpr std::int64_t groupPoints = 6;  // u32, points in group 1
+    static constexpr std::int64_t scaleFactor = 10; // u16, of group 1; 1000 = 1.0
+    static constexpr std::int64_t samples = 12;     // u16 each, 0.001 dB below the top (times the factor)
+};
+
+// The factor that leaves stored samples as they are.
+constexpr std::int64_t kUnitScaleFactor = 1000;
+
+} // namespace
+
 void OtdrRawData::getDataPoints()
 {
     auto span = blockSpan("DataPts");
@@ -14,30 +31,51 @@ void OtdrRawData::getDataPoints()
         warn("DataPts section is missing");
         return;
     }
-    // Skipped: the name and its zero byte (8 bytes) and 12 bytes of header
-    // (point counts, trace count, scale factor). Every sample is read in 0.001 dB.
-    HexBody samples(hexBody(*this, *span, 20));
+    HexBody header(hexBody(*this, *span));
+    HexBody samples(hexBody(*this, *span, DataPtsLayout::samples));
     const auto available = static_cast<std::int64_t>(samples.text().size()) / 4;
+    // Without a header, or with a factor of 0, samples are read as stored.
+    std::int64_t scale = kUnitScaleFactor;
+    std::int64_t stored = 0; // samples the block says it holds
+    if (header.fits(0, DataPtsLayout::samples)) {
+        if (std::int64_t factor = header.value(DataPtsLayout::scaleFactor, 2); factor != 0)
+            scale = factor;
+        stored = header.value(DataPtsLayout::groupPoints, 4);
+    }
 
     const FixInfo& f = FixedParams;
     DataPoints.reserve(static_cast<std::size_t>(available));
     double x = 0;
+    double step = 0;
     std::int64_t first = 0; // index of the first sample of the current pulse width
+    auto append = [&](std::int64_t k) {
+        double y = std::round(level(samples.u16(2 * k), scale) * 1000) / 1000;
+        DataPoints.emplace_back(std::round(x * 1000) / 1000, y);
+        x += step;
+    };
+    bool truncated = false;
     for (std::size_t i = 0; i < f.SampleQTY.size() && i < f.Resolution.size(); ++i) {
-        const double step = f.Resolution[i];
+        step = f.Resolution[i];
         // Samples past the block's end are not there: stop at the end instead of counting on.
         const std::int64_t end = std::min(first + f.SampleQTY[i], available);
-        for (std::int64_t k = first; k < end; ++k) {
-            double y = std::round(dB(samples.u16(2 * k)) * 1000) / 1000;
-            DataPoints.emplace_back(std::round(x * 1000) / 1000, y);
-            x += step;
-        }
+        for (std::int64_t k = first; k < end; ++k)
+            append(k);
         first += f.SampleQTY[i];
         if (first > available) {
-            warn("DataPts section is truncated");
+            truncated = true;
             break;
         }
     }
+    // Some instruments store more samples than the fixed parameters announce: they
+    // continue at the last pulse width's resolution.
+    if (!truncated && !f.Resolution.empty() && !f.SampleQTY.empty() && first < stored) {
+        step = f.Resolution[std::min(f.SampleQTY.size(), f.Resolution.size()) - 1];
+        for (std::int64_t k = first; k < std::min(stored, available); ++k)
+            append(k);
+        truncated = stored > available;
+    }
+    if (truncated)
+        warn("DataPts section is truncated");
 }
 
 } // namespace sor

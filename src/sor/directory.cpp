@@ -1,8 +1,11 @@
-// The block directory: where each recognised block name occurs in the file.
+// The block directory: where each recognised block name occurs in the file, and
+// where each block's bytes are, from the map or from those names.
+#include "sor/blockMap.h"
 #include "sor/diagnostics.h"
 #include "sor/hexFields.h"
 #include "sor/otdrRawData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sor {
@@ -44,10 +47,48 @@ std::optional<std::string> OtdrRawData::GetOrder()
     auto found = findNames(Content);
     for (std::size_t i = 0; i < found.size(); ++i)
         directory.emplace(std::string(kBlockNames[i]), std::move(found[i]));
-    // Entry 0 is the mention in the map's table, entry 1 the block itself.
-    if (directory["Cksum"].size() < 2)
-        return FileName + " file has no checksum";
+
+    auto map = readBlockMap(Content, HexContent);
+    if (auto* m = std::get_if<BlockMap>(&map)) {
+        Blocks = std::move(directory);
+        BlocksFromMap = true;
+        RevisionOne = m->revisionOne;
+        // Revision 2 names each block at its start; the fields follow the name's zero byte.
+        auto bodyAt = [&](const std::string& name, std::int64_t offset) {
+            return m->revisionOne ? offset : offset + static_cast<std::int64_t>(name.size()) + 1;
+        };
+        BlockSpans["Map"] = {0, bodyAt("Map", 0), m->size};
+        for (const MapEntry& entry : m->entries) {
+            const bool recognised =
+                std::find(std::begin(kBlockNames), std::end(kBlockNames), entry.name) != std::end(kBlockNames);
+            // A zero-size entry holds nothing; a repeated name keeps its first block.
+            if (recognised && entry.size > 0 && !BlockSpans.contains(entry.name))
+                BlockSpans[entry.name] = {entry.offset, bodyAt(entry.name, entry.offset), entry.offset + entry.size};
+        }
+        return std::nullopt;
+    }
+
+    // Without a map to trust, blocks are found by their names: entry 0 is the
+    // mention in the map's table, entry 1 the block itself. A file with neither
+    // is not a trace.
     Blocks = std::move(directory);
+    for (std::string_view name : kBlockNames) {
+        const std::string key(name);
+        if (Blocks.at(key).size() < 2)
+            continue;
+        BlockSpan span;
+        span.header = Blocks.at(key)[1];
+        span.body = span.header + static_cast<std::int64_t>(name.size()) + 1;
+        std::string next = GetNext(key);
+        // The last recognised block runs to the end of the file.
+        span.end = next.empty() ? static_cast<std::int64_t>(Content.size()) : Blocks.at(next)[1];
+        BlockSpans[key] = span;
+    }
+    if (BlockSpans.empty()) {
+        Blocks.clear();
+        return FileName + " is not a trace file: it has no block map and no known block";
+    }
+    warn("block map not used (" + std::get<std::string>(map) + "): blocks are found by their names");
     return std::nullopt;
 }
 
@@ -76,32 +117,32 @@ std::string OtdrRawData::GetNext(const std::string& name) const
 
 bool OtdrRawData::isPresent(const std::string& name) const
 {
-    auto it = Blocks.find(name);
-    return it != Blocks.end() && it->second.size() >= 2;
+    return BlockSpans.contains(name);
 }
 
 std::optional<BlockSpan> OtdrRawData::blockSpan(const std::string& name) const
 {
-    if (!isPresent(name))
+    auto it = BlockSpans.find(name);
+    if (it == BlockSpans.end())
         return std::nullopt;
-    BlockSpan span;
-    span.header = Blocks.at(name)[1];
-    std::string next = GetNext(name);
-    // The last recognised block runs to the end of the file.
-    span.end = next.empty() ? static_cast<std::int64_t>(Content.size()) : Blocks.at(next)[1];
-    return span;
+    return it->second;
 }
 
 void OtdrRawData::getBellCoreVersion()
 {
-    auto it = Blocks.find("Map");
-    if (it == Blocks.end() || it->second.empty()) {
-        warn("Map section is missing");
-        return;
-    }
-    // The revision follows "Map" and its terminating zero byte.
     HexBody file(HexContent);
-    std::int64_t revision = file.value(it->second[0] + 4, 2);
+    std::int64_t revision = 0;
+    if (BlocksFromMap) {
+        // Revision 1 starts with the number; revision 2 puts "Map" and its zero byte before it.
+        revision = file.value(RevisionOne ? 0 : 4, 2);
+    } else {
+        auto it = Blocks.find("Map");
+        if (it == Blocks.end() || it->second.empty()) {
+            warn("Map section is missing");
+            return;
+        }
+        revision = file.value(it->second[0] + 4, 2);
+    }
     if (file.truncated())
         warn("Map section is truncated");
     BellCoreVersion = static_cast<double>(revision) / 100;

@@ -20,6 +20,25 @@ std::string u16Text(std::string_view twoBytes)
     return std::to_string(parsHexValue(toHex(twoBytes)));
 }
 
+// Which zero-separated part holds which field. Parts 13 and 14 (revision 1: 9 and
+// 10) are the operator and the comment when the user offset fields after the build
+// condition are all zero bytes (8 in revision 2, 4 in revision 1); other values
+// there shift them.
+struct GenParts {
+    std::size_t languageAndCable; // language code (2 bytes), then the cable id
+    std::size_t fiberId;
+    std::size_t fiberAndLocationA; // [fibre type (u16, revision 2 only)], nominal wavelength (u16, nm), location A
+    std::size_t locationB;
+    std::size_t cableCode;
+    std::size_t buildCondition;
+    std::size_t operatorName;
+    std::size_t comment;
+    bool hasFiberType; // revision 1 stores no fibre type
+};
+
+constexpr GenParts kGenPartsRevision2{0, 1, 2, 3, 4, 5, 13, 14, true};
+constexpr GenParts kGenPartsRevision1{0, 1, 2, 3, 4, 5, 9, 10, false};
+
 } // namespace
 
 void OtdrRawData::getSupParams()
@@ -48,34 +67,35 @@ void OtdrRawData::getGenParams()
         return;
     }
     auto parts = bodyParts(textBody(*this, *span));
+    const GenParts& at = RevisionOne ? kGenPartsRevision1 : kGenPartsRevision2;
     GenParam& g = GeneralParams;
     bool truncated = false;
 
-    // Part 0: the two-character language code, then the cable id.
-    std::string head = extractData(parts, 0);
+    std::string head = extractData(parts, at.languageAndCable);
     if (head.size() < 2)
         truncated = true;
     g.Lang = head.substr(0, 2);
     g.CableID = head.size() > 2 ? head.substr(2) : std::string();
 
-    g.FiberID = extractData(parts, 1);
+    g.FiberID = extractData(parts, at.fiberId);
 
-    // Part 2: fibre type (2 bytes) and nominal wavelength (2 bytes), then the originating location.
-    std::string fibre = extractData(parts, 2);
-    if (fibre.size() >= 2)
+    std::string fibre = extractData(parts, at.fiberAndLocationA);
+    const std::size_t wavelengthAt = at.hasFiberType ? 2 : 0;
+    const std::size_t locationAt = wavelengthAt + 2;
+    if (at.hasFiberType && fibre.size() >= 2)
         g.FiberType = "G." + u16Text(std::string_view(fibre).substr(0, 2));
-    if (fibre.size() >= 4) {
-        g.OTDRWavelength = u16Text(std::string_view(fibre).substr(2, 2));
-        g.LocationA = fibre.substr(4);
+    if (fibre.size() >= locationAt) {
+        g.OTDRWavelength = u16Text(std::string_view(fibre).substr(wavelengthAt, 2));
+        g.LocationA = fibre.substr(locationAt);
     } else {
         truncated = true;
     }
 
-    g.LocationB = extractData(parts, 3);
-    g.CableCode = extractData(parts, 4);
-    g.BuildCondition = extractData(parts, 5);
-    g.Operator = extractData(parts, 13);
-    g.Comment = extractData(parts, 14);
+    g.LocationB = extractData(parts, at.locationB);
+    g.CableCode = extractData(parts, at.cableCode);
+    g.BuildCondition = extractData(parts, at.buildCondition);
+    g.Operator = extractData(parts, at.operatorName);
+    g.Comment = extractData(parts, at.comment);
 
     if (truncated)
         warn("GenParams section is truncated");

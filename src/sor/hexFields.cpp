@@ -140,6 +140,11 @@ std::int64_t HexBody::signedValue(std::int64_t byteOffset)
     return parseHexValueSigned(hex_.substr(static_cast<std::size_t>(2 * byteOffset), 4));
 }
 
+std::int64_t HexBody::signed32(std::int64_t byteOffset)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value(byteOffset, 4)));
+}
+
 std::string HexBody::bytes(std::int64_t byteOffset, std::int64_t width)
 {
     if (!fits(byteOffset, width)) {
@@ -147,6 +152,15 @@ std::string HexBody::bytes(std::int64_t byteOffset, std::int64_t width)
         return {};
     }
     return fromHex(hex_.substr(static_cast<std::size_t>(2 * byteOffset), static_cast<std::size_t>(2 * width)));
+}
+
+std::string cappedHex(std::string_view hex)
+{
+    constexpr std::size_t kShownHex = 256;
+    if (hex.size() <= kShownHex)
+        return std::string(hex);
+    return std::string(hex.substr(0, kShownHex)) + "\xe2\x80\xa6 (" // "…" in UTF-8
+           + std::to_string(hex.size() / 2) + " bytes)";
 }
 
 std::string_view clampedCut(std::string_view text, std::int64_t from, std::int64_t to)

@@ -31,6 +31,8 @@ public:
     std::int64_t u16(std::int64_t byteOffset);
     // Two bytes at `byteOffset` as a signed 16-bit little-endian value.
     std::int64_t signedValue(std::int64_t byteOffset);
+    // Four bytes at `byteOffset` as a signed 32-bit little-endian value.
+    std::int64_t signed32(std::int64_t byteOffset);
     // `width` raw bytes at `byteOffset`.
     std::string bytes(std::int64_t byteOffset, std::int64_t width);
 
@@ -42,6 +44,10 @@ private:
     std::string_view hex_;
     bool truncated_ = false;
 };
+
+// A block's hex text for a diagnostic line: at most the first 256 hex characters,
+// then "… (N bytes)" with the whole length, so that one line stays readable.
+std::string cappedHex(std::string_view hex);
 
 // Cuts [from, to) out of `text`, clamped to its size; empty when from >= to.
 std::string_view clampedCut(std::string_view text, std::int64_t from, std::int64_t to);

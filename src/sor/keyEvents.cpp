@@ -1,17 +1,89 @@
-// "KeyEvents": the events the instrument's analysis found, the total loss, and
-// the fibre length from the end-of-fibre event.
+// "KeyEvents": the events the instrument's analysis found, the total loss and
+// return loss of its summary, and the fibre length from the end-of-fibre event.
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
 #include "sor/units.h"
 
 #include <cmath>
+#include <limits>
 
 namespace sor {
 
 namespace {
 
-constexpr std::int64_t kFixedFieldsHex = 84; // 42 bytes of fixed fields per event
-constexpr std::int64_t kSummaryHex = 46;     // 22-byte summary and the last comment's zero byte
+// The block's fields: a u16 event count, the events back to back (fixed fields,
+// then a zero-terminated comment), then the summary. Some writers leave stale
+// bytes after the summary inside the block.
+constexpr std::int64_t kEventCountBytes = 2;
+
+// Fields of one event, by byte offset from its start.
+struct EventLayout {
+    static constexpr std::int64_t number = 0;       // u16, the stored label; not always 1..n
+    static constexpr std::int64_t travelTime = 2;   // u32, one-way, 100 ps; 2^31 and above: unknown
+    static constexpr std::int64_t slope = 6;        // u16, 0.001 dB/km, of the fibre leading in
+    static constexpr std::int64_t spliceLoss = 8;   // i16, 0.001 dB
+    static constexpr std::int64_t reflectance = 10; // i32, 0.001 dB
+    static constexpr std::int64_t type = 14;        // char[8]
+    static constexpr std::int64_t typeBytes = 8;
+    static constexpr std::int64_t marker(int i) { return 22 + 4 * i; } // u32, 100 ps, revision 2 only
+    static constexpr std::int64_t fixedBytesRevision2 = 42;            // the comment follows
+    static constexpr std::int64_t fixedBytesRevision1 = 22;            // no markers
+    static constexpr std::int64_t commentBytesKept = 9;                // what the record keeps of a comment at most
+};
+
+// The summary after the last event.
+struct SummaryLayout {
+    static constexpr std::int64_t totalLoss = 0; // i32, 0.001 dB, end to end
+    static constexpr std::int64_t orl = 12;      // u16, 0.001 dB, optical return loss
+    static constexpr std::int64_t bytes = 22;
+};
+
+// Travel times from here on mean "unknown" (a user-added event without a place).
+constexpr std::int64_t kUnknownTravelTime = 1LL << 31;
+// Stored reflectances that mean "no reflectance".
+constexpr std::int64_t kNoReflectance[] = {-2147483647LL - 1, -2147483647LL};
+
+struct EventCut {
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans; // hex offsets into the body, in file order
+    std::optional<std::int64_t> summary;                      // byte offset of the summary
+};
+
+// The events walked by their structure: fixed fields, comment up to its zero byte,
+// and after the last one the summary, all inside `bytes`. The spans are what the
+// search finds in a clean block: an event runs to the end of its comment's zero
+// byte, the last one to just before it.
+std::optional<EventCut> walkEvents(std::string_view bytes, std::string_view hex, std::int64_t fixedBytes)
+{
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    HexBody fields(hex);
+    const std::int64_t count = fields.value(0, kEventCountBytes);
+    if (fields.truncated())
+        return std::nullopt;
+    EventCut cut;
+    std::int64_t at = kEventCountBytes;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (fixedBytes > size - at)
+            return std::nullopt;
+        const std::size_t zero = bytes.find('\0', static_cast<std::size_t>(at + fixedBytes));
+        if (zero == std::string_view::npos)
+            return std::nullopt;
+        const auto end = static_cast<std::int64_t>(zero);
+        cut.spans.emplace_back(2 * at, 2 * (i + 1 == count ? end : end + 1));
+        at = end + 1;
+    }
+    if (SummaryLayout::bytes > size - at)
+        return std::nullopt;
+    cut.summary = at;
+    return cut;
+}
+
+// Without a structure that fits, the summary is taken as the block's last bytes.
+std::optional<std::int64_t> trailingSummary(std::int64_t size)
+{
+    if (size < kEventCountBytes + SummaryLayout::bytes)
+        return std::nullopt;
+    return size - SummaryLayout::bytes;
+}
 
 double round3(double x)
 {
@@ -28,6 +100,8 @@ std::string eventNumberText(std::int64_t number)
 // Position in scaled distance, moved to the nearest sample (an exact half goes up).
 double eventPosition(std::int64_t travel, const FixInfo& fixed)
 {
+    if (travel >= kUnknownTravelTime)
+        return std::numeric_limits<double>::quiet_NaN();
     double loc = 0.0001 * static_cast<double>(travel) * fixed.FiberSpeed; // travel time in 0.1 ns
     if (std::isnan(loc))
         return 0; // no fibre speed (group index 0) and no travel time
@@ -45,24 +119,35 @@ double eventPosition(std::int64_t travel, const FixInfo& fixed)
     return round3(loc);
 }
 
+double reflectanceDb(std::int64_t stored)
+{
+    for (std::int64_t none : kNoReflectance)
+        if (stored == none)
+            return 0;
+    return stored == 0 ? 0 : static_cast<double>(stored) * 0.001;
+}
+
 } // namespace
 
 std::optional<std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>>
-OtdrRawData::mapKeyEvents(std::string_view body) const
+OtdrRawData::mapKeyEvents(std::string_view body, std::int64_t fixedBytes) const
 {
     const auto L = static_cast<std::int64_t>(body.size());
+    const std::int64_t fixedHex = 2 * fixedBytes;
+    // The last event stops before the summary and the zero byte of its comment.
+    const std::int64_t summaryHex = 2 * (SummaryLayout::bytes + 1);
     HexBody fields(body);
-    const std::int64_t count = fields.value(0, 2);
+    const std::int64_t count = fields.value(0, kEventCountBytes);
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> spans;
-    std::int64_t start = 4;
+    std::int64_t start = 2 * kEventCountBytes;
     for (std::int64_t i = 1; i <= count; ++i) {
         if (i == count) {
-            spans[i] = {start, L - kSummaryHex};
+            spans[i] = {start, L - summaryHex};
             break;
         }
         // The next event starts with its number, on a byte boundary, past this event's fixed fields.
         std::string next = eventNumberText(i + 1);
-        auto from = static_cast<std::size_t>(start + kFixedFieldsHex);
+        auto from = static_cast<std::size_t>(start + fixedHex);
         std::size_t end = std::string_view::npos;
         while (from < body.size()) {
             std::size_t hit = body.find(next, from);
@@ -73,7 +158,7 @@ OtdrRawData::mapKeyEvents(std::string_view body) const
             from = hit + 1;
         }
         if (end == std::string_view::npos) {
-            note("pattern not found: " + std::string(body));
+            note("pattern not found: " + cappedHex(body));
             return std::nullopt;
         }
         spans[i] = {start, static_cast<std::int64_t>(end)};
@@ -90,42 +175,55 @@ void OtdrRawData::getKeyEvents()
         warn("KeyEvents section is missing");
         return;
     }
+    const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
     std::string_view body = hexBody(*this, *span);
-    auto spans = mapKeyEvents(body);
-    if (!spans)
-        return;
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    if (auto cut = walkEvents(textBody(*this, *span), body, fixedBytes)) {
+        spans = std::move(cut->spans);
+    } else {
+        warn("KeyEvents events do not fit the block: they are cut by searching for their numbers");
+        auto found = mapKeyEvents(body, fixedBytes);
+        if (!found)
+            return;
+        for (const auto& [index, range] : *found)
+            spans.push_back(range);
+    }
 
     bool malformed = false;
-    for (const auto& [index, range] : *spans) {
+    for (const auto& range : spans) {
         std::string_view text = clampedCut(body, range.first, range.second);
         // A last event that ends before it starts (or before its number) is not an event.
         if (range.second < range.first + 4) {
             malformed = true;
             continue;
         }
+        using E = EventLayout;
         HexBody e(text);
         OTDREvent ev;
-        ev.EventNumber = e.value(0, 2);
-        ev.EventLocM = eventPosition(e.value(2, 4), FixedParams);
-        ev.Slope = static_cast<double>(e.value(6, 2)) * 0.001;
-        ev.SpliceLoss = static_cast<double>(e.signedValue(8)) / 1000;
-        std::int64_t reflection = e.value(10, 4);
-        // Every non-zero stored reflectance is a negative 32-bit quantity in 0.001 dB.
-        ev.RefLoss = reflection == 0 ? 0 : static_cast<double>(reflection - 4294967296LL) * 0.001;
-        ev.EventType = e.bytes(14, 8);
-        ev.EndOfPreviousEvent = e.value(22, 4);
-        ev.BegOfCurrentEvent = e.value(26, 4);
-        ev.EndOfCurrentEvent = e.value(30, 4);
-        ev.BegOfNextEvent = e.value(34, 4);
-        ev.PeakCurrentEvent = e.value(38, 4);
+        ev.EventNumber = e.value(E::number, 2);
+        ev.EventLocM = eventPosition(e.value(E::travelTime, 4), FixedParams);
+        ev.Slope = static_cast<double>(e.value(E::slope, 2)) * 0.001;
+        ev.SpliceLoss = static_cast<double>(e.signedValue(E::spliceLoss)) / 1000;
+        ev.RefLoss = reflectanceDb(e.signed32(E::reflectance));
+        ev.EventType = e.bytes(E::type, E::typeBytes);
+        if (!RevisionOne) {
+            ev.EndOfPreviousEvent = e.value(E::marker(0), 4);
+            ev.BegOfCurrentEvent = e.value(E::marker(1), 4);
+            ev.EndOfCurrentEvent = e.value(E::marker(2), 4);
+            ev.BegOfNextEvent = e.value(E::marker(3), 4);
+            ev.PeakCurrentEvent = e.value(E::marker(4), 4);
+        }
         if (e.truncated())
             malformed = true;
 
-        // The comment: at most 9 bytes after the fixed fields, its zero byte kept when inside.
+        // The comment: at most 9 bytes after the fixed fields, its zero byte kept
+        // when inside; one that leaves at most 2 bytes after them is not kept.
         const auto n = static_cast<std::int64_t>(text.size());
-        if (n > 88)
-            ev.Comment = fromHex(text.substr(
-                kFixedFieldsHex, static_cast<std::size_t>(std::min<std::int64_t>(n, 102) - kFixedFieldsHex)));
+        const std::int64_t commentHex = 2 * fixedBytes;
+        const std::int64_t keptHex = commentHex + 2 * E::commentBytesKept;
+        if (n > commentHex + 4)
+            ev.Comment = fromHex(text.substr(static_cast<std::size_t>(commentHex),
+                                             static_cast<std::size_t>(std::min(n, keptHex) - commentHex)));
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)
@@ -134,16 +232,20 @@ void OtdrRawData::getKeyEvents()
 
 void OtdrRawData::getTotalLoss()
 {
-    auto it = Blocks.find("WaveMTSParams");
-    if (it == Blocks.end() || it->second.size() < 2) {
-        TotalLoss = 0;
+    TotalLoss = 0;
+    ORL = 0;
+    auto span = blockSpan("KeyEvents");
+    if (!span)
         return;
-    }
-    // The end-to-end loss opens the key-events summary, 22 bytes before the
-    // block when the key events come right before it.
-    std::int64_t header = it->second[1];
-    HexBody file(HexContent);
-    TotalLoss = static_cast<double>(file.value(header - 22, 4)) * 0.001;
+    const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
+    const std::string_view bytes = textBody(*this, *span);
+    auto cut = walkEvents(bytes, hexBody(*this, *span), fixedBytes);
+    auto summary = cut ? cut->summary : trailingSummary(static_cast<std::int64_t>(bytes.size()));
+    if (!summary)
+        return;
+    HexBody s(hexBody(*this, *span, *summary));
+    TotalLoss = static_cast<double>(s.signed32(SummaryLayout::totalLoss)) * 0.001;
+    ORL = static_cast<double>(s.value(SummaryLayout::orl, 2)) * 0.001;
 }
 
 void OtdrRawData::getFiberLength()

@@ -1,4 +1,5 @@
-// The decoded trace record of one ".sor" file (revision-2 block layout).
+// The decoded trace record of one ".sor" file (revision-2 block layout, and the
+// older revision-1 layout without block names).
 //
 // Distances in the record (resolutions, ranges, data-point x values, event
 // positions, fibre length) are "scaled distance": 100000 times the distance in
@@ -108,10 +109,14 @@ inline constexpr std::string_view kBlockNames[] = {
     "Cksum",
 };
 
-// A block's extent in the file, in byte offsets: [header, end).
+// A block's extent in the file, in byte offsets: [header, end). From the map, a
+// block ends where its listed size says; found by its name (when the map cannot
+// be trusted), it ends where the next recognised block's name starts, or at the
+// file's end.
 struct BlockSpan {
-    std::int64_t header = 0; // where the block's name starts
-    std::int64_t end = 0;    // where the next recognised block's name starts, or the file's end
+    std::int64_t header = 0; // where the block starts: its name in revision 2
+    std::int64_t body = 0;   // where its fields start: past the name and its zero byte (revision 1 has no name)
+    std::int64_t end = 0;
 };
 
 struct OtdrRawData {
@@ -120,17 +125,24 @@ struct OtdrRawData {
     std::string HexContent;                                  // the file as lowercase hex, two characters per byte
     std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
     FixInfo FixedParams;
-    double TotalLoss = 0;   // dB
+    double TotalLoss = 0;   // dB, from the key-events summary
+    double ORL = 0;         // optical return loss, dB, from the key-events summary
     double FiberLength = 0; // scaled distance of the end-of-fibre event, 0 when there is none
     GenParam GeneralParams;
     SupParam SupplierParams;
     std::map<std::int64_t, OTDREvent> Events;          // by event number
     double BellCoreVersion = 0;                        // format revision / 100
+    bool RevisionOne = false;                          // the blocks have the revision-1 layouts
+    bool BlocksFromMap = false;                        // BlockSpans follow the map, not a search for names
+    std::map<std::string, BlockSpan> BlockSpans;       // each present recognised block, as the decoders read it
+    std::optional<bool> ChecksumOk;                    // stored checksum matches; nullopt when the file stores none
     std::vector<std::pair<double, double>> DataPoints; // (scaled distance, level in dB)
     std::string MiscField1;
     std::string MiscField2;
 
-    // Builds Blocks; fails when the file has fewer than two "Cksum" occurrences.
+    // Builds Blocks (every occurrence of each name) and BlockSpans: from the map
+    // when it agrees with the file, else from the names. Fails only when the file
+    // has neither a usable map nor any recognised block name.
     std::optional<std::string> GetOrder();
     // The block that follows `name` in the file, or "" when none does.
     std::string GetNext(const std::string& name) const;
@@ -149,13 +161,16 @@ struct OtdrRawData {
     void getSystemParams();
     void getAnalysisParams();
     void getAcqParam();
+    void getChecksum();
 
-    // Event index (1..C) -> (start, end) hex offsets into `body`; nullopt when a boundary is missing.
+    // Event index (1..C) -> (start, end) hex offsets into `body`, found by searching
+    // for each next event number past `fixedBytes` of fixed fields; nullopt when a
+    // boundary is missing. The fallback when the events do not fit their structure.
     std::optional<std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>>
-    mapKeyEvents(std::string_view body) const;
+    mapKeyEvents(std::string_view body, std::int64_t fixedBytes = 42) const;
 
     // Helpers shared by the decoders.
-    bool isPresent(const std::string& name) const; // two or more occurrences
+    bool isPresent(const std::string& name) const; // listed in BlockSpans
     std::optional<BlockSpan> blockSpan(const std::string& name) const;
 };
 

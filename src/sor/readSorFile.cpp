@@ -92,6 +92,7 @@ SorResult DecodeSor(std::string bytes, const std::string& fileName)
     d.getSystemParams();
     d.getAnalysisParams();
     d.getAcqParam();
+    d.getChecksum();
     return result;
 }
 

@@ -149,17 +149,17 @@ TEST_F(WindowFixture, OpeningTheDemoFillsTheFormPlotAndRowsAndKeepsTheUsersTexts
 
 TEST_F(WindowFixture, FailedOpenShowsTheReadersErrorAndChangesNothing)
 {
-    const QString noChecksum = writeFile(
-        "broken.sor", sortest::SorBuilder().add("GenParams", sortest::genParamsBody({})).withoutChecksum().build());
+    // Not a trace at all: a missing checksum alone no longer refuses a file.
+    const QString notATrace = writeFile("broken.sor", "neither a block map nor any block name");
     const QString missing = dir.filePath("missing.sor");
     const QString folder = dir.filePath("folder.sor");
     ASSERT_TRUE(QDir().mkpath(folder));
 
     // Before any trace: the report stays disabled.
-    open(noChecksum);
+    open(notATrace);
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].title, "Failed reading files");
-    EXPECT_EQ(script.messages[0].message, noChecksum + " file has no checksum");
+    EXPECT_EQ(script.messages[0].message, notATrace + " is not a trace file: it has no block map and no known block");
     EXPECT_FALSE(button("generateButton")->isEnabled());
     EXPECT_TRUE(plot().isNull());
 
@@ -168,7 +168,7 @@ TEST_F(WindowFixture, FailedOpenShowsTheReadersErrorAndChangesNothing)
     entry("wavelengthEntry")->setText("1310"); // an edit after opening stays too
     tabs()->setCurrentIndex(2);
     const Shown before = shown();
-    for (const QString& path : {noChecksum, missing, folder}) {
+    for (const QString& path : {notATrace, missing, folder}) {
         SCOPED_TRACE(path.toStdString());
         script.messages.clear();
         open(path);
@@ -212,6 +212,7 @@ TEST_F(WindowFixture, ReportTakesTheEditedFormAndReplacesAnEarlierFile)
         EXPECT_TRUE(text.contains(title)) << text.toStdString();
         EXPECT_TRUE(text.contains("Cabinet 14 Hillside"));
         EXPECT_TRUE(text.contains("2024-03-01")) << text.toStdString();
+        EXPECT_TRUE(text.contains("2.43 dB")) << "the demo's total loss, as tracelume-cli report shows it";
     }
     EXPECT_FALSE(pdfText(path).contains("First Acceptance"));
 }

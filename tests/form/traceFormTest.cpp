@@ -19,6 +19,7 @@ sor::OtdrRawData record()
     r.FixedParams.PulseWidth = {30, 100};
     r.FixedParams.Range = {7.5 * 100000, 1e9};
     r.FixedParams.DateTime = 1700000000;
+    r.TotalLoss = 3.034;
     return r;
 }
 
@@ -36,6 +37,7 @@ TEST(TraceForm, TheEightValues)
     EXPECT_EQ(v.locationEnd, "Bonn");
     EXPECT_EQ(v.fiberLength, "7.50");
     EXPECT_EQ(v.recordTime, "2023/11/14 22:13");
+    EXPECT_EQ(v.totalLoss, "3.03 dB");
 
     // Without fixed parameters the fields that need them stay empty.
     sor::OtdrRawData bare;
@@ -45,6 +47,18 @@ TEST(TraceForm, TheEightValues)
     EXPECT_EQ(b.recordTime, "");
     EXPECT_EQ(b.ior, "0.000000");
     EXPECT_EQ(b.fiberType, "Reserved/Other (  )");
+    EXPECT_EQ(b.totalLoss, ""); // a summary without a total loss stores 0
+}
+
+TEST(TraceForm, TotalLossReachesTheReportTexts)
+{
+    form::FormTexts texts;
+    texts.project = "kept";
+    form::applyTraceValues(texts, form::formValuesFromTrace(record()));
+    const report::ReportTexts t = form::reportTexts(texts);
+    EXPECT_EQ(t.totalLoss, "3.03 dB");
+    EXPECT_EQ(t.project, "kept");
+    EXPECT_EQ(t.wavelength, "1550");
 }
 
 TEST(TraceForm, EventRowsAreSortedByNumber)

@@ -51,3 +51,27 @@ TEST(TraceJson, LocalTimeCarriesItsOffset)
     const testsupport::ScopedTimeZone utc("UTC");
     EXPECT_EQ(json::localIsoTime(0), "1970-01-01T00:00:00+00:00");
 }
+
+TEST(TraceJson, SpansChecksumAndUnknownPositions)
+{
+    sor::OtdrRawData r;
+    r.BlockSpans["KeyEvents"] = {408, 418, 574};
+    r.BlockSpans["Map"] = {0, 4, 170};
+    r.ORL = 24.516;
+    sor::OTDREvent e;
+    e.EventNumber = 2;
+    e.EventLocM = NAN; // an event whose time is unknown
+    r.Events[2] = e;
+    const struct {
+        std::optional<bool> ok;
+        const char* text;
+    } cases[] = {{true, "\"ChecksumOk\":true"}, {false, "\"ChecksumOk\":false"}, {std::nullopt, "\"ChecksumOk\":null"}};
+    for (const auto& c : cases) {
+        r.ChecksumOk = c.ok;
+        const std::string doc = json::traceJson(r);
+        EXPECT_NE(doc.find(c.text), std::string::npos) << doc;
+        EXPECT_NE(doc.find("\"BlockSpans\":{\"KeyEvents\":[408,574],\"Map\":[0,170]}"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("\"ORL\":24.516"), std::string::npos) << doc;
+        EXPECT_NE(doc.find("\"EventLocM\":null"), std::string::npos) << doc;
+    }
+}

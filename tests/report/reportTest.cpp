@@ -164,6 +164,21 @@ TEST(Report, FortyEventsContinueOnASecondPage)
     }
 }
 
+TEST(Report, LossShowsTheTotalLossText)
+{
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("loss.pdf");
+    report::ReportTexts texts;
+    texts.totalLoss = "3.03 dB";
+    ASSERT_EQ(report::RenderPDF(path, texts, QImage(), {}, QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC)),
+              std::nullopt);
+    const auto words = pdftest::wordsOf(path);
+    const Word label = wordOrFail(words, "Loss:");
+    const Word value = wordOrFail(words, "3.03");
+    EXPECT_GT(value.yMin, label.yMin) << "the value sits in the box under its label";
+    EXPECT_NEAR(value.xMin, label.xMin, 3);
+}
+
 TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
 {
     REQUIRE_POPPLER();
@@ -173,8 +188,10 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
         std::nullopt);
     const auto text = pdftest::runTool("pdftotext -layout '" + path + "' -").value_or("");
     for (const char* expected : {"Project:", "Remarks:", "No.", "Reflection loss [dB]", "Laser Wavelength:", "nm",
-                                 "Link Length:", "not implemented", "0001-01-01", "00:00"})
+                                 "Link Length:", "Loss:", "0001-01-01", "00:00"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    // The loss box once said "not implemented"; without a total loss it is empty.
+    EXPECT_EQ(text.find("not implemented"), std::string::npos);
     const auto words = pdftest::wordsOf(path);
     const Word project = wordOrFail(words, "Project:");
     EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);

@@ -10,9 +10,9 @@ using Points = std::vector<std::pair<double, double>>;
 
 // Decodes `samples` with the given sample counts and resolutions set directly.
 Points pointsFor(const std::vector<std::uint16_t>& samples, std::vector<std::int64_t> counts,
-                 std::vector<double> resolutions, std::string* log = nullptr)
+                 std::vector<double> resolutions, std::string* log = nullptr, std::uint16_t scaleFactor = 1000)
 {
-    Decoded d = decode(SorBuilder().add("DataPts", dataPtsBody(samples)).build());
+    Decoded d = decode(SorBuilder().add("DataPts", dataPtsBody(samples, scaleFactor)).build());
     sor::OtdrRawData r = d.result.record;
     r.FixedParams.SampleQTY = std::move(counts);
     r.FixedParams.Resolution = std::move(resolutions);
@@ -41,7 +41,13 @@ TEST(DataPoints, Cases)
         {"levels and steps", {0, 1000, 30000}, {3}, {10.5}, {{0, 0}, {10.5, -1}, {21, -30}}},
         {"two pulse widths", {1, 2, 3, 4}, {2, 2}, {1, 3}, {{0, -0.001}, {1, -0.002}, {2, -0.003}, {5, -0.004}}},
         {"x rounded to 3 decimals", {0, 0, 0, 0, 0}, {5}, {4e-4}, {{0, 0}, {0, 0}, {0.001, 0}, {0.001, 0}, {0.002, 0}}},
-        {"fewer announced than stored", {1, 2, 3}, {2}, {1}, {{0, -0.001}, {1, -0.002}}},
+        // The block's own header counts 3: the third sample is kept (it once was dropped).
+        {"fewer announced than stored", {1, 2, 3}, {2}, {1}, {{0, -0.001}, {1, -0.002}, {2, -0.003}}},
+        {"more stored, two pulse widths",
+         {1, 2, 3, 4},
+         {1, 1},
+         {1, 3},
+         {{0, -0.001}, {1, -0.002}, {4, -0.003}, {7, -0.004}}},
         {"no fixed parameters", {1, 2, 3}, {}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -51,6 +57,25 @@ TEST(DataPoints, Cases)
             EXPECT_DOUBLE_EQ(got[i].first, c.expected[i].first) << c.name << " x" << i;
             EXPECT_DOUBLE_EQ(got[i].second, c.expected[i].second) << c.name << " y" << i;
         }
+    }
+}
+
+TEST(DataPoints, LevelsUseTheBlocksScaleFactor)
+{
+    const struct {
+        std::uint16_t factor;
+        double levels[2]; // of the stored 10000 and 3333, rounded to 0.001 dB after scaling
+    } cases[] = {
+        {1000, {-10.0, -3.333}}, // 1.0: the stored values as they are
+        {0, {-10.0, -3.333}},    // no factor: read as stored
+        {1470, {-14.7, -4.9}},
+        {2000, {-20.0, -6.666}},
+    };
+    for (const auto& c : cases) {
+        Points got = pointsFor({10000, 3333}, {2}, {1}, nullptr, c.factor);
+        ASSERT_EQ(got.size(), 2u) << c.factor;
+        EXPECT_DOUBLE_EQ(got[0].second, c.levels[0]) << c.factor;
+        EXPECT_DOUBLE_EQ(got[1].second, c.levels[1]) << c.factor;
     }
 }
 

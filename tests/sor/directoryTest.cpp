@@ -5,23 +5,45 @@
 
 using namespace sortest;
 
-TEST(Directory, FilesWithoutTwoChecksumNamesAreRejected)
+// Files that are not traces at all are still refused before any decoder runs. A
+// missing checksum alone no longer refuses a file (it was the only test once), so
+// the message names what is really missing.
+TEST(Directory, FilesWithoutMapOrKnownBlockAreRejected)
 {
     const struct {
         const char* name;
         std::string bytes;
     } cases[] = {
         {"empty file", ""},
-        {"no checksum block", SorBuilder().add("GenParams", genParamsBody({})).withoutChecksum().build()},
-        {"name only once", SorBuilder().add("SupParams", supParamsBody({{"Cksum"}})).withoutChecksum().build()},
+        {"plain text", "This is not a trace file, only some text.\n"},
+        {"checksum name only once", "Map Cksum FxdParams"},
     };
     for (const auto& c : cases) {
         Decoded d = decode(c.bytes, "/data/a.sor");
         ASSERT_TRUE(d.result.error) << c.name;
-        EXPECT_EQ(*d.result.error, "/data/a.sor file has no checksum") << c.name;
+        EXPECT_EQ(*d.result.error, "/data/a.sor is not a trace file: it has no block map and no known block") << c.name;
         EXPECT_TRUE(d.result.record.Blocks.empty()) << c.name;
         EXPECT_EQ(d.result.record.Content, c.bytes);
         EXPECT_TRUE(d.log.empty()) << "no decoder runs: " << d.log;
+    }
+}
+
+TEST(Directory, AMissingChecksumDoesNotRefuseAReadableFile)
+{
+    // These two files were refused for their missing checksum block; both have a
+    // map that agrees with them, so they open and say what is missing.
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"no checksum block", SorBuilder().add("GenParams", genParamsBody({})).withoutChecksum().build()},
+        {"name only in a text", SorBuilder().add("SupParams", supParamsBody({{"Cksum"}})).withoutChecksum().build()},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode(c.bytes, "/data/a.sor");
+        ASSERT_FALSE(d.result.error) << c.name;
+        EXPECT_FALSE(d.result.record.ChecksumOk) << c.name;
+        EXPECT_TRUE(contains(d.log, "no checksum block\n")) << c.name << d.log;
     }
 }
 
@@ -35,20 +57,31 @@ TEST(Directory, TwoChecksumNamesAnywhereAreEnough)
     EXPECT_EQ(d.result.record.Blocks.at("Cksum").size(), 2u);
 }
 
-TEST(Directory, ListsEveryOccurrenceAndTakesEntryOneAsTheHeader)
+TEST(Directory, ListsEveryOccurrenceAndTakesEntryOneAsTheHeaderWithoutAMap)
 {
     // "FxdParams" also occurs inside the supplier texts, before its own header.
-    std::string bytes =
-        SorBuilder().add("SupParams", supParamsBody({{"x FxdParams y"}})).add("FxdParams", fxdParamsBody({})).build();
-    Decoded d = decode(bytes);
-    const auto& r = d.result.record;
+    FxdFields fxd;
+    fxd.groupIndex = 147000;
+    std::string good =
+        SorBuilder().add("SupParams", supParamsBody({{"x FxdParams y"}})).add("FxdParams", fxdParamsBody(fxd)).build();
+    auto header = static_cast<std::int64_t>(good.rfind("FxdParams"));
+
+    // With the map the stray name does not matter.
+    Decoded d = decode(good);
     ASSERT_FALSE(d.result.error);
-    auto fxd = r.Blocks.at("FxdParams");
-    ASSERT_EQ(fxd.size(), 3u); // map table, stray text, header
-    auto header = static_cast<std::int64_t>(bytes.rfind("FxdParams"));
-    EXPECT_EQ(fxd[2], header);
-    // Entry 1 is the stray text, so the block starts there: the decoder reads garbage,
-    // which is what the directory promises. It must not fail or read outside.
+    EXPECT_EQ(d.result.record.BlockSpans.at("FxdParams").header, header);
+    EXPECT_DOUBLE_EQ(d.result.record.FixedParams.IOR, 1.47);
+
+    // Without it, entry 1 is the stray text, so the block starts there: the decoder
+    // reads garbage, which is what the directory promises. It must not fail or read outside.
+    Decoded b = decode(withBrokenMap(good));
+    const auto& r = b.result.record;
+    ASSERT_FALSE(b.result.error);
+    auto offsets = r.Blocks.at("FxdParams");
+    ASSERT_EQ(offsets.size(), 3u); // map table, stray text, header
+    EXPECT_EQ(offsets[2], header);
+    EXPECT_EQ(r.BlockSpans.at("FxdParams").header, offsets[1]);
+    EXPECT_NE(r.FixedParams.IOR, 1.47);
     EXPECT_EQ(r.GetNext("SupParams"), "FxdParams");
     EXPECT_EQ(r.Blocks.at("Map"), std::vector<std::int64_t>{0});
     EXPECT_TRUE(r.Blocks.at("DataPts").empty());
@@ -56,13 +89,14 @@ TEST(Directory, ListsEveryOccurrenceAndTakesEntryOneAsTheHeader)
 
 TEST(Directory, NextBlockSkipsUnrecognisedNamesAndLastBlockRunsToTheEnd)
 {
-    std::string bytes = SorBuilder()
-                            .add("MiscParams", cstr("first") + cstr("second"))
-                            .add("VendorOwnBlock", cstr("third"))
-                            .add("SupParams", supParamsBody({{"Maker"}}))
-                            .withoutChecksum()
-                            .build() +
-                        "Cksum" + std::string(1, '\0') + "Cksum";
+    // Found by their names (the map is broken), blocks run to the next recognised name.
+    std::string bytes = withBrokenMap(SorBuilder()
+                                          .add("MiscParams", cstr("first") + cstr("second"))
+                                          .add("VendorOwnBlock", cstr("third"))
+                                          .add("SupParams", supParamsBody({{"Maker"}}))
+                                          .withoutChecksum()
+                                          .build() +
+                                      "Cksum" + std::string(1, '\0') + "Cksum");
     Decoded d = decode(bytes);
     const auto& r = d.result.record;
     ASSERT_FALSE(d.result.error);
@@ -74,6 +108,67 @@ TEST(Directory, NextBlockSkipsUnrecognisedNamesAndLastBlockRunsToTheEnd)
     EXPECT_EQ(last->end, static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(r.MiscField1, "first");
     EXPECT_EQ(r.MiscField2, "second");
+    EXPECT_EQ(r.BlockSpans.at("MiscParams").end, r.Blocks.at("SupParams")[1]);
+}
+
+TEST(Directory, BlockSpansFromTheMapOrFromTheNames)
+{
+    KeyEventFields ke;
+    ke.events = {EventFields{}};
+    ke.events[0].comment = "last";
+    const std::string keyEvents = keyEventsBody(ke);
+    auto build = [&](SorBuilder b) {
+        return b.add("FxdParams", fxdParamsBody({})).add("KeyEvents", keyEvents).add("DataPts", dataPtsBody({1, 2}));
+    };
+    const std::string clean = build(SorBuilder()).build();
+    // A vendor block and an empty LnkParams between the key events and the data points.
+    SorBuilder withVendor;
+    withVendor.add("FxdParams", fxdParamsBody({}))
+        .add("KeyEvents", keyEvents)
+        .add("NetTestTSI ", std::string(40, '\x02'))
+        .addEmpty("LnkParams")
+        .add("DataPts", dataPtsBody({1, 2}));
+    const std::string interleaved = withVendor.build();
+    // The name of a listed block missing at its offset.
+    std::string misplaced = clean;
+    misplaced[clean.rfind("DataPts")] = 'd';
+    // Sizes that run past the end of the file.
+    const std::string cut = clean.substr(0, clean.size() - 3);
+    // Junk after the last block, with a second "Cksum" in it.
+    const std::string junk = clean + "junk Cksum" + std::string(1, '\0') + "xx";
+
+    auto at = [](const std::string& bytes, const std::string& name) {
+        return static_cast<std::int64_t>(bytes.rfind(name));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fallback; // the one diagnostic when the names are used, "" when the map is
+        std::int64_t keyEventsEnd;
+    } cases[] = {
+        {"clean", clean, "", at(clean, "DataPts")},
+        {"vendor block and empty entry", interleaved, "", at(interleaved, "NetTestTSI ")},
+        {"junk after the last block", junk, "", at(junk, "DataPts")},
+        {"name not at its offset", misplaced,
+         "block map not used (DataPts is not at its listed offset " + std::to_string(at(misplaced, "dataPts")) + ")",
+         at(clean, "Cksum")},
+        {"sizes past the file's end", cut,
+         "block map not used (the listed block sizes run past the end of the file (Cksum))", at(clean, "DataPts")},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode(c.bytes);
+        const auto& r = d.result.record;
+        ASSERT_FALSE(d.result.error) << c.name;
+        EXPECT_EQ(r.BlocksFromMap, c.fallback.empty()) << c.name;
+        EXPECT_EQ(warningsStartingWith(d, "block map not used"), c.fallback.empty() ? 0 : 1) << c.name << d.log;
+        EXPECT_TRUE(c.fallback.empty() || contains(d.log, c.fallback + ": blocks are found by their names\n")) << d.log;
+        const sor::BlockSpan& span = r.BlockSpans.at("KeyEvents");
+        EXPECT_EQ(span.header, at(c.bytes, "KeyEvents")) << c.name;
+        EXPECT_EQ(span.body, span.header + 10) << c.name;
+        EXPECT_EQ(span.end, c.keyEventsEnd) << c.name;
+        ASSERT_EQ(r.Events.size(), 1u) << c.name;
+        EXPECT_EQ(r.Events.at(1).Comment, "last") << c.name;
+    }
 }
 
 TEST(Directory, UnknownNameInGetNextIsLogged)
@@ -119,4 +214,11 @@ TEST(VendorBlocks, DumpsAndMiscTexts)
     Decoded s = decode(single);
     EXPECT_EQ(s.result.record.MiscField1, "only");
     EXPECT_EQ(s.result.record.MiscField2, "");
+
+    // A long block shows its first 256 hex characters and its whole length.
+    Decoded big = decode(SorBuilder().add("SetupParams", std::string(300, '\x02')).build());
+    std::string shown = "7300"; // "s" and the zero byte after "SetupParam"
+    while (shown.size() < 256)
+        shown += "02";
+    EXPECT_TRUE(contains(big.log, "setupParams " + shown + "\xe2\x80\xa6 (302 bytes)\n")) << big.log;
 }

@@ -103,3 +103,31 @@ TEST(FixedParams, TruncatedBlockKeepsWhatFitsAndSaysSo)
     EXPECT_EQ(y.PulseWidthNo, 65535);
     EXPECT_TRUE(y.PulseWidth.empty());
 }
+
+TEST(FixedParams, WavelengthInWholeNmWhenCloseToTheNominalOne)
+{
+    const struct {
+        const char* name;
+        std::uint16_t nominal; // general parameters, whole nm; 0: no general parameters
+        std::uint16_t stored;  // fixed parameters
+        double actual;         // nm
+    } cases[] = {
+        {"0.1 nm", 1550, 15500, 1550},
+        {"0.1 nm, off the nominal", 1310, 13129, 1312.9},
+        {"whole nm", 1550, 1550, 1550},
+        {"whole nm, a few off", 1310, 1314, 1314},
+        {"too far to be whole nm", 1550, 1300, 130},
+        {"no general parameters", 0, 1550, 155},
+    };
+    for (const auto& c : cases) {
+        FxdFields f;
+        f.actualWavelength = c.stored;
+        GenFields g;
+        g.wavelength = c.nominal;
+        SorBuilder b;
+        if (c.nominal)
+            b.add("GenParams", genParamsBody(g));
+        Decoded d = decode(b.add("FxdParams", fxdParamsBody(f)).build());
+        EXPECT_DOUBLE_EQ(d.result.record.FixedParams.ActualWL, c.actual) << c.name;
+    }
+}

@@ -75,3 +75,10 @@ TEST(TextParts, SplitKeepsEmptyParts)
     EXPECT_EQ(parts[3], "");
     EXPECT_EQ(extractData(parts, 7), "");
 }
+
+TEST(HexFields, LongHexIsCappedForDiagnostics)
+{
+    EXPECT_EQ(cappedHex(""), "");
+    EXPECT_EQ(cappedHex(std::string(256, 'a')), std::string(256, 'a'));
+    EXPECT_EQ(cappedHex(std::string(258, 'a')), std::string(256, 'a') + "\xe2\x80\xa6 (129 bytes)");
+}

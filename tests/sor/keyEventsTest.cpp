@@ -85,11 +85,15 @@ TEST(KeyEvents, BoundarySearch)
     ASSERT_EQ(straddle.result.record.Events.size(), 2u);
     EXPECT_EQ(straddle.result.record.Events.at(2).Comment, "second");
 
-    // A comment holding the next number on the byte grid ends its event early.
-    Decoded early = decodeEvents({{ev(1, "\x02"), ev(2, "second")}});
+    // When the events do not fit their structure (here the summary is cut short),
+    // a comment holding the next number on the byte grid ends its event early.
+    std::string shortSummary = keyEventsBody({{ev(1, "\x02"), ev(2, std::string(30, 'c'))}});
+    shortSummary.resize(shortSummary.size() - 12);
+    Decoded early = decode(SorBuilder().add("FxdParams", fxdParamsBody({})).add("KeyEvents", shortSummary).build());
     ASSERT_EQ(early.result.record.Events.size(), 2u);
     EXPECT_EQ(early.result.record.Events.at(1).Comment, "");
     EXPECT_NE(early.result.record.Events.at(2).EventType, "0F9999LS");
+    EXPECT_EQ(warningsStartingWith(early, "KeyEvents events do not fit the block"), 1) << early.log;
 
     // No event is announced: nothing, quietly.
     Decoded none = decodeEvents({});
@@ -103,6 +107,91 @@ TEST(KeyEvents, BoundarySearch)
     Decoded missing = decode(SorBuilder().add("KeyEvents", body).build());
     EXPECT_TRUE(missing.result.record.Events.empty());
     EXPECT_TRUE(contains(missing.log, "pattern not found: " + sor::toHex(body) + "\n")) << missing.log;
+
+    // A longer block is shown by its first 256 hex characters and its length.
+    std::string longBody = keyEventsBody({{ev(1, std::string(200, 'x')), ev(2)}});
+    longBody[0] = 3;
+    Decoded capped = decode(SorBuilder().add("KeyEvents", longBody).build());
+    EXPECT_TRUE(contains(capped.log, "pattern not found: " + sor::toHex(longBody).substr(0, 256) + "\xe2\x80\xa6 (" +
+                                         std::to_string(longBody.size()) + " bytes)\n"))
+        << capped.log;
+}
+
+TEST(KeyEvents, CutByTheirStructure)
+{
+    auto numbered = [](std::vector<std::uint16_t> numbers, std::string comment = "") {
+        KeyEventFields ke;
+        for (auto n : numbers)
+            ke.events.push_back(ev(n, comment, 1000u * n));
+        ke.totalLoss = 4321;
+        return ke;
+    };
+    const std::string stale = std::string(146, '\x01') + "\x02"; // old bytes left after the summary
+    const struct {
+        const char* name;
+        KeyEventFields events;
+        std::string after; // bytes after the summary, inside the block
+        std::vector<std::int64_t> numbers;
+        const char* comment; // of the first event
+    } cases[] = {
+        {"numbers with gaps", numbered({1, 2, 3, 4, 6, 8, 9}), "", {1, 2, 3, 4, 6, 8, 9}, ""},
+        {"numbers from 2", numbered({2, 3, 4}), "", {2, 3, 4}, ""},
+        {"stale bytes after the summary", numbered({1, 2}, "long comment"), stale, {1, 2}, "long comm"},
+        {"next number inside a comment", numbered({1, 2}, "\x02"), "", {1, 2}, ""},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decodeEvents(c.events, c.after);
+        const auto& r = d.result.record;
+        std::vector<std::int64_t> got;
+        for (const auto& [number, e] : r.Events) {
+            got.push_back(number);
+            EXPECT_EQ(e.EventType, "0F9999LS") << c.name << " " << number;
+            // Travel times are 1000 per number, so every event's fields are its own.
+            const double perNumber = r.Events.begin()->second.EventLocM / static_cast<double>(r.Events.begin()->first);
+            EXPECT_NEAR(e.EventLocM / static_cast<double>(number), perNumber, 0.01 * perNumber) << c.name;
+        }
+        EXPECT_EQ(got, c.numbers) << c.name;
+        EXPECT_EQ(r.Events.begin()->second.Comment, c.comment) << c.name;
+        EXPECT_DOUBLE_EQ(r.TotalLoss, 4.321) << c.name;
+        EXPECT_FALSE(contains(d.log, "KeyEvents")) << c.name << d.log;
+    }
+}
+
+TEST(KeyEvents, UnknownTimesKeepTheirRowWithoutAPosition)
+{
+    Decoded d = decodeEvents({{ev(1, "", 0x7fffffffu), ev(2, "", 0x80000000u), ev(3, "", 0xffffffffu)}});
+    const auto& events = d.result.record.Events;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(std::isfinite(events.at(1).EventLocM));
+    EXPECT_TRUE(std::isnan(events.at(2).EventLocM));
+    EXPECT_TRUE(std::isnan(events.at(3).EventLocM));
+}
+
+TEST(KeyEvents, ReflectanceIsSigned)
+{
+    const struct {
+        std::int32_t stored;
+        double dB;
+    } cases[] = {
+        {0, 0},
+        {-450, -0.45},
+        {-34156, -34.156},
+        {4014, 4.014},        // positive values occur on reflective events
+        {-2147483647 - 1, 0}, // "no reflectance"
+        {-2147483647, 0},     // "no reflectance"
+        {-2147483646, -2147483.646},
+        {2147483647, 2147483.647},
+    };
+    KeyEventFields ke;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        ke.events.push_back(ev(static_cast<std::uint16_t>(i + 1)));
+        ke.events.back().reflectance = cases[i].stored;
+    }
+    Decoded d = decodeEvents(ke);
+    ASSERT_EQ(d.result.record.Events.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_DOUBLE_EQ(d.result.record.Events.at(static_cast<std::int64_t>(i + 1)).RefLoss, cases[i].dB)
+            << cases[i].stored;
 }
 
 TEST(KeyEvents, PositionsSnapToTheSampleGrid)
@@ -143,13 +232,31 @@ TEST(KeyEvents, MalformedBlocksReadNothingOutside)
     EXPECT_EQ(dup.result.record.Events.begin()->first, 2);
 }
 
-TEST(TotalLoss, ReadFromTheSummaryBeforeTheVendorBlock)
+// The total loss once came from 22 bytes before a "WaveMTSParams" block, so a file
+// without one had 0; it now comes from the key events' own summary.
+TEST(TotalLoss, ReadFromTheKeyEventsSummary)
 {
-    SorBuilder b;
-    b.add("KeyEvents", keyEventsBody({{ev(1)}, 2345}));
-    b.add("WaveMTSParams", u16(1));
-    Decoded d = decode(b.build());
-    EXPECT_DOUBLE_EQ(d.result.record.TotalLoss, 2.345);
-
-    EXPECT_EQ(decode(standardTrace()).result.record.TotalLoss, 0);
+    KeyEventFields ke{{ev(1, "a comment")}, 2345, 18250};
+    std::string body = keyEventsBody(ke);
+    std::string shortBlock = u16(0) + std::string(21, '\0'); // one byte short of a summary
+    const struct {
+        const char* name;
+        std::string bytes;
+        double totalLoss;
+        double orl;
+    } cases[] = {
+        {"vendor block after", SorBuilder().add("KeyEvents", body).add("WaveMTSParams", u16(1)).build(), 2.345, 18.25},
+        {"no vendor block", SorBuilder().add("KeyEvents", body).build(), 2.345, 18.25},
+        {"stale bytes after the summary", SorBuilder().add("KeyEvents", body + std::string(40, '\x7f')).build(), 2.345,
+         18.25},
+        {"negative", SorBuilder().add("KeyEvents", keyEventsBody({{}, -1500})).build(), -1.5, 0},
+        {"no summary", SorBuilder().add("KeyEvents", shortBlock).build(), 0, 0},
+        {"no key events", SorBuilder().add("WaveMTSParams", u32(0xffffffff) + body).build(), 0, 0},
+        {"standard trace", standardTrace(), 1.234, 0},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decode(c.bytes);
+        EXPECT_DOUBLE_EQ(d.result.record.TotalLoss, c.totalLoss) << c.name;
+        EXPECT_DOUBLE_EQ(d.result.record.ORL, c.orl) << c.name;
+    }
 }

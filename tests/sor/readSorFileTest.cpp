@@ -130,6 +130,32 @@ TEST(Malformed, NoInputCrashesHangsOrReadsOutside)
     corrupt("FxdParams", 18 + 10, u32(0));      // group index 0
     corrupt("KeyEvents", 0, u16(65535));        // absurd event count
     corrupt("DataPts", 0, u32(0xffffffffu));
+    // Odd maps: absurd or zero block counts, a map smaller than its table, listed
+    // sizes of 0 and of 2^32 - 1 (the first entry's size follows "GenParams", its
+    // zero byte and its revision).
+    auto mapField = [&](std::size_t offset, const std::string& bytes) {
+        std::string s = good;
+        s.replace(offset, bytes.size(), bytes);
+        inputs.push_back(s);
+    };
+    mapField(10, u16(65535));
+    mapField(10, u16(0));
+    mapField(6, u32(12));
+    mapField(24, u32(0xffffffffu));
+    mapField(24, u32(0));
+    // Revision 1: every prefix, with no names to fall back on.
+    KeyEventFields ke;
+    ke.events = {EventFields{}};
+    FxdFields fxd;
+    fxd.sampleCounts = {3};
+    const std::string old = SorBuilder()
+                                .revisionOne()
+                                .add("FxdParams", fxdParamsBody(fxd, 1))
+                                .add("DataPts", dataPtsBody({1, 2, 3}))
+                                .add("KeyEvents", keyEventsBody(ke, 1))
+                                .build();
+    for (std::size_t n = 0; n <= old.size(); n += 2)
+        inputs.push_back(old.substr(0, n));
     // Names only, no bodies, in every order.
     inputs.push_back("KeyEvents\0DataPts\0FxdParams\0GenParams\0SupParams\0MiscParams\0Cksum\0Cksum");
     inputs.push_back("Cksum\0Cksum\0KeyEvents\0KeyEvents\0DataPts\0DataPts\0GenParams\0GenParams\0Map");

@@ -23,7 +23,9 @@ Decoded decodeSample(const std::string& name)
 
 } // namespace
 
-TEST(RealTraces, EveryFileLoadsOrIsRefusedCleanly)
+// Every real file agrees with its own map, revision 1 included, so every one opens
+// (the revision-1 file was once refused) and none falls back to the search for names.
+TEST(RealTraces, EveryFileLoadsThroughItsMap)
 {
     if (!fs::is_directory(sharedSamples()))
         GTEST_SKIP() << "no shared samples at " << sharedSamples();
@@ -33,11 +35,12 @@ TEST(RealTraces, EveryFileLoadsOrIsRefusedCleanly)
             continue;
         ++files;
         Decoded d = decodeSample(entry.path().filename().string());
-        if (d.result.error) {
-            EXPECT_TRUE(contains(*d.result.error, "file has no checksum")) << entry.path();
-            continue;
-        }
+        ASSERT_FALSE(d.result.error) << entry.path() << *d.result.error;
         EXPECT_EQ(d.result.record.Blocks.size(), 23u) << entry.path();
+        EXPECT_TRUE(d.result.record.BlocksFromMap) << entry.path() << d.log;
+        EXPECT_FALSE(contains(d.log, "truncated")) << entry.path() << d.log;
+        EXPECT_FALSE(hasReadFailure(d)) << entry.path() << d.log;
+        EXPECT_FALSE(contains(d.log, "do not fit")) << entry.path() << d.log;
     }
     EXPECT_GT(files, 0);
 }
@@ -68,8 +71,81 @@ TEST(RealTraces, GoldenValues)
     ASSERT_EQ(j.Events.size(), 6u);
     EXPECT_NEAR(j.Events.at(1).EventLocM / 1e5, 1016, 2);
     EXPECT_NEAR(j.Events.at(6).EventLocM / 1e5, 2317, 2);
+}
 
+namespace {
+
+// Least-squares slope of the level over [from, to] metres, dB/km (positive: falling).
+double slopeDbPerKm(const sor::OtdrRawData& r, double from, double to)
+{
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : r.DataPoints) {
+        const double km = x / 1e5 / 1000;
+        if (km < from / 1000 || km > to / 1000)
+            continue;
+        n += 1, sx += km, sy += y, sxx += km * km, sxy += km * y;
+    }
+    return -(n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+} // namespace
+
+TEST(RealTraces, WhatEachWriterGetsRight)
+{
+    if (!fs::is_directory(sharedSamples()))
+        GTEST_SKIP() << "no shared samples at " << sharedSamples();
+
+    // A vendor block right after the key events, numbers from 2, a positive reflectance.
+    Decoded anritsu = decodeSample("anritsu-mt9085.sor");
+    ASSERT_FALSE(anritsu.result.error);
+    const auto& a = anritsu.result.record;
+    ASSERT_EQ(a.Events.size(), 3u);
+    const double reflectances[] = {-34.156, -33.268, 4.014};
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_DOUBLE_EQ(a.Events.at(n).RefLoss, reflectances[n - 2]) << n;
+    EXPECT_NEAR(a.TotalLoss, 3.034, 1e-9);
+    EXPECT_EQ(a.ChecksumOk, true);
+
+    // "DataPts" inside the fixed parameters, stale bytes after the key-events summary.
+    Decoded fibercloud = decodeSample("fibercloud-fc3200-stray-name.sor");
+    ASSERT_FALSE(fibercloud.result.error);
+    const auto& fc = fibercloud.result.record;
+    EXPECT_EQ(fc.DataPoints.size(), 16384u);
+    ASSERT_EQ(fc.Events.size(), 2u);
+    EXPECT_EQ(fc.Events.at(2).Comment, "");
+    EXPECT_FALSE(fc.ChecksumOk); // stored as 0
+
+    // Event numbers with gaps.
+    Decoded wavetek = decodeSample("wavetek-mts5100-resaved.sor");
+    ASSERT_FALSE(wavetek.result.error);
+    std::vector<std::int64_t> numbers;
+    for (const auto& [number, e] : wavetek.result.record.Events)
+        numbers.push_back(number);
+    EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(wavetek.result.record.Events.at(15).EventType, "1E9999LS");
+
+    // Scale factor 1470: the fibre between the events at 1.31 and 2.32 km loses about 0.34 dB/km.
+    Decoded jdsu = decodeSample("jdsu-mts6000-1310.sor");
+    ASSERT_FALSE(jdsu.result.error);
+    EXPECT_NEAR(slopeDbPerKm(jdsu.result.record, 1311 + 150, 2317 - 150), 0.34, 0.015);
+
+    // The wavelength in whole nm.
+    Decoded noyes = decodeSample("noyes-ofl280.sor");
+    EXPECT_DOUBLE_EQ(noyes.result.record.FixedParams.ActualWL, 1550);
+
+    // Revision 1.
     Decoded revision1 = decodeSample("hp-e6000-revision1.sor");
-    ASSERT_TRUE(revision1.result.error);
-    EXPECT_EQ(*revision1.result.error, "hp-e6000-revision1.sor file has no checksum");
+    ASSERT_FALSE(revision1.result.error);
+    const auto& hp = revision1.result.record;
+    EXPECT_DOUBLE_EQ(hp.BellCoreVersion, 1.0);
+    EXPECT_EQ(hp.GeneralParams.OTDRWavelength, "1310");
+    EXPECT_EQ(hp.SupplierParams.OTDRSupplier, "Hewlett Packard");
+    EXPECT_DOUBLE_EQ(hp.FixedParams.IOR, 1.4711);
+    EXPECT_EQ(hp.FixedParams.PulseWidth.at(0), 1000);
+    EXPECT_EQ(hp.DataPoints.size(), 11776u);
+    ASSERT_EQ(hp.Events.size(), 5u);
+    EXPECT_DOUBLE_EQ(hp.Events.at(1).RefLoss, -50);
+    EXPECT_EQ(hp.Events.at(5).EventType, "1E9999LS");
+    EXPECT_NEAR(hp.Events.at(5).EventLocM / 1e5, 50728, 2);
+    EXPECT_EQ(hp.ChecksumOk, true);
 }

@@ -45,4 +45,22 @@ inline bool contains(const std::string& haystack, const std::string& needle)
     return haystack.find(needle) != std::string::npos;
 }
 
+// How many of the load's warnings start with `prefix`.
+inline int warningsStartingWith(const Decoded& d, const std::string& prefix)
+{
+    int n = 0;
+    for (const auto& w : d.result.warnings)
+        n += w.starts_with(prefix) ? 1 : 0;
+    return n;
+}
+
+// A revision-2 file whose map states a size larger than the file: the reader
+// then finds blocks by their names.
+inline std::string withBrokenMap(std::string bytes)
+{
+    const char huge[] = {'\xff', '\xff', '\xff', '\x7f'};
+    bytes.replace(6, 4, huge, 4); // the map's size, after "Map", its zero byte and the revision
+    return bytes;
+}
+
 } // namespace sortest

@@ -38,7 +38,35 @@ bool writeCorpus(const std::string& dir)
                              .add("MiscParams", cstr("one") + cstr("two"))
                              .add("AcqParam", u32(9))
                              .build();
-    return writeFile(dir + "/standard.sor", standardTrace()) && writeFile(dir + "/vendor.sor", vendor);
+
+    // Revision 1: no names, shorter layouts, the data points before the key events.
+    FxdFields fxd;
+    fxd.sampleCounts = {4};
+    std::string revisionOne = SorBuilder()
+                                  .revisionOne()
+                                  .add("GenParams", genParamsBody({}, 1))
+                                  .add("SupParams", supParamsBody({}))
+                                  .add("FxdParams", fxdParamsBody(fxd, 1))
+                                  .add("DataPts", dataPtsBody({1000, 2000, 3000, 4000}, 1470))
+                                  .add("KeyEvents", keyEventsBody(ke, 1))
+                                  .add("HPEvent", u32(5))
+                                  .build();
+    // Odd maps: a vendor block and an empty entry between standard blocks, stale bytes
+    // after the key-events summary, junk after the last block; and a map whose size
+    // runs past the file, so that blocks are found by their names.
+    std::string oddMap = SorBuilder()
+                             .add("FxdParams", fxdParamsBody(fxd))
+                             .add("KeyEvents", keyEventsBody(ke) + std::string(30, '\x01'))
+                             .add("NetTestTSI ", u32(3))
+                             .addEmpty("LnkParams")
+                             .add("DataPts", dataPtsBody({1, 2, 3, 4, 5}))
+                             .build() +
+                         "junk Cksum";
+    std::string brokenMap = standardTrace();
+    brokenMap.replace(6, 4, u32(0x7fffffff));
+    return writeFile(dir + "/standard.sor", standardTrace()) && writeFile(dir + "/vendor.sor", vendor) &&
+           writeFile(dir + "/revision1.sor", revisionOne) && writeFile(dir + "/odd-map.sor", oddMap) &&
+           writeFile(dir + "/broken-map.sor", brokenMap);
 }
 
 } // namespace

@@ -29,11 +29,12 @@ std::string cstr(const std::string& text)
     return text + std::string(1, '\0');
 }
 
-std::string genParamsBody(const GenFields& f)
+std::string genParamsBody(const GenFields& f, int revision)
 {
-    return f.lang + cstr(f.cableId) + cstr(f.fiberId) + u16(f.fiberType) + u16(f.wavelength) + cstr(f.locationA) +
-           cstr(f.locationB) + cstr(f.cableCode) + f.buildCondition + u32(f.userOffset) + u32(f.userOffsetDistance) +
-           cstr(f.operatorName) + cstr(f.comment);
+    const bool two = revision >= 2;
+    return f.lang + cstr(f.cableId) + cstr(f.fiberId) + (two ? u16(f.fiberType) : "") + u16(f.wavelength) +
+           cstr(f.locationA) + cstr(f.locationB) + cstr(f.cableCode) + f.buildCondition + u32(f.userOffset) +
+           (two ? u32(f.userOffsetDistance) : "") + cstr(f.operatorName) + cstr(f.comment);
 }
 
 std::string supParamsBody(const SupFields& f)
@@ -44,9 +45,10 @@ std::string supParamsBody(const SupFields& f)
     return body;
 }
 
-std::string fxdParamsBody(const FxdFields& f)
+std::string fxdParamsBody(const FxdFields& f, int revision)
 {
-    std::string body = u32(f.timestamp) + f.unit + u16(f.actualWavelength) + i32(f.ao) + i32(f.aod) +
+    const bool two = revision >= 2;
+    std::string body = u32(f.timestamp) + f.unit + u16(f.actualWavelength) + i32(f.ao) + (two ? i32(f.aod) : "") +
                        u16(static_cast<std::uint32_t>(f.pulseWidths.size()));
     for (auto p : f.pulseWidths)
         body += u16(p);
@@ -54,29 +56,30 @@ std::string fxdParamsBody(const FxdFields& f)
         body += u32(s);
     for (auto c : f.sampleCounts)
         body += u32(c);
-    body += u32(f.groupIndex) + u16(f.backscatter) + u32(f.averages) + u16(f.averagingTime) + f.tail;
+    body += u32(f.groupIndex) + u16(f.backscatter) + u32(f.averages) + (two ? u16(f.averagingTime) : "") + f.tail;
     return body;
 }
 
-std::string keyEventsBody(const KeyEventFields& f)
+std::string keyEventsBody(const KeyEventFields& f, int revision)
 {
     std::string body = u16(static_cast<std::uint32_t>(f.events.size()));
     for (const auto& e : f.events) {
         body += u16(e.number) + u32(e.travelTime) + u16(e.slope) + i16(e.spliceLoss) + i32(e.reflectance);
         body += e.type.substr(0, 8) + std::string(8 - std::min<std::size_t>(8, e.type.size()), ' ');
-        for (auto m : e.markers)
-            body += u32(m);
+        if (revision >= 2)
+            for (auto m : e.markers)
+                body += u32(m);
         body += cstr(e.comment);
     }
     // Summary: total loss, fibre start, fibre length, ORL, ORL start, ORL finish.
-    body += i32(f.totalLoss) + i32(0) + u32(0) + u16(0) + i32(0) + u32(0);
+    body += i32(f.totalLoss) + i32(0) + u32(0) + u16(f.orl) + i32(0) + u32(0);
     return body;
 }
 
-std::string dataPtsBody(const std::vector<std::uint16_t>& samples)
+std::string dataPtsBody(const std::vector<std::uint16_t>& samples, std::uint16_t scaleFactor)
 {
     auto n = static_cast<std::uint32_t>(samples.size());
-    std::string body = u32(n) + u16(1) + u32(n) + u16(1000);
+    std::string body = u32(n) + u16(1) + u32(n) + u16(scaleFactor);
     body.reserve(body.size() + 2 * samples.size());
     for (auto s : samples)
         body += u16(s);
@@ -85,7 +88,13 @@ std::string dataPtsBody(const std::vector<std::uint16_t>& samples)
 
 SorBuilder& SorBuilder::add(std::string name, std::string body)
 {
-    blocks_.emplace_back(std::move(name), std::move(body));
+    blocks_.push_back({std::move(name), std::move(body)});
+    return *this;
+}
+
+SorBuilder& SorBuilder::addEmpty(std::string name)
+{
+    blocks_.push_back({std::move(name), {}, true});
     return *this;
 }
 
@@ -95,12 +104,21 @@ SorBuilder& SorBuilder::withoutChecksum()
     return *this;
 }
 
-namespace {
-
-// CRC-16/CCITT-FALSE, the checksum the format stores.
-std::uint16_t crc16(const std::string& data)
+SorBuilder& SorBuilder::storedChecksum(std::uint16_t value)
 {
-    std::uint16_t crc = 0xffff;
+    storedChecksum_ = value;
+    return *this;
+}
+
+SorBuilder& SorBuilder::revisionOne()
+{
+    revisionOne_ = true;
+    return *this;
+}
+
+std::uint16_t crc16(const std::string& data, std::uint16_t init)
+{
+    std::uint16_t crc = init;
     for (unsigned char c : data) {
         crc ^= static_cast<std::uint16_t>(c << 8);
         for (int i = 0; i < 8; ++i)
@@ -109,29 +127,32 @@ std::uint16_t crc16(const std::string& data)
     return crc;
 }
 
-} // namespace
-
 std::string SorBuilder::build() const
 {
     auto entries = blocks_;
     if (checksum_)
-        entries.emplace_back("Cksum", u16(0)); // size placeholder; the value is written below
+        entries.push_back({"Cksum", u16(0)}); // the value is written below
+    // Revision 2 opens the map and every block with its name and a zero byte.
+    auto named = [&](const std::string& name) { return revisionOne_ ? std::string() : cstr(name); };
+    const std::uint32_t revision = revisionOne_ ? 100 : 200;
 
-    // Map: name, revision 200, its own size, the block count (itself included), then one
+    // Map: [name], revision, its own size, the block count (itself included), then one
     // entry per other block: name, revision, size of the whole block.
     std::string table;
-    for (const auto& [name, body] : entries)
-        table += cstr(name) + u16(200) + u32(static_cast<std::uint32_t>(name.size() + 1 + body.size()));
-    std::string map = cstr("Map") + u16(200);
+    for (const auto& [name, body, empty] : entries)
+        table +=
+            cstr(name) + u16(revision) + u32(empty ? 0 : static_cast<std::uint32_t>(named(name).size() + body.size()));
+    std::string map = named("Map") + u16(revision);
     const auto mapSize = static_cast<std::uint32_t>(map.size() + 4 + 2 + table.size());
     map += u32(mapSize) + u16(static_cast<std::uint32_t>(entries.size() + 1)) + table;
 
     std::string file = map;
-    for (const auto& [name, body] : blocks_)
-        file += cstr(name) + body;
+    for (const auto& [name, body, empty] : blocks_)
+        if (!empty)
+            file += named(name) + body;
     if (checksum_) {
-        file += cstr("Cksum");
-        file += u16(crc16(file));
+        file += named("Cksum");
+        file += u16(storedChecksum_.value_or(crc16(file)));
     }
     return file;
 }

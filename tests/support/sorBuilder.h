@@ -1,8 +1,10 @@
-// Builds revision-2 trace files in memory: the tests' small traces and the
-// bundled demo trace are made with it, so no fixture is an opaque blob.
+// Builds trace files in memory (revision 2, or the older revision 1): the tests'
+// small traces and the bundled demo trace are made with it, so no fixture is an
+// opaque blob.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,27 +68,51 @@ struct EventFields {
 struct KeyEventFields {
     std::vector<EventFields> events;
     std::int32_t totalLoss = 0; // 0.001 dB, first field of the 22-byte summary
+    std::uint16_t orl = 0;      // 0.001 dB, optical return loss in the summary
 };
 
-// Block bodies, without the block's name and its zero byte.
-std::string genParamsBody(const GenFields& f);
+// Block bodies, without the block's name and its zero byte. Revision 1 leaves out
+// the fields it does not have: the fibre type and user offset distance of the
+// general parameters, the acquisition offset distance and averaging time of the
+// fixed parameters, the five markers of each event.
+std::string genParamsBody(const GenFields& f, int revision = 2);
 std::string supParamsBody(const SupFields& f);
-std::string fxdParamsBody(const FxdFields& f);
-std::string keyEventsBody(const KeyEventFields& f);
-// Stored sample values (level in 0.001 dB, positive = below 0 dB).
-std::string dataPtsBody(const std::vector<std::uint16_t>& samples);
+std::string fxdParamsBody(const FxdFields& f, int revision = 2);
+std::string keyEventsBody(const KeyEventFields& f, int revision = 2);
+// Stored sample values (level in 0.001 dB, positive = below 0 dB) with the
+// group's scale factor (1000 = 1.0).
+std::string dataPtsBody(const std::vector<std::uint16_t>& samples, std::uint16_t scaleFactor = 1000);
 
-// A whole file: "Map" with its table, the blocks in order, then "Cksum".
+// CRC-16 with polynomial 0x1021 from `init`: 0xffff is CCITT-FALSE, 0 is XMODEM.
+std::uint16_t crc16(const std::string& data, std::uint16_t init = 0xffff);
+
+// A whole file: "Map" with its table, the blocks in order, then "Cksum" holding
+// CCITT-FALSE over every byte before the value.
 class SorBuilder {
 public:
     SorBuilder& add(std::string name, std::string body);
+    // A map entry of size 0 (an empty LnkParams): listed, but no bytes in the file.
+    SorBuilder& addEmpty(std::string name);
     // Without the checksum block (and without its mention in the map).
     SorBuilder& withoutChecksum();
+    // Stores this value instead of the computed one.
+    SorBuilder& storedChecksum(std::uint16_t value);
+    // The revision-1 layout: no names before the map or the blocks, revision 100,
+    // sizes without names, a checksum block of the value alone. The bodies must be
+    // made for revision 1.
+    SorBuilder& revisionOne();
     std::string build() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> blocks_;
+    struct Block {
+        std::string name;
+        std::string body;
+        bool empty = false; // listed with size 0, not written
+    };
+    std::vector<Block> blocks_;
     bool checksum_ = true;
+    bool revisionOne_ = false;
+    std::optional<std::uint16_t> storedChecksum_;
 };
 
 // A complete small trace: general, supplier and fixed parameters, key events, data points.
