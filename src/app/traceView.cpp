@@ -1,5 +1,7 @@
 #include "app/traceView.h"
 
+#include "sor/fiberEnd.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,6 +11,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace app {
 namespace {
@@ -23,18 +27,19 @@ QString level(double dB)
 QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, plot::DistanceUnit unit)
 {
     QStringList parts;
-    // The last end-of-fibre event: some instruments list events past it.
-    const sor::OTDREvent* end = nullptr;
-    for (const auto& [number, event] : record.Events)
-        if (isEndOfFibre(event.EventType))
-            end = &event;
-    if (end != nullptr)
-        parts << QStringLiteral("Fibre length %1").arg(formatDistance(end->EventLocM / sor::kScaledPerMetre, unit));
+    // The nearest end-of-fibre event, as on the form and the report.
+    if (const auto end = sor::fiberEndMetres(record))
+        parts << QStringLiteral("Fibre length %1").arg(formatDistance(*end, unit));
+    if (!record.FixedParams.Range.empty() && std::isfinite(record.FixedParams.Range.front()))
+        parts << QStringLiteral("Scan range %1")
+                     .arg(formatDistance(record.FixedParams.Range.front() / sor::kScaledPerMetre, unit));
     // The stored total loss is read from a fixed place that not every writer fills; a
     // value no OTDR could measure (our bound) is not shown.
     constexpr double kMostLoss = 100.0;
     if (record.TotalLoss > 0 && record.TotalLoss <= kMostLoss)
         parts << QStringLiteral("Total loss %1 dB").arg(record.TotalLoss, 0, 'f', 3);
+    if (record.ORL > 0 && std::isfinite(record.ORL))
+        parts << QStringLiteral("ORL %1 dB").arg(record.ORL, 0, 'f', 2);
     parts << (record.Events.size() == 1 ? QStringLiteral("1 event")
                                         : QStringLiteral("%1 events").arg(record.Events.size()));
     if (!warnings.empty()) {

@@ -116,6 +116,7 @@ form::FormTexts formTexts(const WindowParts& parts)
     t.fiberLength = parts.fiberLengthEntry->text();
     // Not an entry: the trace's own value, as tracelume-cli report takes it.
     t.totalLoss = parts.traceValues->totalLoss;
+    t.scanRange = parts.traceValues->scanRange;
     return t;
 }
 

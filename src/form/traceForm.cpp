@@ -1,6 +1,7 @@
 #include "form/traceForm.h"
 
 #include "fiber/fiberTypes.h"
+#include "sor/fiberEnd.h"
 #include "sor/textParts.h"
 
 #include <QRegularExpression>
@@ -28,8 +29,11 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
     v.fiberType = textFromBytes(fiber::FiberTypeName(record.GeneralParams.FiberType));
     v.locationStart = textFromBytes(record.GeneralParams.LocationA);
     v.locationEnd = textFromBytes(record.GeneralParams.LocationB);
+    // The fibre's length is where it ends, not how far the instrument looked.
+    if (const auto end = sor::fiberEndMetres(record))
+        v.fiberLength = QString::asprintf("%.2f", *end);
     if (!f.Range.empty() && std::isfinite(f.Range.front()))
-        v.fiberLength = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
+        v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
     if (f.DateTime)
         v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
     // A summary without a total loss stores 0.
@@ -59,6 +63,7 @@ void applyTraceValues(FormTexts& texts, const TraceFormValues& values)
     texts.locationEnd = values.locationEnd;
     texts.fiberLength = values.fiberLength;
     texts.totalLoss = values.totalLoss;
+    texts.scanRange = values.scanRange;
 }
 
 report::ReportTexts reportTexts(const FormTexts& form)
@@ -79,6 +84,7 @@ report::ReportTexts reportTexts(const FormTexts& form)
     t.fiberNo = form.fiberNo.toStdString();
     t.fiberLength = form.fiberLength.toStdString();
     t.totalLoss = form.totalLoss.toStdString();
+    t.scanRange = form.scanRange.toStdString();
     return t;
 }
 

@@ -22,9 +22,10 @@ struct TraceFormValues {
     QString fiberType;  // display name of the fibre type
     QString locationStart;
     QString locationEnd;
-    QString fiberLength; // first scan range in metres, two decimals
+    QString fiberLength; // nearest end-of-fibre event in metres, two decimals; "" without one
     QString recordTime;  // acquisition time in the local zone, record-time format
     QString totalLoss;   // "%.2f dB" of a non-zero total loss, "" otherwise; not a form entry
+    QString scanRange;   // first scan range in metres, two decimals; not a form entry
 };
 
 TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
@@ -46,6 +47,7 @@ struct FormTexts {
     QString fiberNo;
     QString fiberLength;
     QString totalLoss;
+    QString scanRange;
 };
 
 // Puts the values opening a trace gives into the form's texts; the others stay.

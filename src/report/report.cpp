@@ -335,7 +335,12 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
     drawEventTable(doc, events);
 
     drawSectionHeader(doc, "Parameter");
-    drawKVColumns(doc, {{"Laser Wavelength", t.wavelength + " nm"}, {"IOR", t.ior}, {"Pulse Range", t.pulseWidth}}, 2);
+    drawKVColumns(doc,
+                  {{"Laser Wavelength", t.wavelength + " nm"},
+                   {"IOR", t.ior},
+                   {"Pulse Range", t.pulseWidth},
+                   {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}},
+                  2);
 
     // The record time's own digits; no time-zone conversion.
     std::string testDate;

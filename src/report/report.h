@@ -82,6 +82,7 @@ struct ReportTexts {
     std::string fiberNo;
     std::string fiberLength;
     std::string totalLoss; // with its unit ("2.43 dB"), or "" when the trace has none
+    std::string scanRange; // metres, two decimals, or "" when the trace has none
 };
 
 // An image encoded for the page: PNG bytes and the size in pixels.

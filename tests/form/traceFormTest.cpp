@@ -35,7 +35,8 @@ TEST(TraceForm, TheEightValues)
     EXPECT_EQ(v.fiberType, "G.652 (Standard Singlemode)");
     EXPECT_EQ(v.locationStart, QString::fromUtf8("K\xc3\xb6ln"));
     EXPECT_EQ(v.locationEnd, "Bonn");
-    EXPECT_EQ(v.fiberLength, "7.50");
+    EXPECT_EQ(v.fiberLength, "") << "no end-of-fibre event: the user types the length";
+    EXPECT_EQ(v.scanRange, "7.50");
     EXPECT_EQ(v.recordTime, "2023/11/14 22:13");
     EXPECT_EQ(v.totalLoss, "3.03 dB");
 
@@ -110,5 +111,49 @@ TEST(TraceForm, RecordTimeIsReadStrictly)
             EXPECT_EQ(t->toString(Qt::ISODate).toStdString(), c.parsed);
             EXPECT_EQ(form::formatRecordTime(*t), QString(c.text).replace(" 7:", " 07:"));
         }
+    }
+}
+
+TEST(TraceForm, FiberLengthIsTheNearestEndOfFiber)
+{
+    sor::OtdrRawData r = record();
+    const struct {
+        double metres;
+        const char* type;
+    } events[] = {{0, "1F9999LS"}, {4821.504, "1E9999LS"}, {1200.0, "0F9999LS"}, {2500.125, "1E99992P"}};
+    std::int64_t n = 1;
+    for (const auto& e : events) {
+        sor::OTDREvent ev;
+        ev.EventNumber = n;
+        ev.EventLocM = e.metres * sor::kScaledPerMetre;
+        ev.EventType = e.type;
+        r.Events[n++] = ev;
+    }
+    const form::TraceFormValues v = form::formValuesFromTrace(r);
+    EXPECT_EQ(v.fiberLength, "2500.13");
+    EXPECT_EQ(v.scanRange, "7.50");
+    form::FormTexts texts;
+    form::applyTraceValues(texts, v);
+    const report::ReportTexts printed = form::reportTexts(texts);
+    EXPECT_EQ(printed.fiberLength, "2500.13");
+    EXPECT_EQ(printed.scanRange, "7.50");
+}
+
+TEST(TraceForm, FiberLengthOfRealTraces)
+{
+    const struct {
+        const char* file;
+        const char* fiberLength;
+    } cases[] = {
+        {"exfo-maxtester730c.sor", "3739.23"},
+        {"optixs-sample1310-lowdr.sor", "17067.80"},
+        {"noyes-ofl280.sor", "3734.37"},
+        {"jdsu-mts6000-1310.sor", ""},
+    };
+    for (const auto& c : cases) {
+        const sor::SorResult loaded = sor::ReadSorFile(std::string(TRACELUME_SHARED_SAMPLES_DIR "/") + c.file);
+        if (loaded.error)
+            GTEST_SKIP() << "the shared samples are not beside the checkout: " << *loaded.error;
+        EXPECT_EQ(form::formValuesFromTrace(loaded.record).fiberLength.toStdString(), c.fiberLength) << c.file;
     }
 }
