@@ -15,50 +15,52 @@ namespace {
 constexpr std::int64_t kValueBytes = 2;
 
 // CRC-16 with polynomial 0x1021, not reflected, no final xor; writers differ in
-// the start value and in what they cover.
-constexpr std::array<std::uint16_t, 256> kCrcTable = [] {
-    std::array<std::uint16_t, 256> t{};
+// the start value and in what they cover. Eight bytes at a time: table k gives the
+// CRC of a byte followed by k zero bytes.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+constexpr CrcTables kCrcTables = [] {
+    CrcTables t{};
     for (unsigned b = 0; b < 256; ++b) {
         auto crc = static_cast<std::uint16_t>(b << 8);
         for (int i = 0; i < 8; ++i)
             crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        t[b] = crc;
+        t[0][b] = crc;
     }
+    for (std::size_t k = 1; k < t.size(); ++k)
+        for (unsigned b = 0; b < 256; ++b)
+            t[k][b] = static_cast<std::uint16_t>((t[k - 1][b] << 8) ^ t[0][t[k - 1][b] >> 8]);
     return t;
 }();
 
-std::uint16_t crcStep(std::uint16_t crc, unsigned char byte)
-{
-    return static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ byte) & 0xff]);
-}
-
 std::uint16_t crcOver(std::uint16_t crc, std::string_view bytes)
 {
-    for (unsigned char b : bytes)
-        crc = crcStep(crc, b);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    const auto& t = kCrcTables;
+    for (; n >= 8; n -= 8, p += 8) {
+        const auto first = static_cast<std::uint16_t>(crc ^ ((p[0] << 8) | p[1]));
+        crc = static_cast<std::uint16_t>(t[7][first >> 8] ^ t[6][first & 0xff] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+                                         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; n > 0; --n, ++p)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xff]);
     return crc;
 }
 
-// The three ways real writers compute the value (their start value and range):
-struct Computed {
-    std::uint16_t beforeValue = 0; // CCITT-FALSE (start 0xffff) over every byte before the value, "Cksum" included
-    std::uint16_t valueZeroed = 0; // CCITT-FALSE over the whole file with the value's two bytes as zeros
-    std::uint16_t xmodem = 0;      // start 0 over every byte before the value
-};
-
-Computed computeChecksums(std::string_view file, std::size_t valueAt)
+// Whether `stored` is one of the three ways real writers compute the value:
+// CCITT-FALSE (start 0xffff) over every byte before the value, "Cksum" included;
+// the same over the whole file with the value's two bytes as zeros; XMODEM
+// (start 0) over every byte before the value. `beforeValue` gets the first.
+bool checksumMatches(std::string_view file, std::size_t valueAt, std::uint16_t stored, std::uint16_t& beforeValue)
 {
-    Computed c;
-    std::uint16_t ccitt = 0xffff;
-    std::uint16_t xmodem = 0;
-    for (unsigned char b : file.substr(0, valueAt)) {
-        ccitt = crcStep(ccitt, b);
-        xmodem = crcStep(xmodem, b);
-    }
-    c.beforeValue = ccitt;
-    c.xmodem = xmodem;
-    c.valueZeroed = crcOver(crcStep(crcStep(ccitt, 0), 0), file.substr(valueAt + kValueBytes));
-    return c;
+    const std::string_view before = file.substr(0, valueAt);
+    beforeValue = crcOver(0xffff, before);
+    if (stored == beforeValue)
+        return true;
+    constexpr char kZeros[kValueBytes] = {};
+    const std::uint16_t zeroed =
+        crcOver(crcOver(beforeValue, std::string_view(kZeros, kValueBytes)), file.substr(valueAt + kValueBytes));
+    return stored == zeroed || stored == crcOver(0, before);
 }
 
 std::string hex16(std::uint16_t v)
@@ -84,8 +86,8 @@ void OtdrRawData::getChecksum()
         warn("Cksum section is truncated");
         return;
     }
-    const Computed c = computeChecksums(Content, static_cast<std::size_t>(span->body));
-    if (stored == c.beforeValue || stored == c.valueZeroed || stored == c.xmodem) {
+    std::uint16_t computed = 0;
+    if (checksumMatches(Content, static_cast<std::size_t>(span->body), stored, computed)) {
         ChecksumOk = true;
         return;
     }
@@ -95,7 +97,7 @@ void OtdrRawData::getChecksum()
         return;
     }
     ChecksumOk = false;
-    warn("checksum mismatch: stored " + hex16(stored) + ", computed " + hex16(c.beforeValue));
+    warn("checksum mismatch: stored " + hex16(stored) + ", computed " + hex16(computed));
 }
 
 } // namespace sor
