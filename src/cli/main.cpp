@@ -81,7 +81,11 @@ int dumpCommand(int argc, char** argv)
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return 1;
     }
-    return writeStandardOutput(json::traceJson(result.record)) ? 1 : 0;
+    if (auto error = json::writeTraceJson(result.record, stdout)) {
+        std::fprintf(stderr, "tracelume-cli: cannot write to standard output: %s\n", error->c_str());
+        return 1;
+    }
+    return 0;
 }
 
 constexpr const char* kSummaryHelp =

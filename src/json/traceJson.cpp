@@ -2,8 +2,10 @@
 
 #include "sor/textParts.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -22,6 +24,20 @@ std::string jsonInt(std::int64_t v)
 class Json {
 public:
     std::string out;
+
+    // With a file, the text goes out in pieces as it grows: a trace of millions of
+    // samples is never held twice over as text.
+    explicit Json(std::FILE* file = nullptr) : file_(file) {}
+    void drain(bool always = false)
+    {
+        constexpr std::size_t kPiece = 1 << 16;
+        if (file_ == nullptr || (!always && out.size() < kPiece))
+            return;
+        if (!error_ && std::fwrite(out.data(), 1, out.size(), file_) != out.size())
+            error_ = errno != 0 ? errno : EIO;
+        out.clear();
+    }
+    int error() const { return error_; }
 
     void key(std::string_view name)
     {
@@ -64,6 +80,8 @@ public:
     }
 
 private:
+    std::FILE* file_ = nullptr;
+    int error_ = 0;
     void comma()
     {
         if (!fresh_)
@@ -198,9 +216,10 @@ std::string localIsoTime(std::int64_t secondsSinceEpoch)
     return std::string(buf, n) + zone;
 }
 
-std::string traceJson(const sor::OtdrRawData& d)
+namespace {
+
+void emit(Json& j, const sor::OtdrRawData& d)
 {
-    Json j;
     j.open('{');
     j.field("FileName", d.FileName);
     j.key("Blocks");
@@ -235,13 +254,35 @@ std::string traceJson(const sor::OtdrRawData& d)
         j.raw(jsonNumber(x));
         j.raw(jsonNumber(y));
         j.close(']');
+        j.drain();
     }
     j.close(']');
     j.field("MiscField1", d.MiscField1);
     j.field("MiscField2", d.MiscField2);
     j.close('}');
     j.out += '\n';
+}
+
+} // namespace
+
+std::string traceJson(const sor::OtdrRawData& d)
+{
+    Json j;
+    emit(j, d);
     return std::move(j.out);
+}
+
+std::optional<std::string> writeTraceJson(const sor::OtdrRawData& d, std::FILE* file)
+{
+    errno = 0;
+    Json j(file);
+    emit(j, d);
+    j.drain(true);
+    if (j.error() == 0 && (std::fflush(file) != 0 || std::ferror(file)))
+        return std::string(std::strerror(errno != 0 ? errno : EIO));
+    if (j.error() != 0)
+        return std::string(std::strerror(j.error()));
+    return std::nullopt;
 }
 
 } // namespace json

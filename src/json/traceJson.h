@@ -3,6 +3,8 @@
 
 #include "sor/otdrRawData.h"
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,9 @@ namespace json {
 
 // Every member of the record except Content and HexContent, under its own name.
 std::string traceJson(const sor::OtdrRawData& record);
+// The same text written to `file` as it is made; the system's reason when a write or
+// the final flush fails.
+std::optional<std::string> writeTraceJson(const sor::OtdrRawData& record, std::FILE* file);
 
 // Building blocks, exposed for their tests.
 std::string jsonNumber(double v);                         // shortest round-trip form; null when not finite

@@ -75,3 +75,28 @@ TEST(TraceJson, SpansChecksumAndUnknownPositions)
         EXPECT_NE(doc.find("\"EventLocM\":null"), std::string::npos) << doc;
     }
 }
+
+TEST(TraceJson, WrittenAsItIsMadeAndWriteFailuresSaid)
+{
+    const sor::SorResult demo = sor::ReadSorFile(TRACELUME_SAMPLES_DIR "/demo.sor");
+    ASSERT_FALSE(demo.error);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(json::writeTraceJson(demo.record, file), std::nullopt);
+    std::rewind(file);
+    std::string written;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        written.append(buffer, n);
+    std::fclose(file);
+    EXPECT_EQ(written, json::traceJson(demo.record));
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr)
+        GTEST_SKIP() << "no /dev/full here";
+    const auto error = json::writeTraceJson(demo.record, full);
+    std::fclose(full);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "No space left on device");
+}

@@ -1,5 +1,6 @@
 // Writes the bundled demo trace:        tracelume-make-demo samples/demo.sor
 // or a seed corpus for the fuzz target:  tracelume-make-demo --corpus DIR
+// or a long generated trace:             tracelume-make-demo --samples N OUT.sor
 #include "support/demoTrace.h"
 #include "support/sorBuilder.h"
 
@@ -69,12 +70,38 @@ bool writeCorpus(const std::string& dir)
            writeFile(dir + "/broken-map.sor", brokenMap);
 }
 
+// A trace of `count` samples (2 bytes each) and 30 events, for memory measurements.
+bool writeLarge(std::size_t count, const std::string& path)
+{
+    using namespace sortest;
+    FxdFields fxd;
+    fxd.sampleCounts = {static_cast<std::uint32_t>(count)};
+    KeyEventFields ke;
+    for (int i = 1; i <= 30; ++i) {
+        EventFields e;
+        e.number = static_cast<std::uint16_t>(i);
+        e.travelTime = static_cast<std::uint32_t>(i) * 40000u;
+        ke.events.push_back(e);
+    }
+    std::vector<std::uint16_t> samples(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<std::uint16_t>(5000 + (i / 1000) % 20000 + (i * 7919) % 300);
+    return writeFile(path, SorBuilder()
+                               .add("GenParams", genParamsBody({}))
+                               .add("FxdParams", fxdParamsBody(fxd))
+                               .add("KeyEvents", keyEventsBody(ke))
+                               .add("DataPts", dataPtsBody(samples))
+                               .build());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--corpus")
         return writeCorpus(argv[2]) ? 0 : 1;
+    if (argc == 4 && std::string(argv[1]) == "--samples")
+        return writeLarge(std::stoul(argv[2]), argv[3]) ? 0 : 1;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.sor | --corpus DIR\n", argv[0]);
         return 2;
