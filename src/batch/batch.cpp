@@ -26,7 +26,10 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
 {
     Prepared p;
     Outcome& o = p.outcome;
-    const sor::SorResult loaded = sor::ReadSorFile(path);
+    sor::SorResult loaded = sor::ReadSorFile(path);
+    // Laying out a report needs the decoded values only, not the file's bytes.
+    std::string().swap(loaded.record.Content);
+    std::string().swap(loaded.record.HexContent);
     o.row = summary::summarize(path, loaded, options.thresholds);
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));

@@ -127,6 +127,10 @@ std::optional<sor::OtdrRawData> load(const std::string& file)
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return std::nullopt;
     }
+    // Drawing needs the decoded values only: the file's bytes and their hex text go
+    // before the plot's own copy of the samples is made.
+    std::string().swap(result.record.Content);
+    std::string().swap(result.record.HexContent);
     return std::move(result.record);
 }
 
