@@ -1,0 +1,121 @@
+// Many traces at once: order, failures, the combined document, and no partial file.
+#include "batch/batch.h"
+
+#include "support/pdfTestSupport.h"
+#include "support/sorBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurpDemo()
+{
+    std::ifstream in(TRACELUME_SAMPLES_DIR "/demo.sor", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path scratch(const std::string& name)
+{
+    fs::path dir = fs::temp_directory_path() / ("tracelume-batch-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Traces whose splice losses grow with their number; every fourth one is broken.
+std::vector<std::string> traces(const fs::path& dir, int count)
+{
+    std::vector<std::string> files;
+    const std::string demo = slurpDemo();
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%02d.sor", i);
+        const fs::path file = dir / name;
+        std::ofstream(file, std::ios::binary) << (i % 4 == 3 ? std::string("not a trace") : demo);
+        files.push_back(file.string());
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(Batch, OneReportPerTraceInTheSameOrderWhateverTheJobs)
+{
+    const fs::path in = scratch("in");
+    const auto files = traces(in, 8);
+    std::vector<std::vector<std::string>> orders;
+    for (const int jobs : {1, 2}) {
+        batch::Options o;
+        o.shared.title = "Cable 7";
+        o.outputFolder = scratch("out" + std::to_string(jobs)).string();
+        o.jobs = jobs;
+        std::atomic<bool> cancel{false};
+        std::size_t calls = 0;
+        const batch::Result r = batch::run(
+            files, o,
+            [&](std::size_t, std::size_t total, const batch::Outcome&) {
+                ++calls;
+                EXPECT_EQ(total, files.size());
+            },
+            cancel);
+        EXPECT_EQ(calls, files.size());
+        EXPECT_EQ(r.written(), 6u);
+        EXPECT_EQ(r.failed(), 2u);
+        EXPECT_FALSE(r.cancelled);
+        std::vector<std::string> order;
+        for (const auto& outcome : r.outcomes) {
+            order.push_back(outcome.row.file + (outcome.error ? " failed" : ""));
+            EXPECT_TRUE(outcome.error || fs::exists(outcome.output)) << outcome.output;
+        }
+        orders.push_back(order);
+        EXPECT_FALSE(fs::exists(fs::path(o.outputFolder) / "f03.pdf")) << "nothing is written for a bad trace";
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+    EXPECT_EQ(orders[0].front(), "f00.sor");
+    EXPECT_EQ(orders[0][3], "f03.sor failed");
+}
+
+TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
+{
+    if (!pdftest::haveTool("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path in = scratch("combined");
+    const auto files = traces(in, 4); // three good, one broken
+    batch::Options o;
+    o.shared.title = "Cable 7";
+    o.combinedPath = (in / "all.pdf").string();
+    o.thresholds.maxSpliceLoss = 0.4; // the demo's 0.42 dB splice is over it
+    o.jobs = 2;
+    std::atomic<bool> cancel{false};
+    const batch::Result r = batch::run(files, o, {}, cancel);
+    ASSERT_FALSE(r.combinedError) << *r.combinedError;
+    const auto info = pdftest::runTool("pdfinfo '" + o.combinedPath + "'").value_or("");
+    EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
+    const auto summary = pdftest::runTool("pdftotext -layout -f 1 -l 1 '" + o.combinedPath + "' -").value_or("");
+    EXPECT_NE(summary.find("Summary"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("fail: splice loss"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("failed:"), std::string::npos) << summary;
+    for (const auto& outcome : r.outcomes)
+        EXPECT_TRUE(outcome.error || outcome.row.spliceFails) << outcome.row.file;
+}
+
+TEST(Batch, CancelledBeforeTheStartWritesNothing)
+{
+    const fs::path in = scratch("cancel");
+    const auto files = traces(in, 3);
+    batch::Options o;
+    o.outputFolder = (in / "out").string();
+    fs::create_directories(o.outputFolder);
+    o.combinedPath.clear();
+    std::atomic<bool> cancel{true};
+    const batch::Result r = batch::run(files, o, {}, cancel);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(fs::is_empty(o.outputFolder));
+}
