@@ -2,11 +2,13 @@
 
 #include "sor/textParts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace json {
@@ -170,10 +172,72 @@ void event(Json& j, const sor::OTDREvent& e)
 
 } // namespace
 
+namespace {
+
+// The shortest round-trip text of a value with at most three decimals (every
+// sample and most distances of a trace), as std::to_chars writes it, in a
+// fraction of its time; nullopt for other values. A decimal of at most 15
+// significant digits is the only one of its length that reads back as the same
+// double, so when it does it is the shortest; to_chars then prefers the fixed
+// form unless the scientific one is shorter.
+std::optional<std::string> threeDecimals(double v)
+{
+    if (v == 0 || !(std::fabs(v) < 1e12))
+        return std::nullopt;
+    const double scaled = std::round(v * 1000);
+    if (scaled / 1000 != v)
+        return std::nullopt;
+    const bool negative = scaled < 0;
+    auto k = static_cast<std::uint64_t>(std::fabs(scaled));
+    char digits[24];
+    int n = 0;
+    while (k > 0) {
+        digits[n++] = static_cast<char>('0' + k % 10);
+        k /= 10;
+    }
+    // digits[] holds the value in thousandths, least significant first.
+    int decimals = 3;
+    int first = 0;
+    while (decimals > 0 && first < n && digits[first] == '0') {
+        ++first;
+        --decimals;
+    }
+    const int significantEnd = n; // exclusive, most significant digit at n - 1
+    int significantStart = first;
+    while (significantStart < significantEnd && digits[significantStart] == '0')
+        ++significantStart;
+    const int significant = significantEnd - significantStart;
+    const int intDigits = std::max(n - 3, 0);
+    const int exponent = n - 1 - 3;
+    const int fixedLength = (negative ? 1 : 0) + (intDigits > 0 ? intDigits : 1) + (decimals > 0 ? 1 + decimals : 0);
+    const int expDigits = std::abs(exponent) >= 100 ? 3 : 2;
+    const int scientificLength = (negative ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 2 + expDigits;
+    if (fixedLength > scientificLength)
+        return std::nullopt;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(fixedLength));
+    if (negative)
+        text += '-';
+    if (intDigits == 0)
+        text += '0';
+    for (int i = n - 1; i >= 3; --i)
+        text += digits[i];
+    if (decimals > 0) {
+        text += '.';
+        for (int i = 2; i >= 3 - decimals; --i)
+            text += i < n ? digits[i] : '0';
+    }
+    return text;
+}
+
+} // namespace
+
 std::string jsonNumber(double v)
 {
     if (!std::isfinite(v))
         return "null";
+    if (auto fast = threeDecimals(v))
+        return std::move(*fast);
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);

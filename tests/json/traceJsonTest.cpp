@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -99,4 +100,30 @@ TEST(TraceJson, WrittenAsItIsMadeAndWriteFailuresSaid)
     std::fclose(full);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "No space left on device");
+}
+
+TEST(TraceJson, NumbersAsTheShortestRoundTripText)
+{
+    // The fast path for values of three decimals must write exactly what to_chars writes.
+    const auto reference = [](double v) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return std::string(buf, r.ptr);
+    };
+    std::vector<double> values = {0.001,    0.01,      0.1,        1,         10,     100,        1000,  1e4,
+                                  1e5,      1e6,       1e7,        1e9,       1e11,   999999.999, 0.05,  -0.5,
+                                  -12.345,  123456.7,  1234567.89, 47.1,      -0.001, 5.2e-3,     3e-3,  2500000,
+                                  12000000, 120000000, 0.125,      999999999, 1e-4,   -0.0,       1e300, 1.0 / 3};
+    std::uint64_t state = 42;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const auto k = static_cast<double>(next() % 2000000000000ULL) - 1e12;
+        values.push_back(std::round(k / std::pow(10.0, static_cast<double>(next() % 10))) / 1000);
+        values.push_back(static_cast<double>(next()) / static_cast<double>(1ULL << 40));
+    }
+    for (const double v : values)
+        ASSERT_EQ(json::jsonNumber(v), reference(v)) << v;
 }

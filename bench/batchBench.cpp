@@ -1,0 +1,88 @@
+// A cable's worth of reports in-process: 100 traces (the shared samples and the
+// demo, over and over) to 100 PDFs and to one combined PDF, with 1 and 2 jobs.
+// Goals on a 2-core machine: at most 30 ms of CPU per trace, and 2 jobs at least
+// 1.7 times as fast as 1.
+#include "batch/batch.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTraces = 100;
+
+std::vector<std::string> hundredTraces()
+{
+    std::vector<std::string> samples;
+    samples.push_back(TRACELUME_SAMPLES_DIR "/demo.sor");
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(TRACELUME_SHARED_SAMPLES_DIR, error))
+        if (entry.path().extension() == ".sor")
+            samples.push_back(entry.path().string());
+    std::sort(samples.begin(), samples.end());
+    // Distinct names, so that each report has its own file.
+    const fs::path dir = fs::temp_directory_path() / "tracelume-batch-bench" / "traces";
+    fs::create_directories(dir);
+    std::vector<std::string> traces;
+    for (std::size_t i = 0; i < kTraces; ++i) {
+        const fs::path link = dir / ("t" + std::to_string(i) + ".sor");
+        fs::remove(link);
+        fs::create_symlink(samples[i % samples.size()], link);
+        traces.push_back(link.string());
+    }
+    return traces;
+}
+
+void writeReports(benchmark::State& state)
+{
+    static const std::vector<std::string> traces = hundredTraces();
+    batch::Options o;
+    o.shared.title = "Cable 7";
+    o.jobs = static_cast<int>(state.range(0));
+    const bool combined = state.range(1) != 0;
+    const fs::path out = fs::temp_directory_path() / "tracelume-batch-bench" / "out";
+    fs::create_directories(out);
+    if (combined)
+        o.combinedPath = (out / "all.pdf").string();
+    else
+        o.outputFolder = out.string();
+    std::atomic<bool> cancel{false};
+    for (auto _ : state) {
+        const batch::Result r = batch::run(traces, o, {}, cancel);
+        if (r.combinedError) {
+            state.SkipWithError(r.combinedError->c_str());
+            break;
+        }
+    }
+    state.counters["traces"] = static_cast<double>(kTraces);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kTraces));
+}
+
+// Arguments: jobs, combined (0: a report per trace).
+BENCHMARK(writeReports)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
