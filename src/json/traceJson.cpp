@@ -214,20 +214,20 @@ std::optional<std::string> threeDecimals(double v)
     const int scientificLength = (negative ? 1 : 0) + significant + (significant > 1 ? 1 : 0) + 2 + expDigits;
     if (fixedLength > scientificLength)
         return std::nullopt;
-    std::string text;
-    text.reserve(static_cast<std::size_t>(fixedLength));
+    char text[32];
+    char* out = text;
     if (negative)
-        text += '-';
+        *out++ = '-';
     if (intDigits == 0)
-        text += '0';
+        *out++ = '0';
     for (int i = n - 1; i >= 3; --i)
-        text += digits[i];
+        *out++ = digits[i];
     if (decimals > 0) {
-        text += '.';
+        *out++ = '.';
         for (int i = 2; i >= 3 - decimals; --i)
-            text += i < n ? digits[i] : '0';
+            *out++ = i < n ? digits[i] : '0';
     }
-    return text;
+    return std::string(text, out);
 }
 
 } // namespace
