@@ -5,6 +5,7 @@
 
 #include "report/report.h"
 #include "sor/otdrRawData.h"
+#include "text/codePage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,11 +23,15 @@ struct TraceFormValues {
     QString fiberType;  // display name of the fibre type
     QString locationStart;
     QString locationEnd;
-    QString fiberLength; // first scan range in metres, two decimals
-    QString recordTime;  // acquisition time in the local zone, record-time format
+    QString fiberLength;                                   // first scan range in metres, two decimals
+    QString recordTime;                                    // acquisition time in the local zone, record-time format
+    text::Encoding codePage = text::Encoding::Windows1252; // what the texts that are not UTF-8 were read in
 };
 
-TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
+// `encoding` reads the texts that are not UTF-8; Automatic guesses it from all of the
+// trace's texts together.
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record,
+                                    text::Encoding encoding = text::Encoding::Automatic);
 
 // Every form text the report prints, as the form holds them.
 struct FormTexts {
@@ -53,11 +58,12 @@ void applyTraceValues(FormTexts& texts, const TraceFormValues& values);
 report::ReportTexts reportTexts(const FormTexts& form);
 
 // One row per key event, sorted by event number.
-std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record);
+std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
+                                                 text::Encoding encoding = text::Encoding::Automatic);
 
-// Stored text bytes as shown to the user: valid UTF-8 as its characters, every
-// other byte as the character of the same value, so nothing is lost.
-QString textFromBytes(const std::string& bytes);
+// Stored text bytes as shown to the user: valid UTF-8 as its characters, any other
+// text read in `codePage`.
+QString textFromBytes(const std::string& bytes, text::Encoding codePage = text::Encoding::Windows1252);
 
 // "YYYY/MM/DD HH:MM", the wall-clock digits of `time`.
 inline constexpr char kRecordTimePlaceholder[] = "0000/00/00 00:00";
