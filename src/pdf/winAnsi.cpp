@@ -114,4 +114,9 @@ std::string fromWinAnsi(std::string_view winAnsi)
     return out;
 }
 
+bool fitsWinAnsi(std::string_view utf8)
+{
+    return fromWinAnsi(toWinAnsi(utf8)) == utf8;
+}
+
 } // namespace pdf

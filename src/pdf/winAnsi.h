@@ -10,6 +10,9 @@ namespace pdf {
 // and every malformed UTF-8 sequence, becomes "?".
 std::string toWinAnsi(std::string_view utf8);
 
+// Whether every character of the text is one that Windows-1252 has.
+bool fitsWinAnsi(std::string_view utf8);
+
 // The way back, for texts that the writer hands out again (split lines).
 std::string fromWinAnsi(std::string_view winAnsi);
 
