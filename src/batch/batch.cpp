@@ -27,7 +27,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     Prepared p;
     Outcome& o = p.outcome;
     const sor::SorResult loaded = sor::ReadSorFile(path);
-    o.row = summary::summarize(path, loaded, options.thresholds);
+    o.row = summary::summarize(path, loaded, options.thresholds, options.textEncoding);
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
     if (loaded.error) {
@@ -35,7 +35,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
 
-    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record);
+    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record, options.textEncoding);
     form::FormTexts texts = options.shared;
     form::applyTraceValues(texts, values);
     if (!o.row.fiberNo.empty())
@@ -53,7 +53,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
     report::ReportPage page{form::reportTexts(texts), report::encodeForPage(plot.image),
-                            form::eventRowsFromTrace(loaded.record), *time};
+                            form::eventRowsFromTrace(loaded.record, options.textEncoding), *time};
     if (keepPage) {
         p.page = std::move(page);
         return p;
