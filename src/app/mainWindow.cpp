@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -57,6 +60,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     parts_.window = this;
     parts_.eventRows = &eventRows_;
     parts_.tracePath = &tracePath_;
+    parts_.traceTexts = &traceTexts_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));
@@ -314,6 +318,8 @@ QWidget* MainWindow::buildParametersForm()
     connect(recordTimeButton_, &QAction::triggered, this,
             [this] { pickRecordTime(this, parts_.recordTimeEntry, dialogs_); });
 
+    addTextEncodingRow(form);
+
     // The reader's warnings about the last opened trace, in a line that blocks nothing.
     parts_.warningsLabel = new QLabel(form);
     parts_.warningsLabel->setObjectName(QStringLiteral("warningsLabel"));
@@ -330,6 +336,33 @@ QWidget* MainWindow::buildParametersForm()
 
     static_cast<QVBoxLayout*>(form->layout())->addStretch(); // rows keep their height in a tall window
     return form;
+}
+
+void MainWindow::addTextEncodingRow(QWidget* form)
+{
+    auto* choice = new QComboBox;
+    choice->setObjectName(QStringLiteral("textEncodingChoice"));
+    choice->setToolTip(QStringLiteral("How the trace's texts that are not UTF-8 are read"));
+    for (const auto& info : text::encodings())
+        choice->addItem(QString::fromUtf8(info.label), QString::fromUtf8(info.name));
+    const int stored = choice->findData(QSettings().value(QLatin1String(kTextEncodingKey)).toString());
+    choice->setCurrentIndex(std::max(stored, 0));
+    parts_.textEncodingChoice = choice;
+    connect(choice, &QComboBox::currentIndexChanged, this, [this] {
+        QSettings().setValue(QLatin1String(kTextEncodingKey), parts_.textEncodingChoice->currentData());
+        rereadTraceTexts(parts_);
+    });
+
+    auto* label = new QLabel(QStringLiteral("Text encoding: "));
+    label->setBuddy(choice);
+    auto* row = new QWidget(form);
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(label, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    grid->addWidget(choice, 0, 1);
+    form->layout()->addWidget(row);
 }
 
 QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name)

@@ -55,12 +55,14 @@ private:
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
     QLineEdit* addRow(QWidget* form, const char* label, const char* name);
+    void addTextEncodingRow(QWidget* form);
     void bindPreference(QLineEdit* entry, const char* key);
     void tellPreferencesLost(const QString& reason);
 
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;
     std::string tracePath_;
+    OpenTraceTexts traceTexts_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
     QLabel* preferencesNotice_ = nullptr;
