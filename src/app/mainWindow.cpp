@@ -7,8 +7,8 @@
 #include "form/traceForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -128,6 +128,7 @@ void MainWindow::buildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("openRecentMenu"));
     refreshRecentMenu();
+    addTextEncodingMenu(file);
 
     file->addSeparator();
     generateAction_ = file->addAction(QStringLiteral("&Generate report…"), parts_.generateButton, &QPushButton::click);
@@ -318,8 +319,6 @@ QWidget* MainWindow::buildParametersForm()
     connect(recordTimeButton_, &QAction::triggered, this,
             [this] { pickRecordTime(this, parts_.recordTimeEntry, dialogs_); });
 
-    addTextEncodingRow(form);
-
     // The reader's warnings about the last opened trace, in a line that blocks nothing.
     parts_.warningsLabel = new QLabel(form);
     parts_.warningsLabel->setObjectName(QStringLiteral("warningsLabel"));
@@ -338,31 +337,27 @@ QWidget* MainWindow::buildParametersForm()
     return form;
 }
 
-void MainWindow::addTextEncodingRow(QWidget* form)
+void MainWindow::addTextEncodingMenu(QMenu* parent)
 {
-    auto* choice = new QComboBox;
-    choice->setObjectName(QStringLiteral("textEncodingChoice"));
-    choice->setToolTip(QStringLiteral("How the trace's texts that are not UTF-8 are read"));
-    for (const auto& info : text::encodings())
-        choice->addItem(QString::fromUtf8(info.label), QString::fromUtf8(info.name));
-    const int stored = choice->findData(QSettings().value(QLatin1String(kTextEncodingKey)).toString());
-    choice->setCurrentIndex(std::max(stored, 0));
-    parts_.textEncodingChoice = choice;
-    connect(choice, &QComboBox::currentIndexChanged, this, [this] {
-        QSettings().setValue(QLatin1String(kTextEncodingKey), parts_.textEncodingChoice->currentData());
+    // A menu rather than a form row: the form keeps its height.
+    QMenu* menu = parent->addMenu(QStringLiteral("Text &Encoding"));
+    menu->setObjectName(QStringLiteral("textEncodingMenu"));
+    menu->setToolTipsVisible(true);
+    auto* group = new QActionGroup(menu);
+    group->setObjectName(QStringLiteral("textEncodingChoice"));
+    const QString stored = QSettings().value(QLatin1String(kTextEncodingKey)).toString();
+    for (const auto& info : text::encodings()) {
+        QAction* action = menu->addAction(QString::fromUtf8(info.label));
+        action->setData(QString::fromUtf8(info.name));
+        action->setCheckable(true);
+        action->setActionGroup(group);
+        action->setChecked(action->data().toString() == stored || group->checkedAction() == nullptr);
+    }
+    parts_.textEncodingChoice = group;
+    connect(group, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        QSettings().setValue(QLatin1String(kTextEncodingKey), chosen->data());
         rereadTraceTexts(parts_);
     });
-
-    auto* label = new QLabel(QStringLiteral("Text encoding: "));
-    label->setBuddy(choice);
-    auto* row = new QWidget(form);
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    grid->addWidget(label, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
-    grid->addWidget(choice, 0, 1);
-    form->layout()->addWidget(row);
 }
 
 QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name)

@@ -55,7 +55,7 @@ private:
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
     QLineEdit* addRow(QWidget* form, const char* label, const char* name);
-    void addTextEncodingRow(QWidget* form);
+    void addTextEncodingMenu(QMenu* parent);
     void bindPreference(QLineEdit* entry, const char* key);
     void tellPreferencesLost(const QString& reason);
 

@@ -7,7 +7,8 @@
 #include "plot/plot.h"
 #include "sor/otdrRawData.h"
 
-#include <QComboBox>
+#include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -110,9 +111,9 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
 
 text::Encoding chosenTextEncoding(const WindowParts& parts)
 {
-    if (parts.textEncodingChoice == nullptr)
+    if (parts.textEncodingChoice == nullptr || parts.textEncodingChoice->checkedAction() == nullptr)
         return text::Encoding::Automatic;
-    const QString name = parts.textEncodingChoice->currentData().toString();
+    const QString name = parts.textEncodingChoice->checkedAction()->data().toString();
     return text::encodingFromName(name.toStdString()).value_or(text::Encoding::Automatic);
 }
 

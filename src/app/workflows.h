@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
+class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,8 +55,8 @@ struct WindowParts {
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
     std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
-    QComboBox* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
-    OpenTraceTexts* traceTexts = nullptr;    // what re-reading the texts in another code page needs
+    QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
+    OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
