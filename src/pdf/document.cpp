@@ -56,30 +56,6 @@ const char* libErrorName(unsigned long errorNo)
     }
 }
 
-// The UTF-8 character at i: its length, or 0 for a malformed sequence.
-std::size_t utf8Char(std::string_view s, std::size_t i, char32_t& cp)
-{
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || s.size() - i < len)
-        return 0;
-    char32_t r = c & (0xFF >> (len + 1));
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
-        r = (r << 6) | (at(i + k) & 0x3F);
-    }
-    if ((len == 3 && r < 0x800) || (len == 4 && (r < 0x10000 || r > 0x10FFFF)) || (r >= 0xD800 && r <= 0xDFFF))
-        return 0;
-    cp = r;
-    return len;
-}
-
 HPDF_FontDef fontDef(HPDF_Font font)
 {
     return static_cast<HPDF_FontAttr>(font->attr)->fontdef;
@@ -227,15 +203,17 @@ std::string Document::encode(std::string_view utf8) const
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        const std::size_t len = utf8Char(utf8, i, cp);
+        const std::size_t len = utf8CharAt(utf8, i, cp);
         if (len == 0) {
             out += '?';
             ++i;
             continue;
         }
-        // Line feeds, tabs and carriage returns steer the line splitting.
-        const bool control = cp == '\n' || cp == '\t' || cp == '\r';
-        if (control || (cp <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(cp)) != 0))
+        // Line feeds, tabs and carriage returns steer the line splitting; other control
+        // characters print as "?" (a NUL would end the text inside libharu).
+        const bool steering = cp == '\n' || cp == '\t' || cp == '\r';
+        if (steering ||
+            (!isControl(cp) && cp <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(cp)) != 0))
             out.append(utf8.substr(i, len));
         else
             out += '?';
@@ -254,7 +232,7 @@ std::size_t Document::unitLength(std::string_view encoded, std::size_t i) const
     if (!unicode_)
         return 1;
     char32_t cp = 0;
-    const std::size_t len = utf8Char(encoded, i, cp);
+    const std::size_t len = utf8CharAt(encoded, i, cp);
     return len == 0 ? 1 : len;
 }
 
@@ -263,7 +241,7 @@ double Document::unitWidth(std::string_view encoded, std::size_t i, std::size_t 
     if (!unicode_)
         return currentFont().widths[static_cast<unsigned char>(encoded[i])];
     char32_t cp = 0;
-    if (utf8Char(encoded.substr(0, i + length), i, cp) == 0 || cp > 0xFFFF)
+    if (utf8CharAt(encoded.substr(0, i + length), i, cp) == 0 || cp > 0xFFFF)
         return 0;
     return HPDF_TTFontDef_GetCharWidth(fontDef(currentFont().font), static_cast<HPDF_UINT16>(cp));
 }
