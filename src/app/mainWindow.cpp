@@ -7,6 +7,7 @@
 #include "form/traceForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace app {
 namespace {
@@ -58,6 +61,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     parts_.eventRows = &eventRows_;
     parts_.tracePath = &tracePath_;
     parts_.traceValues = &traceValues_;
+    parts_.traceTexts = &traceTexts_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));
@@ -125,6 +129,7 @@ void MainWindow::buildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("openRecentMenu"));
     refreshRecentMenu();
+    addTextEncodingMenu(file);
 
     file->addSeparator();
     generateAction_ = file->addAction(QStringLiteral("&Generate report…"), parts_.generateButton, &QPushButton::click);
@@ -331,6 +336,29 @@ QWidget* MainWindow::buildParametersForm()
 
     static_cast<QVBoxLayout*>(form->layout())->addStretch(); // rows keep their height in a tall window
     return form;
+}
+
+void MainWindow::addTextEncodingMenu(QMenu* parent)
+{
+    // A menu rather than a form row: the form keeps its height.
+    QMenu* menu = parent->addMenu(QStringLiteral("Text &Encoding"));
+    menu->setObjectName(QStringLiteral("textEncodingMenu"));
+    menu->setToolTipsVisible(true);
+    auto* group = new QActionGroup(menu);
+    group->setObjectName(QStringLiteral("textEncodingChoice"));
+    const QString stored = QSettings().value(QLatin1String(kTextEncodingKey)).toString();
+    for (const auto& info : text::encodings()) {
+        QAction* action = menu->addAction(QString::fromUtf8(info.label));
+        action->setData(QString::fromUtf8(info.name));
+        action->setCheckable(true);
+        action->setActionGroup(group);
+        action->setChecked(action->data().toString() == stored || group->checkedAction() == nullptr);
+    }
+    parts_.textEncodingChoice = group;
+    connect(group, &QActionGroup::triggered, this, [this](QAction* chosen) {
+        QSettings().setValue(QLatin1String(kTextEncodingKey), chosen->data());
+        rereadTraceTexts(parts_);
+    });
 }
 
 QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name)

@@ -55,6 +55,7 @@ private:
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
     QLineEdit* addRow(QWidget* form, const char* label, const char* name);
+    void addTextEncodingMenu(QMenu* parent);
     void bindPreference(QLineEdit* entry, const char* key);
     void tellPreferencesLost(const QString& reason);
 
@@ -62,6 +63,7 @@ private:
     std::vector<report::EventRow> eventRows_;
     std::string tracePath_;
     form::TraceFormValues traceValues_;
+    OpenTraceTexts traceTexts_;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
     QLabel* preferencesNotice_ = nullptr;

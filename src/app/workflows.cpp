@@ -7,6 +7,8 @@
 #include "plot/plot.h"
 #include "sor/otdrRawData.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -19,6 +21,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -83,18 +86,56 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
-    *parts.traceValues = form::formValuesFromTrace(result.record);
-    showFormValues(parts, *parts.traceValues);
+    const form::TraceFormValues values = form::formValuesFromTrace(result.record, chosenTextEncoding(parts));
+    *parts.traceValues = values;
+    showFormValues(parts, values);
+    if (parts.traceTexts != nullptr) {
+        // Only the texts are kept; the trace's bytes and points are dropped as before.
+        sor::OtdrRawData texts = result.record;
+        texts.Content.clear();
+        texts.HexContent.clear();
+        texts.DataPoints.clear();
+        parts.traceTexts->record = std::move(texts);
+        parts.traceTexts->shown = values;
+    }
     showWarnings(parts, result.warnings);
     const plot::PlotResult plot = plot::drawPlot(result.record);
     if (plot.error)
         dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
     showPlot(parts, result, plot.image);
-    *parts.eventRows = form::eventRowsFromTrace(result.record);
+    *parts.eventRows = form::eventRowsFromTrace(result.record, chosenTextEncoding(parts));
     *parts.tracePath = localPath(path);
     parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
     return true;
+}
+
+text::Encoding chosenTextEncoding(const WindowParts& parts)
+{
+    if (parts.textEncodingChoice == nullptr || parts.textEncodingChoice->checkedAction() == nullptr)
+        return text::Encoding::Automatic;
+    const QString name = parts.textEncodingChoice->checkedAction()->data().toString();
+    return text::encodingFromName(name.toStdString()).value_or(text::Encoding::Automatic);
+}
+
+void rereadTraceTexts(const WindowParts& parts)
+{
+    if (parts.traceTexts == nullptr || !parts.traceTexts->record)
+        return;
+    const sor::OtdrRawData& record = *parts.traceTexts->record;
+    form::TraceFormValues& shown = parts.traceTexts->shown;
+    const form::TraceFormValues fresh = form::formValuesFromTrace(record, chosenTextEncoding(parts));
+    const std::pair<QLineEdit*, QString form::TraceFormValues::*> fields[] = {
+        {parts.locationStartEntry, &form::TraceFormValues::locationStart},
+        {parts.locationEndEntry, &form::TraceFormValues::locationEnd},
+        {parts.wavelengthEntry, &form::TraceFormValues::wavelength},
+        {parts.fiberTypeEntry, &form::TraceFormValues::fiberType},
+    };
+    for (const auto& [entry, field] : fields)
+        if (entry->text() == shown.*field)
+            entry->setText(fresh.*field);
+    shown = fresh;
+    *parts.eventRows = form::eventRowsFromTrace(record, chosenTextEncoding(parts));
 }
 
 form::FormTexts formTexts(const WindowParts& parts)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +23,13 @@ class QWidget;
 namespace app {
 
 class TraceView;
+
+// The last opened trace's stored texts and the values they gave the form, so that
+// another code page can re-read the fields the user has not changed.
+struct OpenTraceTexts {
+    std::optional<sor::OtdrRawData> record; // without its bytes and data points
+    form::TraceFormValues shown;
+};
 
 // The widgets and state the workflows read and write; all owned by the main window.
 struct WindowParts {
@@ -48,6 +56,8 @@ struct WindowParts {
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
     std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
     form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
+    QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
+    OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -78,7 +88,15 @@ form::FormTexts formTexts(const WindowParts& parts);
 // local time; "Ok" writes the chosen time into the entry, "Cancel" leaves it alone.
 void pickRecordTime(QWidget* window, QLineEdit* recordTimeEntry, const Dialogs& dialogs);
 
+// The code page chosen in the window (Automatic when there is no choice).
+text::Encoding chosenTextEncoding(const WindowParts& parts);
+// Re-reads the open trace's texts in the chosen code page: every field that still
+// shows what the trace gave it takes the new text, what the user typed stays; the
+// event rows follow.
+void rereadTraceTexts(const WindowParts& parts);
+
 // Stored preferences, in the application's QSettings.
+inline constexpr char kTextEncodingKey[] = "textEncoding"; // a name of text::encodings()
 inline constexpr char kTesterKey[] = "tester";
 inline constexpr char kContactKey[] = "contact";
 // The stored text, or "" when the key is missing or holds no text.

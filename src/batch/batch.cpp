@@ -30,7 +30,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     // Laying out a report needs the decoded values only, not the file's bytes.
     std::string().swap(loaded.record.Content);
     std::string().swap(loaded.record.HexContent);
-    o.row = summary::summarize(path, loaded, options.thresholds);
+    o.row = summary::summarize(path, loaded, options.thresholds, options.textEncoding);
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
     if (loaded.error) {
@@ -38,7 +38,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
 
-    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record);
+    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record, options.textEncoding);
     form::FormTexts texts = options.shared;
     form::applyTraceValues(texts, values);
     if (!o.row.fiberNo.empty())
@@ -56,7 +56,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
     report::ReportPage page{form::reportTexts(texts), report::encodeForPage(plot.image),
-                            form::eventRowsFromTrace(loaded.record), *time};
+                            form::eventRowsFromTrace(loaded.record, options.textEncoding), *time};
     if (keepPage) {
         p.page = std::move(page);
         return p;
@@ -67,6 +67,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         o.error = *refused;
     } else {
         pdf::Document doc;
+        report::chooseFonts(doc, report::pageTexts(page));
         report::startReportDocument(doc, page.texts.title);
         report::drawReportPage(doc, page, "curve");
         o.error = doc.writeFile(o.output);
@@ -118,10 +119,21 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
 {
     if (auto refused = outfile::checkOutput(options.combinedPath, files))
         return refused;
+    const std::string title = options.shared.title.toStdString();
+    const report::SummaryTable table = summaryTable(outcomes, options.thresholds);
+    std::vector<std::string_view> texts{title};
+    for (const auto& row : table.rows)
+        texts.insert(texts.end(), row.begin(), row.end());
+    for (const auto& p : prepared)
+        if (p.page) {
+            const auto pageTexts = report::pageTexts(*p.page);
+            texts.insert(texts.end(), pageTexts.begin(), pageTexts.end());
+        }
     pdf::Document doc;
-    report::startReportDocument(doc, options.shared.title.toStdString());
-    report::drawTitle(doc, options.shared.title.toStdString());
-    report::drawSummarySection(doc, "Summary", summaryTable(outcomes, options.thresholds));
+    report::chooseFonts(doc, texts);
+    report::startReportDocument(doc, title);
+    report::drawTitle(doc, title);
+    report::drawSummarySection(doc, "Summary", table);
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         if (!prepared[i].page)
             continue;

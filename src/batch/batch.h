@@ -23,6 +23,7 @@ struct Options {
     std::string outputFolder; // one report per trace: <folder>/<trace name>.pdf ...
     std::string combinedPath; // ... or, when set, one document
     int jobs = 1;
+    text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
 };
 
 struct Outcome {

@@ -11,6 +11,7 @@
 #include "report/report.h"
 #include "sor/otdrRawData.h"
 #include "summary/traceSummary.h"
+#include "text/codePage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -295,9 +296,11 @@ private:
 };
 
 int runBatch(const Arguments& arguments, const QCommandLineParser& parser, const BatchOptions& options,
-             const QStringList& files, const form::FormTexts& shared, const std::optional<QString>& recordTime)
+             const QStringList& files, const form::FormTexts& shared, const std::optional<QString>& recordTime,
+             text::Encoding encoding)
 {
     batch::Options o;
+    o.textEncoding = encoding;
     o.shared = shared;
     o.recordTime = recordTime;
     for (const auto* option : {&options.maxSplice, &options.maxReflectance, &options.maxTotal}) {
@@ -385,7 +388,11 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
     const QCommandLineOption contact("contact", "tester's contact", "TEXT");
     const QCommandLineOption fiberNo("fiber-no", "fibre number", "TEXT");
     const QCommandLineOption recordTime("record-time", "record time instead of the trace's own", "YYYY/MM/DD HH:MM");
-    parser.addOptions({title, project, customer, remarks, tester, contact, fiberNo, recordTime});
+    const QCommandLineOption textEncoding("text-encoding",
+                                          QString::fromStdString("code page of the trace's texts that are not UTF-8: " +
+                                                                 text::encodingNames() + " (default: automatic)"),
+                                          "NAME", "automatic");
+    parser.addOptions({title, project, customer, remarks, tester, contact, fiberNo, recordTime, textEncoding});
     const BatchOptions batchOptions;
     batchOptions.addTo(parser);
     auto parsed = parseFiles(parser, args,
@@ -396,6 +403,9 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
         return *status;
     if (parser.isSet(recordTime) && !form::parseRecordTime(parser.value(recordTime)))
         return usageError("--record-time must have the form YYYY/MM/DD HH:MM");
+    const auto encoding = text::encodingFromName(parser.value(textEncoding).toStdString());
+    if (!encoding)
+        return usageError(QString::fromStdString("--text-encoding takes one of " + text::encodingNames()));
     const QStringList files = std::get<QStringList>(parsed);
     if (files.size() > 1 || parser.isSet(batchOptions.combined) ||
         QFileInfo(QFile::decodeName(arguments.path(files.first()).c_str())).isDir()) {
@@ -410,7 +420,7 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
         std::optional<QString> time;
         if (parser.isSet(recordTime))
             time = parser.value(recordTime);
-        return runBatch(arguments, parser, batchOptions, files, shared, time);
+        return runBatch(arguments, parser, batchOptions, files, shared, time, *encoding);
     }
     if (!parser.isSet(kOutput))
         return usageError("report needs -o OUT.pdf");
@@ -425,7 +435,7 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
         return 1;
 
     // The same values, and the same format-then-parse road for the time, as in the window.
-    const form::TraceFormValues values = form::formValuesFromTrace(*record);
+    const form::TraceFormValues values = form::formValuesFromTrace(*record, *encoding);
     const QString timeText = parser.isSet(recordTime) ? parser.value(recordTime) : values.recordTime;
     const auto time = form::parseRecordTime(timeText);
     if (!time) {
@@ -444,8 +454,8 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
     texts.contact = arguments.text(parser.value(contact));
     texts.fiberNo = arguments.text(parser.value(fiberNo));
     form::applyTraceValues(texts, values);
-    auto error =
-        report::RenderPDF(output, form::reportTexts(texts), *plotImage, form::eventRowsFromTrace(*record), *time);
+    auto error = report::RenderPDF(output, form::reportTexts(texts), *plotImage,
+                                   form::eventRowsFromTrace(*record, *encoding), *time);
     if (error) {
         printError(QString::fromStdString(*error));
         return 1;

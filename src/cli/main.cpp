@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "sor/otdrRawData.h"
 #include "summary/traceSummary.h"
+#include "text/codePage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -99,7 +100,8 @@ constexpr const char* kSummaryHelp =
     "  --fiber-no <N>           number the fibres from N in the order of the rows\n"
     "  --max-splice-loss <dB>   a trace fails when an event's splice loss exceeds this\n"
     "  --max-reflectance <dB>   a trace fails when an event's reflectance exceeds this (e.g. -35)\n"
-    "  --max-total-loss <dB>    a trace fails when its total loss exceeds this\n";
+    "  --max-total-loss <dB>    a trace fails when its total loss exceeds this\n"
+    "  --text-encoding <NAME>   code page of texts that are not UTF-8 (default: automatic)\n";
 
 std::optional<double> parseNumber(const std::string& text)
 {
@@ -120,6 +122,7 @@ int summaryCommand(int argc, char** argv)
     bool json = false;
     bool recursive = false;
     std::optional<long long> firstFiberNo;
+    text::Encoding encoding = text::Encoding::Automatic;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -152,6 +155,11 @@ int summaryCommand(int argc, char** argv)
             if (!n || *n != std::floor(*n))
                 return usageError("--fiber-no takes a whole number");
             firstFiberNo = static_cast<long long>(*n);
+        } else if (arg == "--text-encoding") {
+            const auto chosen = takeValue() ? text::encodingFromName(value) : std::nullopt;
+            if (!chosen)
+                return usageError("--text-encoding takes one of " + text::encodingNames());
+            encoding = *chosen;
         } else if (arg == "--max-splice-loss" || arg == "--max-reflectance" || arg == "--max-total-loss") {
             const auto limit = takeValue() ? parseNumber(value) : std::nullopt;
             if (!limit)
@@ -178,7 +186,8 @@ int summaryCommand(int argc, char** argv)
     }
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
-        summary::SummaryRow row = summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), thresholds);
+        summary::SummaryRow row =
+            summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), thresholds, encoding);
         if (firstFiberNo)
             row.fiberNo = std::to_string(*firstFiberNo + static_cast<long long>(i));
         if (row.error)

@@ -2,7 +2,7 @@
 
 #include "fiber/fiberTypes.h"
 #include "sor/fiberEnd.h"
-#include "sor/textParts.h"
+#include "text/traceText.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -12,23 +12,24 @@
 
 namespace form {
 
-QString textFromBytes(const std::string& bytes)
+QString textFromBytes(const std::string& bytes, text::Encoding codePage)
 {
-    return QString::fromStdString(sor::bytesAsUtf8(bytes));
+    return QString::fromStdString(text::decodeText(bytes, codePage));
 }
 
-TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encoding encoding)
 {
     const sor::FixInfo& f = record.FixedParams;
     TraceFormValues v;
-    v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength);
+    v.codePage = text::traceCodePage(record, encoding);
+    v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength, v.codePage);
     v.ior = QString::asprintf("%f", f.IOR);
     // A trace without pulse widths leaves the fields that need the first one empty.
     if (!f.PulseWidth.empty())
         v.pulseWidth = QString::number(f.PulseWidth.front());
-    v.fiberType = textFromBytes(fiber::FiberTypeName(record.GeneralParams.FiberType));
-    v.locationStart = textFromBytes(record.GeneralParams.LocationA);
-    v.locationEnd = textFromBytes(record.GeneralParams.LocationB);
+    v.fiberType = textFromBytes(fiber::FiberTypeName(record.GeneralParams.FiberType), v.codePage);
+    v.locationStart = textFromBytes(record.GeneralParams.LocationA, v.codePage);
+    v.locationEnd = textFromBytes(record.GeneralParams.LocationB, v.codePage);
     // The fibre's length is where it ends, not how far the instrument looked.
     if (const auto end = sor::fiberEndMetres(record))
         v.fiberLength = QString::asprintf("%.2f", *end);
@@ -42,12 +43,13 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record)
     return v;
 }
 
-std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record)
+std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record, text::Encoding encoding)
 {
+    const text::Encoding codePage = text::traceCodePage(record, encoding);
     std::vector<report::EventRow> rows;
     rows.reserve(record.Events.size());
     for (const auto& [number, e] : record.Events)
-        rows.push_back({e.EventNumber, textFromBytes(e.EventType).toStdString(), e.EventLocM / sor::kScaledPerMetre,
+        rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), e.EventLocM / sor::kScaledPerMetre,
                         e.SpliceLoss, e.RefLoss});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
     return rows;

@@ -5,6 +5,7 @@
 
 #include "report/report.h"
 #include "sor/otdrRawData.h"
+#include "text/codePage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,9 +27,13 @@ struct TraceFormValues {
     QString recordTime;  // acquisition time in the local zone, record-time format
     QString totalLoss;   // "%.2f dB" of a non-zero total loss, "" otherwise; not a form entry
     QString scanRange;   // first scan range in metres, two decimals; not a form entry
+    text::Encoding codePage = text::Encoding::Windows1252; // what the texts that are not UTF-8 were read in
 };
 
-TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record);
+// `encoding` reads the texts that are not UTF-8; Automatic guesses it from all of the
+// trace's texts together.
+TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record,
+                                    text::Encoding encoding = text::Encoding::Automatic);
 
 // Every form text the report prints, as the form holds them.
 struct FormTexts {
@@ -57,11 +62,12 @@ void applyTraceValues(FormTexts& texts, const TraceFormValues& values);
 report::ReportTexts reportTexts(const FormTexts& form);
 
 // One row per key event, sorted by event number.
-std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record);
+std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
+                                                 text::Encoding encoding = text::Encoding::Automatic);
 
-// Stored text bytes as shown to the user: valid UTF-8 as its characters, every
-// other byte as the character of the same value, so nothing is lost.
-QString textFromBytes(const std::string& bytes);
+// Stored text bytes as shown to the user: valid UTF-8 as its characters, any other
+// text read in `codePage`.
+QString textFromBytes(const std::string& bytes, text::Encoding codePage = text::Encoding::Windows1252);
 
 // "YYYY/MM/DD HH:MM", the wall-clock digits of `time`.
 inline constexpr char kRecordTimePlaceholder[] = "0000/00/00 00:00";

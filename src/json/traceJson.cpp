@@ -1,6 +1,7 @@
 #include "json/traceJson.h"
 
 #include "sor/textParts.h"
+#include "text/traceText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -323,6 +324,9 @@ void emit(Json& j, const sor::OtdrRawData& d)
     j.close(']');
     j.field("MiscField1", d.MiscField1);
     j.field("MiscField2", d.MiscField2);
+    // The texts above keep their bytes; this names the code page that reads the ones
+    // that are not UTF-8, as the automatic choice decides it.
+    j.field("TextEncoding", std::string(text::encodingInfo(text::traceCodePage(d, text::Encoding::Automatic)).name));
     j.close('}');
     j.out += '\n';
 }

@@ -7,9 +7,13 @@
 #include <QString>
 
 #include <hpdf.h>
+#include <hpdf_font.h>
+#include <hpdf_fontdef.h>
 
 #include <cmath>
 #include <cstdio>
+
+#include <fontconfig/fontconfig.h>
 
 namespace pdf {
 namespace {
@@ -50,6 +54,55 @@ const char* libErrorName(unsigned long errorNo)
     default:
         return "internal error";
     }
+}
+
+HPDF_FontDef fontDef(HPDF_Font font)
+{
+    return static_cast<HPDF_FontAttr>(font->attr)->fontdef;
+}
+
+// Liberation Sans has Helvetica's advance widths, so a report laid out for the core
+// font keeps its line breaks. Another family that fontconfig might substitute would
+// not, so only this one is taken.
+std::string liberationSansFile(const char* style)
+{
+    constexpr char kFamily[] = "Liberation Sans";
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return {};
+    std::string file;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
+    FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* family = nullptr;
+        FcChar8* foundStyle = nullptr;
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+            FcPatternGetString(match, FC_STYLE, 0, &foundStyle) == FcResultMatch &&
+            FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+            std::string_view(reinterpret_cast<const char*>(family)) == kFamily &&
+            std::string_view(reinterpret_cast<const char*>(foundStyle)) == style)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return file;
+}
+
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+
+const FontFiles& unicodeFontFiles()
+{
+    static const FontFiles files{liberationSansFile("Regular"), liberationSansFile("Bold")};
+    return files;
 }
 
 } // namespace
@@ -103,6 +156,94 @@ void Document::loadFont(FontMetrics& metrics, const char* name)
         const auto byte = static_cast<HPDF_BYTE>(b);
         metrics.widths[static_cast<std::size_t>(b)] = HPDF_Font_TextWidth(metrics.font, &byte, 1).width;
     }
+}
+
+HPDF_Font Document::loadTrueTypeFont(const std::string& path)
+{
+    const char* name = HPDF_LoadTTFontFromFile(doc_, path.c_str(), HPDF_TRUE);
+    return name == nullptr ? nullptr : HPDF_GetFont(doc_, name, "UTF-8");
+}
+
+std::optional<std::string> Document::useUnicodeFonts()
+{
+    if (!ok())
+        return error_;
+    if (unicode_)
+        return std::nullopt;
+    const FontFiles& files = unicodeFontFiles();
+    if (files.regular.empty() || files.bold.empty())
+        return std::string("PDF writer: fontconfig finds no Liberation Sans Regular and Bold");
+    HPDF_Font regular = nullptr;
+    HPDF_Font bold = nullptr;
+    if (HPDF_UseUTFEncodings(doc_) == HPDF_OK)
+        regular = loadTrueTypeFont(files.regular);
+    if (regular != nullptr)
+        bold = loadTrueTypeFont(files.bold);
+    if (regular == nullptr || bold == nullptr) {
+        // The core fonts are still there; the document goes on with them.
+        std::string why = error_.value_or("PDF writer: cannot load Liberation Sans");
+        error_.reset();
+        HPDF_ResetError(doc_);
+        return why;
+    }
+    regularFont_.font = regular;
+    boldFont_.font = bold;
+    unicode_ = true;
+    pageFontSize_ = 0;
+    return std::nullopt;
+}
+
+std::string Document::encode(std::string_view utf8) const
+{
+    if (!unicode_)
+        return toWinAnsi(utf8);
+    // Both faces cover the same characters; the regular one decides.
+    HPDF_FontDef def = fontDef(regularFont_.font);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8CharAt(utf8, i, cp);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        // Line feeds, tabs and carriage returns steer the line splitting; other control
+        // characters print as "?" (a NUL would end the text inside libharu).
+        const bool steering = cp == '\n' || cp == '\t' || cp == '\r';
+        if (steering ||
+            (!isControl(cp) && cp <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(cp)) != 0))
+            out.append(utf8.substr(i, len));
+        else
+            out += '?';
+        i += len;
+    }
+    return out;
+}
+
+std::string Document::decode(std::string_view encoded) const
+{
+    return unicode_ ? std::string(encoded) : fromWinAnsi(encoded);
+}
+
+std::size_t Document::unitLength(std::string_view encoded, std::size_t i) const
+{
+    if (!unicode_)
+        return 1;
+    char32_t cp = 0;
+    const std::size_t len = utf8CharAt(encoded, i, cp);
+    return len == 0 ? 1 : len;
+}
+
+double Document::unitWidth(std::string_view encoded, std::size_t i, std::size_t length) const
+{
+    if (!unicode_)
+        return currentFont().widths[static_cast<unsigned char>(encoded[i])];
+    char32_t cp = 0;
+    if (utf8CharAt(encoded.substr(0, i + length), i, cp) == 0 || cp > 0xFFFF)
+        return 0;
+    return HPDF_TTFontDef_GetCharWidth(fontDef(currentFont().font), static_cast<HPDF_UINT16>(cp));
 }
 
 void Document::setMargins(double left, double top, double right)
@@ -177,18 +318,20 @@ double Document::fontSizeMm() const
     return fontSizePt_ / kPtPerMm;
 }
 
-double Document::encodedWidth(std::string_view winAnsi) const
+double Document::encodedWidth(std::string_view encoded) const
 {
-    const auto& widths = currentFont().widths;
     double sum = 0;
-    for (char c : winAnsi)
-        sum += widths[static_cast<unsigned char>(c)];
+    for (std::size_t i = 0; i < encoded.size();) {
+        const std::size_t len = unitLength(encoded, i);
+        sum += unitWidth(encoded, i, len);
+        i += len;
+    }
     return sum * fontSizeMm() / 1000.0;
 }
 
 double Document::stringWidth(std::string_view utf8) const
 {
-    return encodedWidth(toWinAnsi(utf8));
+    return encodedWidth(encode(utf8));
 }
 
 void Document::setTextColor(int r, int g, int b)
@@ -253,7 +396,7 @@ void Document::drawBorder(double x, double y, double w, double h, std::string_vi
 void Document::cell(double w, double h, std::string_view text, std::string_view border, int ln, std::string_view align,
                     bool fill)
 {
-    cellEncoded(w, h, toWinAnsi(text), border, ln, align, fill);
+    cellEncoded(w, h, encode(text), border, ln, align, fill);
 }
 
 void Document::cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
@@ -315,11 +458,11 @@ void Document::cellEncoded(double w, double h, const std::string& text, std::str
     }
 }
 
-std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double w) const
+std::vector<std::string> Document::splitEncoded(std::string_view encoded, double w) const
 {
     std::string text;
-    text.reserve(winAnsi.size());
-    for (char c : winAnsi)
+    text.reserve(encoded.size());
+    for (char c : encoded)
         if (c != '\r')
             text += c;
     while (!text.empty() && text.back() == '\n')
@@ -329,7 +472,6 @@ std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double
         return lines;
     if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
-    const auto& widths = currentFont().widths;
     const double maxWidth = (w - 2 * cellMargin_) * 1000.0 / fontSizeMm(); // in 1/1000 em
     constexpr std::size_t kNone = std::string::npos;
     const std::size_t n = text.size();
@@ -349,21 +491,22 @@ std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double
         }
         if (c == ' ' || c == '\t')
             lastSpace = i;
-        width += widths[static_cast<unsigned char>(c)];
+        const std::size_t length = unitLength(text, i);
+        width += unitWidth(text, i, length);
         if (width > maxWidth) {
             if (lastSpace != kNone) {
                 lines.push_back(text.substr(start, lastSpace - start));
                 i = lastSpace + 1;
             } else {
                 if (i == start)
-                    ++i; // a single character wider than the box still takes a line
+                    i += length; // a single character wider than the box still takes a line
                 lines.push_back(text.substr(start, i - start));
             }
             start = i;
             lastSpace = kNone;
             width = 0;
         } else {
-            ++i;
+            i += length;
         }
     }
     if (start < n)
@@ -373,15 +516,15 @@ std::vector<std::string> Document::splitEncoded(std::string_view winAnsi, double
 
 std::vector<std::string> Document::splitLines(std::string_view utf8, double w) const
 {
-    auto lines = splitEncoded(toWinAnsi(utf8), w);
+    auto lines = splitEncoded(encode(utf8), w);
     for (auto& line : lines)
-        line = fromWinAnsi(line);
+        line = decode(line);
     return lines;
 }
 
 std::size_t Document::lineCount(std::string_view utf8, double w) const
 {
-    return splitEncoded(toWinAnsi(utf8), w).size();
+    return splitEncoded(encode(utf8), w).size();
 }
 
 void Document::multiCell(double w, double h, std::string_view text, std::string_view border, std::string_view align,
@@ -391,7 +534,7 @@ void Document::multiCell(double w, double h, std::string_view text, std::string_
         return;
     if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
-    auto lines = splitEncoded(toWinAnsi(text), w);
+    auto lines = splitEncoded(encode(text), w);
     if (lines.empty())
         lines.emplace_back();
     const bool fullFrame = border == "1";

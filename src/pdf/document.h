@@ -22,8 +22,10 @@ namespace pdf {
 // downwards), a current position, margins, cells and multi-line cells, an
 // automatic page break, colours, PNG images placed by key, metadata and writing.
 //
-// Texts are UTF-8; they are printed in the core fonts through WinAnsiEncoding,
-// and widths and line splitting work on the same converted bytes.
+// Texts are UTF-8. By default they are printed in the core fonts through
+// WinAnsiEncoding, and widths and line splitting work on the same converted bytes.
+// After useUnicodeFonts() they are printed in an embedded TrueType font with
+// Helvetica's metrics, measured and split by character with that font's widths.
 //
 // The first error met (from libharu or from this layer) is kept; every later
 // drawing operation does nothing and writeFile returns that error.
@@ -58,8 +60,15 @@ public:
     // Moves x to the left margin and y down by h.
     void newLine(double h);
 
-    // Family "Arial" (or "Helvetica") maps to the core Helvetica; style "B" is bold,
-    // "" regular. Size in points.
+    // Switches from the core Helvetica to Liberation Sans (Helvetica's metrics),
+    // found through fontconfig and embedded, so that every character the font has
+    // is printed; only characters it lacks become "?". Call before drawing text. On
+    // an error (no such font) the core fonts stay and nothing else changes.
+    std::optional<std::string> useUnicodeFonts();
+    bool unicodeFonts() const { return unicode_; }
+
+    // Family "Arial" (or "Helvetica") maps to Helvetica (or its Unicode stand-in);
+    // style "B" is bold, "" regular. Size in points.
     void setFont(std::string_view family, std::string_view style, double sizePt);
     double fontSizePt() const { return fontSizePt_; }
     double fontSizeMm() const;
@@ -89,7 +98,7 @@ public:
     // breaks at spaces, tabs and line feeds once a line would exceed w minus the two
     // inner margins; a word wider than that is broken between characters; carriage
     // returns are ignored and trailing line feeds dropped; "" gives no lines.
-    // Returned as UTF-8 (characters WinAnsi lacks are already "?").
+    // Returned as UTF-8 (characters the font lacks are already "?").
     std::vector<std::string> splitLines(std::string_view utf8, double w) const;
     std::size_t lineCount(std::string_view utf8, double w) const;
 
@@ -130,11 +139,19 @@ private:
         std::array<double, 256> widths{}; // glyph advance per byte, 1/1000 em
     };
     const FontMetrics& currentFont() const { return bold_ ? boldFont_ : regularFont_; }
-    double encodedWidth(std::string_view winAnsi) const;
+    // The text as the current fonts print it: WinAnsi bytes for the core fonts, UTF-8
+    // with "?" for what the font lacks for the Unicode fonts; and back to UTF-8.
+    std::string encode(std::string_view utf8) const;
+    std::string decode(std::string_view encoded) const;
+    // Bytes of the character at i of an encoded text, and its advance in 1/1000 em.
+    std::size_t unitLength(std::string_view encoded, std::size_t i) const;
+    double unitWidth(std::string_view encoded, std::size_t i, std::size_t length) const;
+    double encodedWidth(std::string_view encoded) const;
     void cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
                      std::string_view align, bool fill);
     std::vector<std::string> splitEncoded(std::string_view winAnsi, double w) const;
     void loadFont(FontMetrics& metrics, const char* name);
+    _HPDF_Dict_Rec* loadTrueTypeFont(const std::string& path);
     void applyPageState();
     void useFill(const std::array<int, 3>& rgb);
     void drawBorder(double x, double y, double w, double h, std::string_view border);
@@ -163,6 +180,7 @@ private:
 
     FontMetrics regularFont_;
     FontMetrics boldFont_;
+    bool unicode_ = false;
     bool bold_ = false;
     double fontSizePt_ = 12;
     // What is set on the current page, so that unchanged state is not repeated.

@@ -114,4 +114,44 @@ std::string fromWinAnsi(std::string_view winAnsi)
     return out;
 }
 
+std::size_t utf8CharAt(std::string_view s, std::size_t i, char32_t& cp)
+{
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || c > 0xF4 || s.size() - i < len)
+        return 0;
+    char32_t r = c & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+        r = (r << 6) | (at(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid.
+    if ((len == 3 && r < 0x800) || (len == 4 && (r < 0x10000 || r > 0x10FFFF)) || (r >= 0xD800 && r <= 0xDFFF))
+        return 0;
+    cp = r;
+    return len;
+}
+
+bool fitsWinAnsi(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t len = utf8CharAt(utf8, i, cp);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        if (!isControl(cp) && winAnsiByte(cp) == '?' && cp != '?')
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 } // namespace pdf

@@ -10,6 +10,19 @@ namespace pdf {
 // and every malformed UTF-8 sequence, becomes "?".
 std::string toWinAnsi(std::string_view utf8);
 
+// Whether the core fonts print the text as well as any font could: every character
+// is one that Windows-1252 has, or a control character or malformed byte, which no
+// font prints.
+bool fitsWinAnsi(std::string_view utf8);
+
+// The UTF-8 character at i: its length, or 0 for a malformed sequence.
+std::size_t utf8CharAt(std::string_view s, std::size_t i, char32_t& cp);
+// C0 and C1 control characters and DEL.
+inline bool isControl(char32_t cp)
+{
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
+
 // The way back, for texts that the writer hands out again (split lines).
 std::string fromWinAnsi(std::string_view winAnsi);
 

@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include "log/log.h"
+#include "pdf/winAnsi.h"
 #include "png/pngEncoder.h"
 
 #include <QPainter>
@@ -287,6 +289,25 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
     addPngImage(doc, "curve", encodeForPage(image), width, maxHeight);
 }
 
+std::vector<std::string_view> pageTexts(const ReportPage& page)
+{
+    const ReportTexts& t = page.texts;
+    std::vector<std::string_view> texts{t.title,       t.wavelength, t.pulseWidth, t.fiberType,  t.locationStart,
+                                        t.locationEnd, t.project,    t.customer,   t.remarks,    t.ior,
+                                        t.tester,      t.contact,    t.fiberNo,    t.fiberLength};
+    for (const auto& e : page.events)
+        texts.push_back(e.Type);
+    return texts;
+}
+
+void chooseFonts(Document& doc, const std::vector<std::string_view>& texts)
+{
+    if (std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return pdf::fitsWinAnsi(t); }))
+        return;
+    if (auto error = doc.useUnicodeFonts())
+        logging::logLine(*error + "; characters outside Windows-1252 print as \"?\"");
+}
+
 void startReportDocument(Document& doc, const std::string& title)
 {
     doc.setMargins(12, 12, 12);
@@ -365,8 +386,10 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
     Document doc;
+    const ReportPage page{texts, encodeForPage(plot), events, recordTime};
+    chooseFonts(doc, pageTexts(page));
     startReportDocument(doc, texts.title);
-    drawReportPage(doc, ReportPage{texts, encodeForPage(plot), events, recordTime}, "curve");
+    drawReportPage(doc, page, "curve");
     return doc.writeFile(outputPath);
 }
 

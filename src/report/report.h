@@ -106,6 +106,14 @@ struct ReportPage {
     QDateTime recordTime;
 };
 
+// Every text of the page that comes from the form or the trace.
+std::vector<std::string_view> pageTexts(const ReportPage& page);
+// A document whose texts all fit Windows-1252 keeps the core fonts, exactly as
+// reports have always been written; any other text embeds the Unicode font. Call
+// before drawing. Should that font be missing, the core fonts stay (with "?" for
+// what they lack) and a logger line says why.
+void chooseFonts(pdf::Document& doc, const std::vector<std::string_view>& texts);
+
 // Margins, page break, the first page and the metadata of a report document.
 void startReportDocument(pdf::Document& doc, const std::string& title);
 // The report's title in bold 28 pt, centred, cut with "…" to fit the page.

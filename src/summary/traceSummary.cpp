@@ -3,6 +3,7 @@
 #include "json/traceJson.h"
 #include "sor/fiberEnd.h"
 #include "sor/textParts.h"
+#include "text/traceText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ TraceList collectTraces(const std::vector<std::string>& arguments, bool recursiv
     return list;
 }
 
-SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds)
+SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
+                     text::Encoding encoding)
 {
     SummaryRow row;
     row.path = path;
@@ -105,8 +107,9 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
         return row;
     }
     const sor::OtdrRawData& r = loaded.record;
-    row.fiberNo = trimmed(sor::bytesAsUtf8(r.GeneralParams.FiberID));
-    row.wavelength = trimmed(sor::bytesAsUtf8(r.GeneralParams.OTDRWavelength));
+    const text::Encoding codePage = text::traceCodePage(r, encoding);
+    row.fiberNo = trimmed(text::decodeText(r.GeneralParams.FiberID, codePage));
+    row.wavelength = trimmed(text::decodeText(r.GeneralParams.OTDRWavelength, codePage));
     if (!r.FixedParams.PulseWidth.empty())
         row.pulseWidth = static_cast<double>(r.FixedParams.PulseWidth.front());
     row.fiberLength = sor::fiberEndMetres(r);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sor/otdrRawData.h"
+#include "text/codePage.h"
 
 #include <optional>
 #include <string>
@@ -47,7 +48,8 @@ struct SummaryRow {
     bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails; }
 };
 
-SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds);
+SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
+                     text::Encoding encoding = text::Encoding::Automatic);
 
 // "pass", "fail: splice loss, …", "failed: <reason>", or "" without thresholds.
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds);

@@ -5,6 +5,7 @@
 #include "scriptedDialogs.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -188,3 +189,34 @@ TEST(MainWindow, PreferencesThatCannotBeSavedAreSaidOnceWithoutBlocking)
 }
 
 } // namespace
+
+TEST(MainWindow, TextEncodingRereadsTheUntouchedFieldsAndIsRemembered)
+{
+    const std::string trace = std::string(TRACELUME_SHARED_SAMPLES_DIR) + "/iit-mtp6000-cyrillic.sor";
+    if (!QFileInfo::exists(QString::fromStdString(trace)))
+        GTEST_SKIP() << "no shared samples";
+    clearPreferences();
+    apptest::ScriptedDialogs script;
+    app::MainWindow window(script.dialogs());
+    ASSERT_TRUE(window.openFile(QString::fromStdString(trace)));
+    auto* start = window.findChild<QLineEdit*>("locationStartEntry");
+    auto* end = window.findChild<QLineEdit*>("locationEndEntry");
+    EXPECT_EQ(start->text().trimmed(), QString::fromUtf8("АТС Карпеки"));
+    end->setText(QStringLiteral("typed by hand"));
+
+    auto* choice = window.findChild<QActionGroup*>("textEncodingChoice");
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->checkedAction()->data().toString(), "automatic");
+    for (QAction* action : choice->actions())
+        if (action->data().toString() == "windows-1252")
+            action->trigger();
+    EXPECT_EQ(start->text().trimmed(), QString::fromUtf8("ÀÒÑ Êàðïåêè"));
+    EXPECT_EQ(end->text(), "typed by hand");
+
+    // The next window starts with the choice, and opens traces with it.
+    app::MainWindow again(script.dialogs());
+    ASSERT_TRUE(again.openFile(QString::fromStdString(trace)));
+    EXPECT_EQ(again.findChild<QActionGroup*>("textEncodingChoice")->checkedAction()->data().toString(), "windows-1252");
+    EXPECT_EQ(again.findChild<QLineEdit*>("locationStartEntry")->text().trimmed(), QString::fromUtf8("ÀÒÑ Êàðïåêè"));
+    clearPreferences();
+}

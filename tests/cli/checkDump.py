@@ -8,7 +8,8 @@ run = subprocess.run([cli, "dump", trace], capture_output=True, check=True)
 doc = json.loads(run.stdout.decode("utf-8"))
 
 members = ["FileName", "Blocks", "BlockSpans", "FixedParams", "TotalLoss", "ORL", "FiberLength", "GeneralParams",
-           "SupplierParams", "Events", "BellCoreVersion", "ChecksumOk", "DataPoints", "MiscField1", "MiscField2"]
+           "SupplierParams", "Events", "BellCoreVersion", "ChecksumOk", "DataPoints", "MiscField1", "MiscField2",
+           "TextEncoding"]
 assert list(doc) == members, list(doc)
 assert len(doc["Blocks"]) == 23 and all(isinstance(v, list) for v in doc["Blocks"].values())
 spans = doc["BlockSpans"]
@@ -22,4 +23,5 @@ numbers = [e["EventNumber"] for e in doc["Events"]]
 assert numbers == sorted(numbers) and len(doc["Events"][0]) == 13
 assert all(len(p) == 2 for p in doc["DataPoints"])
 assert doc["GeneralParams"]["OTDRWavelength"] == "1550"
+assert doc["TextEncoding"] == "windows-1252", doc["TextEncoding"]
 print("dump contract holds:", len(doc["DataPoints"]), "points,", len(numbers), "events")

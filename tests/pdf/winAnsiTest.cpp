@@ -44,3 +44,21 @@ TEST(WinAnsi, RoundTripsEveryWindows1252Character)
 }
 
 } // namespace
+
+TEST(WinAnsi, FitsWhenTheCoreFontsPrintAsMuchAsAnyFont)
+{
+    struct Case {
+        std::string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"Jörg Müller, 25 € ?", true},
+        {std::string("b\0e\0r\0", 6), true}, // control characters print as "?" in any font
+        {"\xff\xfe broken", true},           // so do malformed bytes
+        {"Łódź", false},
+        {"Карпенко", false},
+        {"中", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdf::fitsWinAnsi(c.text), c.fits) << c.text;
+}

@@ -16,14 +16,17 @@ constexpr double kPos = 0.3; // mm: poppler's boxes against our geometry
 constexpr double kLine = 1.2 * 11 * 25.4 / 72;
 constexpr double kGridRow = 5 + kLine + 1; // a grid row of one-line values, with its gap
 // poppler's top of the first label: its 5 mm cell starts at y = 24 mm, the baseline lies
-// 2.5 mm + 0.3 x 10 pt below that, and Helvetica's ascent is 0.718 em.
-constexpr double kFirstLabelTop = 24 + 2.5 + (0.3 - 0.718) * 10 * 25.4 / 72;
+// 2.5 mm + 0.3 x 10 pt below that, and the font's ascent is 0.718 em for Helvetica,
+// 0.905 em for Liberation Sans.
+double firstLabelTop(bool unicode)
+{
+    return 24 + 2.5 + (0.3 - (unicode ? 0.905 : 0.718)) * 10 * 25.4 / 72;
+}
 
 #define REQUIRE_POPPLER()                                                                                              \
     if (!pdftest::haveTool("pdftotext") || !pdftest::haveTool("pdfinfo") || !pdftest::haveTool("pdffonts") ||          \
-        !pdftest::haveTool("pdfimages")) {                                                                             \
-        GTEST_SKIP() << "poppler-utils are not installed";                                                             \
-    }
+        !pdftest::haveTool("pdfimages"))                                                                               \
+        GTEST_SKIP() << "poppler-utils are not installed";
 
 std::string infoField(const std::string& info, const std::string& field)
 {
@@ -40,21 +43,29 @@ Word wordOrFail(const std::vector<Word>& words, const std::string& text, int pag
     return w.value_or(Word{});
 }
 
-class ReportTest : public testing::Test {
+// The same page with Windows-1252 texts (core fonts) and with texts beyond it (the
+// embedded font): the layout must not move.
+class ReportTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
     {
         REQUIRE_POPPLER();
-        path_ = pdftest::tempPath("report.pdf");
-        ASSERT_EQ(pdftest::renderSample(path_, pdftest::testEvents(10)), std::nullopt);
+        unicode_ = GetParam();
+        path_ = pdftest::tempPath(unicode_ ? "unicode.pdf" : "report.pdf");
+        const auto texts = unicode_ ? pdftest::unicodeSampleTexts() : pdftest::sampleTexts();
+        ASSERT_EQ(pdftest::renderSample(path_, pdftest::testEvents(10), texts), std::nullopt);
         words_ = pdftest::wordsOf(path_);
         ASSERT_FALSE(words_.empty());
     }
+    bool unicode_ = false;
     std::string path_;
     std::vector<Word> words_;
 };
 
-TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata)
+INSTANTIATE_TEST_SUITE_P(Fonts, ReportTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Unicode" : "WinAnsi"; });
+
+TEST_P(ReportTest, OneA4PageWithItsFontsAndMetadata)
 {
     const auto info = pdftest::runTool("pdfinfo '" + path_ + "'").value_or("");
     EXPECT_EQ(infoField(info, "Pages"), "1");
@@ -66,8 +77,23 @@ TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata)
     EXPECT_FALSE(infoField(info, "ModDate").empty());
 
     const auto fonts = pdftest::runTool("pdffonts '" + path_ + "'").value_or("");
-    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica\s+Type 1\s+WinAnsi\s+no\s+no)")));
-    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica-Bold\s+Type 1\s+WinAnsi\s+no\s+no)")));
+    if (unicode_) {
+        // Liberation Sans regular and bold, embedded as subsets, and nothing else.
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\n[A-Z]{6}\+LiberationSans\s+CID TrueType\s.*\syes\s)")))
+            << fonts;
+        EXPECT_TRUE(
+            std::regex_search(fonts, std::regex(R"(\n[A-Z]{6}\+LiberationSans-Bold\S*\s+CID TrueType\s.*\syes\s)")))
+            << fonts;
+        EXPECT_EQ(fonts.find("Helvetica"), std::string::npos) << fonts;
+        EXPECT_LT(std::filesystem::file_size(path_), 600u * 1024);
+        // Every field comes back exactly.
+        for (const char* text : {"Łódź", "Kovář", "Ștefan", "Işık", "Карпенко", "Ελληνικά"})
+            EXPECT_TRUE(findWord(words_, text).has_value()) << text;
+    } else {
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica\s+Type 1\s+WinAnsi\s+no\s+no)")));
+        EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\nHelvetica-Bold\s+Type 1\s+WinAnsi\s+no\s+no)")));
+        EXPECT_EQ(fonts.find("yes"), std::string::npos) << "nothing embedded: " << fonts;
+    }
 
     // 1536 x 384 pixels over 186 x 46.5 mm: 209.8 pixels per inch both ways.
     const auto images = pdftest::runTool("pdfimages -list '" + path_ + "'").value_or("");
@@ -75,7 +101,7 @@ TEST_F(ReportTest, OneA4PageWithCoreFontsAndMetadata)
         << images;
 }
 
-TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm)
+TEST_P(ReportTest, TitleIsCentredAndTheGridStartsAt24mm)
 {
     const Word first = wordOrFail(words_, "OTDR");
     const Word last = wordOrFail(words_, "Report");
@@ -90,10 +116,10 @@ TEST_F(ReportTest, TitleIsCentredAndTheGridStartsAt24mm)
     EXPECT_NEAR(customer.yMin, project.yMin, 0.01);
     EXPECT_NEAR(contact.yMin - project.yMin, kGridRow, 0.05);
     EXPECT_NEAR(remarks.yMin - project.yMin, 4 * kGridRow, 0.05);
-    EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
+    EXPECT_NEAR(project.yMin, firstLabelTop(unicode_), 0.05);
 }
 
-TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights)
+TEST_P(ReportTest, SectionsFollowEachOtherAtTheirHeights)
 {
     const Word curve = wordOrFail(words_, "Curve");
     const Word events = wordOrFail(words_, "Event");
@@ -113,7 +139,7 @@ TEST_F(ReportTest, SectionsFollowEachOtherAtTheirHeights)
     EXPECT_LT(linkTop + 7 + 2 * kGridRow - 1, 285);
 }
 
-TEST_F(ReportTest, EventTableColumnsScaleToTheUsableWidth)
+TEST_P(ReportTest, EventTableColumnsScaleToTheUsableWidth)
 {
     const double s = 186.0 / 181.0;
     const Word header = wordOrFail(words_, "Type");
@@ -194,7 +220,7 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
     EXPECT_EQ(text.find("not implemented"), std::string::npos);
     const auto words = pdftest::wordsOf(path);
     const Word project = wordOrFail(words, "Project:");
-    EXPECT_NEAR(project.yMin, kFirstLabelTop, 0.05);
+    EXPECT_NEAR(project.yMin, firstLabelTop(false), 0.05);
     // Without an image the "Event List" header follows "Curve Trace" directly.
     EXPECT_NEAR(wordOrFail(words, "Event").yMin - wordOrFail(words, "Curve").yMin, 7 + 4, 0.05);
     const auto images = pdftest::runTool("pdfimages -list '" + path + "'").value_or("");

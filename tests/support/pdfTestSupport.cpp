@@ -104,8 +104,7 @@ std::string tempPath(const std::string& name)
     return path.string();
 }
 
-std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
-                                        const std::string& title)
+report::ReportTexts sampleTexts(const std::string& title)
 {
     report::ReportTexts t;
     t.title = title;
@@ -122,7 +121,31 @@ std::optional<std::string> renderSample(const std::string& path, const std::vect
     t.contact = "joerg@example.com";
     t.fiberNo = "F-017";
     t.fiberLength = "4821.50";
-    return report::RenderPDF(path, t, testPlot(), events, QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC));
+    return t;
+}
+
+report::ReportTexts unicodeSampleTexts()
+{
+    report::ReportTexts t = sampleTexts();
+    t.project = "Łódź";
+    t.customer = "Kovář";
+    t.tester = "Ștefan";
+    t.contact = "Işık";
+    t.locationStart = "Карпенко";
+    t.locationEnd = "Ελληνικά";
+    return t;
+}
+
+std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
+                                        const std::string& title)
+{
+    return renderSample(path, events, sampleTexts(title));
+}
+
+std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
+                                        const report::ReportTexts& texts)
+{
+    return report::RenderPDF(path, texts, testPlot(), events, QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC));
 }
 
 } // namespace pdftest

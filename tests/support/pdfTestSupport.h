@@ -35,8 +35,15 @@ std::vector<report::EventRow> testEvents(int count);
 // A fresh path inside the test's temporary folder.
 std::string tempPath(const std::string& name);
 
+// Typical values of a report's texts.
+report::ReportTexts sampleTexts(const std::string& title = "OTDR Test Report");
+// The typical texts with names from all over Europe, beyond Windows-1252.
+report::ReportTexts unicodeSampleTexts();
+
 // Renders a report with typical values and the given events.
 std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
                                         const std::string& title = "OTDR Test Report");
+std::optional<std::string> renderSample(const std::string& path, const std::vector<report::EventRow>& events,
+                                        const report::ReportTexts& texts);
 
 } // namespace pdftest

@@ -1,0 +1,54 @@
+// Stored trace texts as Unicode: bytes that form valid UTF-8 stay as they are, any
+// other text is read in a single-byte code page, chosen by the user or guessed from
+// the bytes of all of a trace's texts together.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+enum class Encoding {
+    Automatic, // Windows-1251 or Windows-1252, guessed per trace
+    Windows1252,
+    Windows1251,
+    Windows1250,
+    Windows1253,
+    Windows1254,
+    Iso8859_1,
+    Iso8859_2,
+    Iso8859_5,
+    Koi8R,
+    Cp866,
+};
+
+struct EncodingInfo {
+    Encoding encoding;
+    const char* name;  // for the command line, settings and the JSON dump: "windows-1251"
+    const char* label; // for the window: "Windows-1251 (Cyrillic)"
+};
+
+// Every choice, Automatic first.
+std::span<const EncodingInfo> encodings();
+const EncodingInfo& encodingInfo(Encoding encoding);
+// By name, ignoring case; also "auto", "cp1251" and "latin1"-style aliases.
+std::optional<Encoding> encodingFromName(std::string_view name);
+// "automatic, windows-1252, ...": the names a user may give.
+std::string encodingNames();
+
+bool isValidUtf8(std::string_view bytes);
+
+// The code page Automatic picks for these texts: Windows-1251 when the bytes of the
+// texts that are not UTF-8 look like Cyrillic words (runs of letters 0xC0-0xFF),
+// otherwise Windows-1252 (single accented letters between ASCII letters, or no
+// evidence at all).
+Encoding guessCodePage(std::span<const std::string_view> texts);
+
+// `bytes` as UTF-8: unchanged when they are valid UTF-8, otherwise every byte read in
+// `codePage` (Automatic reads as Windows-1252; resolve it with guessCodePage first).
+std::string decodeText(std::string_view bytes, Encoding codePage);
+
+} // namespace text

@@ -1,0 +1,20 @@
+// The code page of one trace's texts, decided from all of them together.
+#pragma once
+
+#include "sor/otdrRawData.h"
+#include "text/codePage.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// Every stored text of the trace that a person may have typed: general and supplier
+// parameters and the event comments.
+std::vector<std::string_view> storedTexts(const sor::OtdrRawData& record);
+
+// `choice`, or for Automatic the code page guessed from the trace's stored texts.
+Encoding traceCodePage(const sor::OtdrRawData& record, Encoding choice);
+
+} // namespace text
