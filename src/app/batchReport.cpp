@@ -8,15 +8,6 @@
 
 namespace app {
 
-namespace {
-
-std::string localPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
-
 BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
 {
     const auto request = dialogs.chooseBatch ? dialogs.chooseBatch(parts.window) : std::nullopt;

@@ -26,12 +26,12 @@
 #include <unistd.h>
 
 namespace app {
-namespace {
-
 std::string localPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
 }
+
+namespace {
 
 void showFormValues(const WindowParts& parts, const form::TraceFormValues& values)
 {
@@ -81,7 +81,7 @@ QString recordTimeHelp(const QString& text)
 
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
 {
-    const sor::SorResult result = sor::ReadSorFile(localPath(path));
+    sor::SorResult result = sor::ReadSorFile(localPath(path));
     if (result.error) {
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
@@ -91,9 +91,8 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
     showFormValues(parts, values);
     if (parts.traceTexts != nullptr) {
         // Only the texts are kept; the trace's bytes and points are dropped as before.
+        sor::dropFileBytes(result.record);
         sor::OtdrRawData texts = result.record;
-        texts.Content.clear();
-        texts.HexContent.clear();
         texts.DataPoints.clear();
         parts.traceTexts->record = std::move(texts);
         parts.traceTexts->shown = values;

@@ -81,6 +81,9 @@ void generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // nothing and says which form is expected. Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 
+// A path as the file system's bytes.
+std::string localPath(const QString& path);
+
 // The form's texts that the report prints.
 form::FormTexts formTexts(const WindowParts& parts);
 

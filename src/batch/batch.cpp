@@ -28,8 +28,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     Outcome& o = p.outcome;
     sor::SorResult loaded = sor::ReadSorFile(path);
     // Laying out a report needs the decoded values only, not the file's bytes.
-    std::string().swap(loaded.record.Content);
-    std::string().swap(loaded.record.HexContent);
+    sor::dropFileBytes(loaded.record);
     o.row = summary::summarize(path, loaded, options.thresholds, options.textEncoding);
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));

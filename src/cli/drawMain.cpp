@@ -130,14 +130,24 @@ std::optional<sor::OtdrRawData> load(const std::string& file)
     }
     // Drawing needs the decoded values only: the file's bytes and their hex text go
     // before the plot's own copy of the samples is made.
-    std::string().swap(result.record.Content);
-    std::string().swap(result.record.HexContent);
+    sor::dropFileBytes(result.record);
     return std::move(result.record);
 }
 
 void printError(const QString& message)
 {
     std::fprintf(stderr, "tracelume-cli: %s\n", qPrintable(message));
+}
+
+// Reads the trace unless `output` must not be written (it is the trace itself, a
+// device, ...); either refusal is printed.
+std::optional<sor::OtdrRawData> loadForOutput(const std::string& input, const std::string& output)
+{
+    if (auto refused = outfile::checkOutput(output, {input})) {
+        printError(QString::fromStdString(*refused));
+        return std::nullopt;
+    }
+    return load(input);
 }
 
 // The trace's plot, or nullopt after printing why it could not be drawn.
@@ -172,11 +182,7 @@ int plotCommand(const Arguments& arguments, const QStringList& args)
         return usageError("--unit must be m, km or auto");
     const std::string input = arguments.path(std::get<QString>(parsed));
     const std::string output = arguments.path(parser.value(kOutput));
-    if (auto refused = outfile::checkOutput(output, {input})) {
-        printError(QString::fromStdString(*refused));
-        return 1;
-    }
-    auto record = load(input);
+    auto record = loadForOutput(input, output);
     if (!record)
         return 1;
     const auto image = drawTracePlot(*record, unit->second);
@@ -426,11 +432,7 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
         return usageError("report needs -o OUT.pdf");
     const std::string input = arguments.path(files.first());
     const std::string output = arguments.path(parser.value(kOutput));
-    if (auto refused = outfile::checkOutput(output, {input})) {
-        printError(QString::fromStdString(*refused));
-        return 1;
-    }
-    auto record = load(input);
+    auto record = loadForOutput(input, output);
     if (!record)
         return 1;
 

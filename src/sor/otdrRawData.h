@@ -191,6 +191,10 @@ inline constexpr std::int64_t kMaxTraceFileSize = 64LL * 1024 * 1024;
 // a folder, too large, shrinking while read) come back as the error, naming the path.
 SorResult ReadSorFile(const std::string& path);
 
+// Frees the file's bytes and their hex text, which only decoding needs: for callers
+// that keep a record to show or draw it.
+void dropFileBytes(OtdrRawData& record);
+
 // Decodes bytes already in memory as if they had been read from `fileName`.
 SorResult DecodeSor(std::string bytes, const std::string& fileName);
 

@@ -96,6 +96,12 @@ SorResult DecodeSor(std::string bytes, const std::string& fileName)
     return result;
 }
 
+void dropFileBytes(OtdrRawData& record)
+{
+    std::string().swap(record.Content);
+    std::string().swap(record.HexContent);
+}
+
 SorResult ReadSorFile(const std::string& path)
 {
     std::string bytes;
