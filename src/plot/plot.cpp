@@ -1,5 +1,6 @@
 #include "plot/plot.h"
 
+#include "plot/traceStroke.h"
 #include "png/pngEncoder.h"
 
 #include <QColor>
@@ -342,20 +343,31 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
         QPen tracePen(kTraceColour, traceWidth > 0 ? traceWidth : px(kLineWidth));
         tracePen.setJoinStyle(Qt::RoundJoin);
         tracePen.setCapStyle(Qt::RoundCap);
-        painter.setPen(tracePen);
-        painter.save();
-        painter.setClipRect(area.adjusted(-px(kLineWidth), -px(kLineWidth), px(kLineWidth), px(kLineWidth)));
+        const QRectF clip = area.adjusted(-px(kLineWidth), -px(kLineWidth), px(kLineWidth), px(kLineWidth));
         const QPolygonF line = tracePolyline(model, layout);
-        if (line.size() == 1)
-            painter.drawPoint(line.front());
-        // Stroked in short pieces that share their end points: one path through thousands of
-        // points costs the rasteriser far more than the same points cut into small ones.
-        constexpr qsizetype kPiece = 64;
-        for (qsizetype start = 0; start + 1 < line.size(); start += kPiece) {
-            const qsizetype count = std::min(kPiece + 1, line.size() - start);
-            painter.drawPolyline(line.constData() + start, static_cast<int>(count));
+        // An image painted without a transform or clip takes the trace straight into its
+        // pixels; anything else (a widget, a scaled view) goes through the painter.
+        QImage* image =
+            painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
+        if (!getenv("TRACE_QT") && traceWidth <= 0 && image != nullptr && canStrokeInto(*image) &&
+            painter.deviceTransform().isIdentity() && !painter.hasClipping()) {
+            strokePolyline(*image, line.constData(), line.size(), tracePen.widthF(), kTraceColour,
+                           clip.toAlignedRect());
+        } else {
+            painter.setPen(tracePen);
+            painter.save();
+            painter.setClipRect(clip);
+            if (line.size() == 1)
+                painter.drawPoint(line.front());
+            // Stroked in short pieces that share their end points: one path through thousands of
+            // points costs the rasteriser far more than the same points cut into small ones.
+            constexpr qsizetype kPiece = 64;
+            for (qsizetype start = 0; start + 1 < line.size(); start += kPiece) {
+                const qsizetype count = std::min(kPiece + 1, line.size() - start);
+                painter.drawPolyline(line.constData() + start, static_cast<int>(count));
+            }
+            painter.restore();
         }
-        painter.restore();
     }
 
     QPen markerPen(kMarkerColour, px(kLineWidth));
