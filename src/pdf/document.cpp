@@ -7,13 +7,18 @@
 #include <QString>
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 #include <hpdf_font.h>
 #include <hpdf_fontdef.h>
+#include <hpdf_objects.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <fontconfig/fontconfig.h>
+#include <zlib.h>
 
 namespace pdf {
 namespace {
@@ -103,6 +108,108 @@ const FontFiles& unicodeFontFiles()
 {
     static const FontFiles files{liberationSansFile("Regular"), liberationSansFile("Bold")};
     return files;
+}
+
+// A PNG whose pixel data a PDF image can carry as it is: 8-bit grey or RGB, no
+// palette, no transparency, not interlaced. Its IDAT chunks together are one zlib
+// stream of rows with PNG filter bytes, which a FlateDecode filter with PNG
+// predictors reads unchanged; so the image costs a copy, not a decode and a second
+// compression.
+struct PassThroughPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int colours = 0; // 1 grey, 3 RGB
+    QByteArray data; // the IDAT chunks' contents, in order
+};
+
+std::uint32_t bigEndian32(const char* p)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+// What a PNG's chunks say about it: damaged (truncated, a checksum that does not
+// match, no header or end), fit to be carried as it is, or of another kind.
+enum class PngKind { Damaged, PassThrough, Other };
+
+PngKind scanPng(const QByteArray& png, PassThroughPng& image)
+{
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 8 || std::memcmp(png.constData(), kSignature, 8) != 0)
+        return PngKind::Damaged;
+    const char* at = png.constData() + 8;
+    const char* const end = png.constData() + png.size();
+    bool header = false;
+    bool plain = true;
+    while (end - at >= 12) {
+        const std::uint32_t length = bigEndian32(at);
+        const std::string_view type(at + 4, 4);
+        if (length > static_cast<std::uint64_t>(end - at - 12))
+            return PngKind::Damaged;
+        const char* data = at + 8;
+        const auto crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(at + 4), length + 4);
+        if (crc != bigEndian32(data + length))
+            return PngKind::Damaged;
+        at = data + length + 4;
+        if (!header) {
+            // IHDR: width, height, bit depth, colour type, compression, filter, interlace.
+            if (type != "IHDR" || length != 13)
+                return PngKind::Damaged;
+            image.width = bigEndian32(data);
+            image.height = bigEndian32(data + 4);
+            const int depth = static_cast<unsigned char>(data[8]);
+            const int colourType = static_cast<unsigned char>(data[9]);
+            plain = image.width > 0 && image.height > 0 && image.width <= 0x7fffffffU && image.height <= 0x7fffffffU &&
+                    depth == 8 && (colourType == 0 || colourType == 2) && data[10] == 0 && data[11] == 0 &&
+                    data[12] == 0;
+            image.colours = colourType == 2 ? 3 : 1;
+            header = true;
+        } else if (type == "IDAT") {
+            image.data.append(data, static_cast<qsizetype>(length));
+        } else if (type == "IEND") {
+            if (image.data.isEmpty())
+                return PngKind::Damaged;
+            return plain ? PngKind::PassThrough : PngKind::Other;
+        } else if (type == "PLTE" || type == "tRNS") {
+            plain = false;
+        }
+    }
+    return PngKind::Damaged;
+}
+
+// libharu names a stream's filters only for data it compresses itself; the pass-through
+// image's data is compressed already.
+HPDF_STATUS HPDF_STDCALL writeFlateFilter(HPDF_Dict, HPDF_Stream stream)
+{
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
+}
+
+HPDF_Image passThroughImage(HPDF_Doc doc, const PassThroughPng& png)
+{
+    HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
+    if (image == nullptr)
+        return nullptr;
+    image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+    image->filter = HPDF_STREAM_FILTER_NONE;
+    image->write_fn = writeFlateFilter;
+    HPDF_STATUS status = HPDF_Dict_AddName(image, "Type", "XObject");
+    status += HPDF_Dict_AddName(image, "Subtype", "Image");
+    status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(png.width));
+    status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(png.height));
+    status += HPDF_Dict_AddName(image, "ColorSpace", png.colours == 3 ? "DeviceRGB" : "DeviceGray");
+    status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+    HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
+    if (predictor == nullptr)
+        return nullptr;
+    // Predictor 15: every row starts with its own PNG filter type.
+    status += HPDF_Dict_Add(image, "DecodeParms", predictor);
+    status += HPDF_Dict_AddNumber(predictor, "Predictor", 15);
+    status += HPDF_Dict_AddNumber(predictor, "Colors", png.colours);
+    status += HPDF_Dict_AddNumber(predictor, "BitsPerComponent", 8);
+    status += HPDF_Dict_AddNumber(predictor, "Columns", static_cast<HPDF_INT32>(png.width));
+    status += HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(png.data.constData()),
+                                static_cast<HPDF_UINT>(png.data.size()));
+    return status == HPDF_OK ? image : nullptr;
 }
 
 } // namespace
@@ -563,8 +670,15 @@ bool Document::registerPngImage(const std::string& key, const QByteArray& png)
         return false;
     if (images_.count(key) != 0)
         return true;
-    auto* image = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
-                                           static_cast<HPDF_UINT>(png.size()));
+    // Damaged bytes never reach libharu's PNG reader, which aborts the program on some.
+    PassThroughPng direct;
+    const PngKind kind = scanPng(png, direct);
+    HPDF_Image image = nullptr;
+    if (kind == PngKind::PassThrough)
+        image = passThroughImage(doc_, direct);
+    else if (kind == PngKind::Other)
+        image = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
+                                         static_cast<HPDF_UINT>(png.size()));
     if (image == nullptr) {
         fail("PDF writer: cannot read the PNG image " + key);
         return false;

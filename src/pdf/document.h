@@ -106,8 +106,9 @@ public:
     double cellMargin() const { return cellMargin_; }
 
     // Registers PNG bytes under a key, once per key; a second call with the same key
-    // keeps the first image. Returns false (and keeps the error) for bytes libharu
-    // cannot read.
+    // keeps the first image. Returns false (and keeps the error) for bytes that are
+    // not a whole, undamaged PNG. An 8-bit grey or RGB PNG goes into the file with its
+    // compressed rows as they are; other kinds are decoded and compressed again.
     bool registerPngImage(const std::string& key, const QByteArray& png);
     // Places a registered image with its top-left corner at (x, y); w or h of 0
     // follows from the aspect ratio. Neither moves the position nor breaks the page.

@@ -1,8 +1,11 @@
 #include "pdf/document.h"
 
+#include "png/pngEncoder.h"
 #include "support/pdfTestSupport.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -172,3 +175,84 @@ TEST(DocumentMetadata, ProducerPlainTitleAndAuthorUtf16)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A small picture with every kind of row: flat, gradients, a diagonal.
+QImage testPicture()
+{
+    QImage image(97, 41, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           y < 5    ? qRgb(255, 255, 255)
+                           : x == y ? qRgb(241, 90, 96)
+                                    : qRgb(x * 2, y * 6, 255 - x));
+    return image;
+}
+
+} // namespace
+
+TEST(DocumentImages, PixelsComeOutOfThePdfAsTheyWentIn)
+{
+    if (!pdftest::haveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const QImage picture = testPicture();
+    const struct {
+        const char* name;
+        QByteArray png;
+        QImage expected;
+        bool copied; // the PNG's compressed rows go into the file as they are
+    } cases[] = {
+        {"RGB, as the plot is encoded", png::encodePng(picture), picture, true},
+        {"grey", pngOf(picture.convertToFormat(QImage::Format_Grayscale8)),
+         picture.convertToFormat(QImage::Format_Grayscale8), true},
+        {"with an alpha channel", pngOf(picture.convertToFormat(QImage::Format_ARGB32)), picture, false},
+        {"with a palette", pngOf(picture.convertToFormat(QImage::Format_Indexed8)),
+         picture.convertToFormat(QImage::Format_Indexed8), false},
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        setUpPage(doc);
+        ASSERT_TRUE(doc.registerPngImage("picture", c.png)) << c.name;
+        doc.placeImage("picture", 20, 20, 100, 0);
+        const std::string path = pdftest::tempPath("image.pdf");
+        ASSERT_EQ(doc.writeFile(path), std::nullopt) << c.name;
+
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains("/Predictor 15"), c.copied) << c.name;
+        const std::string prefix = pdftest::tempPath("extracted");
+        ASSERT_TRUE(pdftest::runTool("pdfimages -png '" + path + "' '" + prefix + "'").has_value());
+        const QImage extracted(QString::fromStdString(prefix + "-000.png"));
+        ASSERT_EQ(extracted.size(), c.expected.size()) << c.name;
+        const QImage want = c.expected.convertToFormat(QImage::Format_RGB32);
+        const QImage got = extracted.convertToFormat(QImage::Format_RGB32);
+        int different = 0;
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x)
+                different += want.pixel(x, y) != got.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(different, 0) << c.name;
+    }
+}
+
+TEST(DocumentImages, ADamagedPngIsRefusedNotCopied)
+{
+    QByteArray png = png::encodePng(testPicture());
+    const auto idat = png.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    png[idat + 10] = static_cast<char>(png[idat + 10] ^ 0x55); // the chunk's checksum no longer matches
+    pdf::Document doc;
+    setUpPage(doc);
+    EXPECT_FALSE(doc.registerPngImage("picture", png));
+    EXPECT_TRUE(doc.error().has_value());
+}
