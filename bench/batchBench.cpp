@@ -3,6 +3,11 @@
 // Goals on a 2-core machine: at most 30 ms of CPU per trace, and 2 jobs at least
 // 1.7 times as fast as 1.
 #include "batch/batch.h"
+#include "form/traceForm.h"
+#include "pdf/document.h"
+#include "plot/plot.h"
+#include "report/report.h"
+#include "sor/otdrRawData.h"
 
 #include <QGuiApplication>
 
@@ -73,6 +78,65 @@ BENCHMARK(writeReports)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Iterations(2);
+
+// One trace's stages, over the shared samples and the demo once each: where a
+// batch's time goes. Arguments: the stage (0 read, 1 plot, 2 encode the plot for
+// the page, 3 lay out and write the report).
+void traceStages(benchmark::State& state)
+{
+    std::vector<std::string> samples{TRACELUME_SAMPLES_DIR "/demo.sor"};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(TRACELUME_SHARED_SAMPLES_DIR, error))
+        if (entry.path().extension() == ".sor")
+            samples.push_back(entry.path().string());
+    struct Trace {
+        sor::SorResult loaded;
+        QImage plot;
+        report::ReportPage page;
+    };
+    std::vector<Trace> traces;
+    for (const auto& path : samples) {
+        Trace t;
+        t.loaded = sor::ReadSorFile(path);
+        if (t.loaded.error)
+            continue;
+        sor::dropFileBytes(t.loaded.record);
+        t.plot = plot::drawPlot(t.loaded.record).image;
+        const auto values = form::formValuesFromTrace(t.loaded.record, text::Encoding::Automatic);
+        form::FormTexts texts;
+        form::applyTraceValues(texts, values);
+        t.page = report::ReportPage{form::reportTexts(texts), report::encodeForPage(t.plot),
+                                    form::eventRowsFromTrace(t.loaded.record, text::Encoding::Automatic),
+                                    QDateTime::currentDateTime()};
+        traces.push_back(std::move(t));
+    }
+    const std::string out = (fs::temp_directory_path() / "tracelume-batch-bench-stage.pdf").string();
+    const int stage = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < traces.size(); ++i) {
+            switch (stage) {
+            case 0:
+                benchmark::DoNotOptimize(sor::ReadSorFile(samples[i]));
+                break;
+            case 1:
+                benchmark::DoNotOptimize(plot::drawPlot(traces[i].loaded.record));
+                break;
+            case 2:
+                benchmark::DoNotOptimize(report::encodeForPage(traces[i].plot));
+                break;
+            default: {
+                pdf::Document doc;
+                report::chooseFonts(doc, report::pageTexts(traces[i].page));
+                report::startReportDocument(doc, traces[i].page.texts.title);
+                report::drawReportPage(doc, traces[i].page, "curve");
+                benchmark::DoNotOptimize(doc.writeFile(out));
+            }
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * traces.size()));
+}
+BENCHMARK(traceStages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 
