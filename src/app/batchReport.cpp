@@ -53,12 +53,7 @@ void BatchRun::start()
         names.push_back(localPath(trace));
     const summary::TraceList list = summary::collectTraces(names, request_.recursive);
     files_ = list.files;
-    for (const auto& error : list.errors) {
-        batch::Outcome missing;
-        missing.row.path = missing.row.file = error.substr(0, error.rfind(": "));
-        missing.error = error.substr(error.rfind(": ") + 2);
-        result_.outcomes.push_back(missing);
-    }
+    options_.unreadable = list.unreadable;
     if (options_.combinedPath.empty() && !QDir().mkpath(QFile::decodeName(options_.outputFolder.c_str()))) {
         dialogs_.inform(
             window_, QLatin1String(kBatchTitle),

@@ -84,19 +84,25 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
     table.columns = {
         {"File", 44, "L"},       {"Fiber", 12, "C"},           {"WL [nm]", 12, "R"},
         {"Pulse [ns]", 14, "R"}, {"Length [m]", 17, "R"},      {"Loss [dB]", 14, "R"},
-        {"Events", 11, "R"},     {"Max splice [dB]", 20, "R"}, {"Max refl. [dB]", 19, "R"},
+        {"Events", 11, "R"},     {"Max splice [dB]", 21, "R"}, {"Max refl. [dB]", 19, "R"},
     };
     if (thresholds.any() || std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
-        table.columns.push_back({"Result", 23, "L"});
+        table.columns.push_back({"Result", 22, "L"});
     for (const auto& o : outcomes) {
         const auto& r = o.row;
+        if (o.error) {
+            // The reason runs over the values a failed trace does not have.
+            table.rows.push_back({r.file, r.fiberNo, summary::verdict(r, thresholds)});
+            table.marked.push_back({false, false, true});
+            continue;
+        }
         std::vector<std::string> cells = {r.file,
                                           r.fiberNo,
                                           r.wavelength,
                                           summary::number2(r.pulseWidth),
                                           summary::number2(r.fiberLength),
                                           summary::number2(r.totalLoss),
-                                          o.error ? std::string() : std::to_string(r.events),
+                                          std::to_string(r.events),
                                           summary::number2(r.worstSpliceLoss),
                                           summary::number2(r.worstReflectance)};
         std::vector<bool> marked(cells.size(), false);
@@ -104,7 +110,8 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         marked[7] = r.spliceFails;
         marked[8] = r.reflectanceFails;
         if (table.columns.size() > cells.size()) {
-            cells.push_back(summary::verdict(r, thresholds));
+            // The values over a limit are marked in their own columns.
+            cells.push_back(!thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
             marked.push_back(r.failed());
         }
         table.rows.push_back(std::move(cells));
@@ -222,6 +229,12 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
 
     Result result;
     result.cancelled = cancel.load() && finished < total;
+    for (const auto& name : options.unreadable) {
+        Outcome missing;
+        missing.row = summary::unreadableRow(name);
+        missing.error = missing.row.error;
+        result.outcomes.push_back(std::move(missing));
+    }
     for (std::size_t i = 0; i < total; ++i)
         if (done[i])
             result.outcomes.push_back(prepared[i].outcome);

@@ -24,6 +24,7 @@ struct Options {
     std::string combinedPath; // ... or, when set, one document
     int jobs = 1;
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
+    std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
 };
 
 struct Outcome {
@@ -33,7 +34,7 @@ struct Outcome {
 };
 
 struct Result {
-    std::vector<Outcome> outcomes;            // in the order of the files given
+    std::vector<Outcome> outcomes;            // the unreadable names, then the files in the order given
     std::optional<std::string> combinedError; // the combined document could not be written
     bool cancelled = false;
     std::size_t written() const;

@@ -348,8 +348,10 @@ int runBatch(const Arguments& arguments, const QCommandLineParser& parser, const
     for (const auto& file : files)
         names.push_back(arguments.path(file));
     const summary::TraceList list = summary::collectTraces(names, parser.isSet(options.recursive));
-    for (const auto& error : list.errors)
-        printError(QString::fromStdString(error) + ": failed");
+    for (const auto& name : list.unreadable)
+        printError(QFile::decodeName(name.path.c_str()) + QStringLiteral(": ") + QString::fromStdString(name.reason) +
+                   QStringLiteral(": failed"));
+    o.unreadable = list.unreadable;
     if (list.files.empty()) {
         printError(QStringLiteral("no trace file found"));
         return 1;
@@ -367,7 +369,7 @@ int runBatch(const Arguments& arguments, const QCommandLineParser& parser, const
 
     if (result.combinedError)
         printError(QString::fromStdString(*result.combinedError));
-    const std::size_t failed = result.failed() + list.errors.size();
+    const std::size_t failed = result.failed();
     if (!parser.isSet(options.quiet) || failed > 0 || result.cancelled) {
         const std::size_t ok = result.outcomes.size() - result.failed();
         if (o.combinedPath.empty())

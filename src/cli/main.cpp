@@ -178,12 +178,8 @@ int summaryCommand(int argc, char** argv)
 
     const summary::TraceList list = summary::collectTraces(names, recursive);
     std::vector<summary::SummaryRow> rows;
-    for (const auto& error : list.errors) {
-        summary::SummaryRow row;
-        row.path = row.file = error.substr(0, error.rfind(": "));
-        row.error = error.substr(error.rfind(": ") + 2);
-        rows.push_back(row);
-    }
+    for (const auto& name : list.unreadable)
+        rows.push_back(summary::unreadableRow(name));
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         summary::SummaryRow row =

@@ -32,36 +32,6 @@ double valueLineHeight(const Document& doc)
     return 1.2 * doc.fontSizeMm();
 }
 
-// A block of height h at y would cross the page-break line, and it would fit on a
-// fresh page: then it moves whole, so that nothing of it is drawn on the old page.
-// The text as it fits `width` in the current font: whole, or cut at a character
-// boundary and ended with "…".
-std::string fitOnOneLine(const Document& doc, const std::string& text, double width)
-{
-    if (doc.stringWidth(text) <= width)
-        return text;
-    static const std::string ellipsis = "\u2026";
-    std::vector<std::size_t> starts; // byte offset of each character
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            starts.push_back(i);
-    const auto prefix = [&](std::size_t count) {
-        return text.substr(0, count < starts.size() ? starts[count] : text.size());
-    };
-    // The longest prefix that fits with the ellipsis, by bisection over the characters.
-    std::size_t low = 0;
-    std::size_t high = starts.size();
-    while (low < high) {
-        const std::size_t mid = (low + high + 1) / 2;
-        if (doc.stringWidth(prefix(mid) + ellipsis) <= width)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    const std::string cut = prefix(low);
-    return cut + ellipsis;
-}
-
 // Document metadata strings are limited in length (64 KiB as UTF-16); our own
 // bound keeps a title far below that.
 constexpr std::size_t kMaxMetadataTitle = 1000;
@@ -75,6 +45,8 @@ std::string atMostCharacters(const std::string& text, std::size_t count)
     return text;
 }
 
+// A block of height h at y would cross the page-break line, and it would fit on a
+// fresh page: then it moves whole, so that nothing of it is drawn on the old page.
 bool shouldMoveToNewPage(const Document& doc, double y, double h)
 {
     return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon && y > doc.topMargin() + kEpsilon &&
@@ -113,6 +85,32 @@ void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::v
 }
 
 } // namespace
+
+std::string fitOnOneLine(const Document& doc, const std::string& text, double width)
+{
+    if (doc.stringWidth(text) <= width)
+        return text;
+    static const std::string ellipsis = "\u2026";
+    std::vector<std::size_t> starts; // byte offset of each character
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const auto prefix = [&](std::size_t count) {
+        return text.substr(0, count < starts.size() ? starts[count] : text.size());
+    };
+    // The longest prefix that fits with the ellipsis, by bisection over the characters.
+    std::size_t low = 0;
+    std::size_t high = starts.size();
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (doc.stringWidth(prefix(mid) + ellipsis) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    const std::string cut = prefix(low);
+    return cut + ellipsis;
+}
 
 void drawSectionHeader(Document& doc, const std::string& text)
 {

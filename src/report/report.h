@@ -32,6 +32,10 @@ struct KV {
 // leaves the regular 11 pt font selected.
 void drawSectionHeader(pdf::Document& doc, const std::string& text);
 
+// The text as it fits `width` in the current font: whole, or cut at a character
+// boundary and ended with "…".
+std::string fitOnOneLine(const pdf::Document& doc, const std::string& text, double width);
+
 // The label followed by ":" in bold 10 pt on a 5 mm line, and under it the value in
 // regular 11 pt, framed, wrapped at the width. Returns the height drawn (5 mm plus
 // the value's lines) and puts the position back at the box's top-left corner.

@@ -2,6 +2,8 @@
 
 #include "report/report.h"
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -11,21 +13,13 @@ constexpr double kRowHeight = 5;    // mm
 
 void drawHeader(pdf::Document& doc, const SummaryTable& table, double scale)
 {
-    doc.setFont("Arial", "B", 8);
+    doc.setFont("Arial", "B", 7);
     doc.setTextColor(255, 255, 255);
     doc.setFillColor(0, 0, 0);
     for (const auto& column : table.columns)
         doc.cell(column.width * scale, kHeaderHeight, column.header, "1", 0, "C", true);
     doc.newLine(kHeaderHeight);
     doc.setTextColor(0, 0, 0);
-}
-
-void popLastCharacter(std::string& text)
-{
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
-        text.pop_back();
-    if (!text.empty())
-        text.pop_back();
 }
 
 } // namespace
@@ -45,18 +39,20 @@ void drawSummarySection(pdf::Document& doc, const std::string& title, const Summ
             doc.addPage();
             drawHeader(doc, table, scale);
         }
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        const std::size_t cells = std::clamp<std::size_t>(table.rows[r].size(), 1, table.columns.size());
+        for (std::size_t c = 0; c < cells; ++c) {
             const bool marked = r < table.marked.size() && c < table.marked[r].size() && table.marked[r][c];
             doc.setFont("Arial", marked ? "B" : "", 8);
             if (marked)
                 doc.setTextColor(200, 0, 0);
             const std::string& text = c < table.rows[r].size() ? table.rows[r][c] : std::string();
-            const double width = table.columns[c].width * scale;
-            // A text wider than its cell is cut rather than run into the next one.
-            std::string shown = text;
-            while (!shown.empty() && doc.stringWidth(shown) > width - 2 * doc.cellMargin())
-                popLastCharacter(shown);
-            doc.cell(width, kRowHeight, shown, "1", 0, table.columns[c].align, false);
+            double width = table.columns[c].width * scale;
+            const bool spans = c + 1 == cells && cells < table.columns.size();
+            for (std::size_t spanned = c + 1; spans && spanned < table.columns.size(); ++spanned)
+                width += table.columns[spanned].width * scale;
+            const char* align = spans ? table.columns.back().align : table.columns[c].align;
+            // A text wider than its cell is cut, with "…", rather than run into the next one.
+            doc.cell(width, kRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), "1", 0, align, false);
             if (marked)
                 doc.setTextColor(0, 0, 0);
         }

@@ -16,8 +16,10 @@ struct SummaryColumn {
 
 struct SummaryTable {
     std::vector<SummaryColumn> columns;
-    std::vector<std::vector<std::string>> rows; // one text per column
-    std::vector<std::vector<bool>> marked;      // cells drawn in red bold: a value over its threshold
+    // One text per column; a row with fewer texts than columns has its last text span
+    // the remaining columns (a failed trace's reason, over the values it does not have).
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<bool>> marked; // cells drawn in red bold: a value over its threshold
 };
 
 // A section header, then the table with a white-on-black header row that is

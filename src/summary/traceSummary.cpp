@@ -80,16 +80,25 @@ TraceList collectTraces(const std::vector<std::string>& arguments, bool recursiv
                      !error && it != end; it.increment(error))
                     visit(*it);
             if (error)
-                list.errors.push_back(argument + ": " + error.message());
+                list.unreadable.push_back({argument, error.message()});
             std::sort(found.begin(), found.end());
             list.files.insert(list.files.end(), found.begin(), found.end());
         } else if (fs::exists(path, error)) {
             list.files.push_back(argument);
         } else {
-            list.errors.push_back(argument + ": No such file or directory");
+            list.unreadable.push_back({argument, "No such file or directory"});
         }
     }
     return list;
+}
+
+SummaryRow unreadableRow(const Unreadable& name)
+{
+    SummaryRow row;
+    row.path = name.path;
+    row.file = baseName(name.path);
+    row.error = name.reason;
+    return row;
 }
 
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,

@@ -15,9 +15,13 @@ namespace summary {
 // letter case) in each folder, sorted by name, descending into sub-folders when
 // `recursive`. A name that is neither is an error; a folder without traces is
 // not.
+struct Unreadable {
+    std::string path;   // as given, file-system bytes
+    std::string reason; // e.g. "No such file or directory"
+};
 struct TraceList {
     std::vector<std::string> files;
-    std::vector<std::string> errors;
+    std::vector<Unreadable> unreadable;
 };
 TraceList collectTraces(const std::vector<std::string>& arguments, bool recursive);
 
@@ -47,6 +51,9 @@ struct SummaryRow {
     std::optional<std::string> error; // the trace could not be read: nothing else holds
     bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails; }
 };
+
+// The summary row of a name that could not be read: failed, with the reason.
+SummaryRow unreadableRow(const Unreadable& name);
 
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
                      text::Encoding encoding = text::Encoding::Automatic);

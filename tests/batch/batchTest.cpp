@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include <unistd.h>
 
@@ -93,15 +94,20 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
     o.combinedPath = (in / "all.pdf").string();
     o.thresholds.maxSpliceLoss = 0.4; // the demo's 0.42 dB splice is over it
     o.jobs = 2;
+    o.unreadable = {{(in / "gone.sor").string(), "No such file or directory"}};
     std::atomic<bool> cancel{false};
     const batch::Result r = batch::run(files, o, {}, cancel);
     ASSERT_FALSE(r.combinedError) << *r.combinedError;
+    ASSERT_EQ(r.outcomes.size(), files.size() + 1);
+    EXPECT_EQ(r.outcomes.front().error, "No such file or directory");
+    EXPECT_EQ(r.failed(), 2u);
     const auto info = pdftest::runTool("pdfinfo '" + o.combinedPath + "'").value_or("");
     EXPECT_NE(info.find("Pages:           4"), std::string::npos) << info;
     const auto summary = pdftest::runTool("pdftotext -layout -f 1 -l 1 '" + o.combinedPath + "' -").value_or("");
     EXPECT_NE(summary.find("Summary"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("fail: splice loss"), std::string::npos) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex(R"(\sfail\n)"))) << summary;
     EXPECT_NE(summary.find("failed:"), std::string::npos) << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex(R"(gone\.sor\s.*failed: No such file)"))) << summary;
     for (const auto& outcome : r.outcomes)
         EXPECT_TRUE(outcome.error || outcome.row.spliceFails) << outcome.row.file;
 }

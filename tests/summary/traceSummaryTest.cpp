@@ -132,11 +132,12 @@ TEST(Summary, FoldersGiveTheirTracesInNameOrder)
     EXPECT_EQ(fs::path(flat.files[0]).filename(), "a.sor");
     EXPECT_EQ(fs::path(flat.files[1]).filename(), "b.SOR");
     EXPECT_EQ(fs::path(flat.files[2]).filename(), "c.Sor");
-    EXPECT_TRUE(flat.errors.empty());
+    EXPECT_TRUE(flat.unreadable.empty());
 
     const auto deep = summary::collectTraces({dir.string(), (dir / "missing.sor").string()}, true);
     EXPECT_EQ(deep.files.size(), 4u);
-    ASSERT_EQ(deep.errors.size(), 1u);
-    EXPECT_NE(deep.errors[0].find("missing.sor: No such file or directory"), std::string::npos);
+    ASSERT_EQ(deep.unreadable.size(), 1u);
+    EXPECT_TRUE(deep.unreadable[0].path.ends_with("missing.sor")) << deep.unreadable[0].path;
+    EXPECT_EQ(deep.unreadable[0].reason, "No such file or directory");
     fs::remove_all(dir);
 }
