@@ -18,6 +18,9 @@ namespace {
 // slice, each row keeps the largest of their coverages.
 constexpr int kSlices = 8;
 
+// All zero between plots.
+thread_local std::vector<std::uint8_t> spareCells;
+
 // Coverage of the slices in `area`, 0 to 255, stored slice by slice (column-major), with
 // the rows touched in each pixel column.
 class Coverage {
@@ -25,10 +28,29 @@ public:
     explicit Coverage(const QRect& area)
         : area_(area),
           rows_(static_cast<std::size_t>(area.height())),
-          cells_(static_cast<std::size_t>(area.width()) * kSlices * rows_, 0),
+          cells_(std::move(spareCells)),
           from_(static_cast<std::size_t>(area.width()), std::numeric_limits<int>::max()),
           to_(static_cast<std::size_t>(area.width()), std::numeric_limits<int>::min())
-    {}
+    {
+        cells_.resize(std::max(cells_.size(), static_cast<std::size_t>(area.width()) * kSlices * rows_), 0);
+    }
+
+    // The cells go back, cleared, for the next plot on this thread: fresh pages for
+    // every plot would cost more than the plot.
+    ~Coverage()
+    {
+        for (std::size_t c = 0; c < from_.size(); ++c) {
+            if (from_[c] > to_[c])
+                continue;
+            for (std::size_t s = 0; s < kSlices; ++s)
+                std::memset(cells_.data() + (c * kSlices + s) * rows_ + static_cast<std::size_t>(from_[c]), 0,
+                            static_cast<std::size_t>(to_[c] - from_[c] + 1));
+        }
+        spareCells = std::move(cells_);
+    }
+
+    Coverage(const Coverage&) = delete;
+    Coverage& operator=(const Coverage&) = delete;
 
     // The capsule of `radius` around the segment a-b: the points within radius of it.
     void addSegment(QPointF a, QPointF b, double radius)
