@@ -4,12 +4,9 @@
 // 1.7 times as fast as 1.
 #include "batch/batch.h"
 #include "form/traceForm.h"
-#include "pdf/document.h"
 #include "plot/plot.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
-
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +18,8 @@ namespace {
 
 constexpr std::size_t kTraces = 100;
 
-std::vector<std::string> hundredTraces()
+// The demo and the shared samples, sorted.
+std::vector<std::string> samplePaths()
 {
     std::vector<std::string> samples;
     samples.push_back(TRACELUME_SAMPLES_DIR "/demo.sor");
@@ -30,6 +28,12 @@ std::vector<std::string> hundredTraces()
         if (entry.path().extension() == ".sor")
             samples.push_back(entry.path().string());
     std::sort(samples.begin(), samples.end());
+    return samples;
+}
+
+std::vector<std::string> hundredTraces()
+{
+    const std::vector<std::string> samples = samplePaths();
     // Distinct names, so that each report has its own file.
     const fs::path dir = fs::temp_directory_path() / "tracelume-batch-bench" / "traces";
     fs::create_directories(dir);
@@ -84,19 +88,16 @@ BENCHMARK(writeReports)
 // the page, 3 lay out and write the report).
 void traceStages(benchmark::State& state)
 {
-    std::vector<std::string> samples{TRACELUME_SAMPLES_DIR "/demo.sor"};
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(TRACELUME_SHARED_SAMPLES_DIR, error))
-        if (entry.path().extension() == ".sor")
-            samples.push_back(entry.path().string());
     struct Trace {
+        std::string path;
         sor::SorResult loaded;
         QImage plot;
         report::ReportPage page;
     };
     std::vector<Trace> traces;
-    for (const auto& path : samples) {
+    for (const auto& path : samplePaths()) {
         Trace t;
+        t.path = path;
         t.loaded = sor::ReadSorFile(path);
         if (t.loaded.error)
             continue;
@@ -116,7 +117,7 @@ void traceStages(benchmark::State& state)
         for (std::size_t i = 0; i < traces.size(); ++i) {
             switch (stage) {
             case 0:
-                benchmark::DoNotOptimize(sor::ReadSorFile(samples[i]));
+                benchmark::DoNotOptimize(sor::ReadSorFile(traces[i].path));
                 break;
             case 1:
                 benchmark::DoNotOptimize(plot::drawPlot(traces[i].loaded.record));
@@ -124,13 +125,8 @@ void traceStages(benchmark::State& state)
             case 2:
                 benchmark::DoNotOptimize(report::encodeForPage(traces[i].plot));
                 break;
-            default: {
-                pdf::Document doc;
-                report::chooseFonts(doc, report::pageTexts(traces[i].page));
-                report::startReportDocument(doc, traces[i].page.texts.title);
-                report::drawReportPage(doc, traces[i].page, "curve");
-                benchmark::DoNotOptimize(doc.writeFile(out));
-            }
+            default:
+                benchmark::DoNotOptimize(report::writeReportPage(out, traces[i].page));
             }
         }
     }
@@ -139,14 +135,3 @@ void traceStages(benchmark::State& state)
 BENCHMARK(traceStages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,8 +1,6 @@
 // renderPlot on a long trace: 60,000 samples (about 60 km at 1 m) and 30 events.
 #include "plot/plot.h"
 
-#include <QGuiApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -41,14 +39,3 @@ void BM_RenderPlot(benchmark::State& state)
 BENCHMARK(BM_RenderPlot)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

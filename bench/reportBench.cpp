@@ -4,7 +4,6 @@
 #include "sor/otdrRawData.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -82,12 +81,3 @@ void BM_RenderPDF(benchmark::State& state)
 BENCHMARK(BM_RenderPDF)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -62,15 +62,9 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     }
 
     o.output = options.outputFolder + "/" + reportName(path);
-    if (auto refused = outfile::checkOutput(o.output, {path})) {
-        o.error = *refused;
-    } else {
-        pdf::Document doc;
-        report::chooseFonts(doc, report::pageTexts(page));
-        report::startReportDocument(doc, page.texts.title);
-        report::drawReportPage(doc, page, "curve");
-        o.error = doc.writeFile(o.output);
-    }
+    o.error = outfile::checkOutput(o.output, {path});
+    if (!o.error)
+        o.error = report::writeReportPage(o.output, page);
     if (o.error) {
         o.row.error = o.error;
         o.output.clear();

@@ -415,20 +415,24 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
     if (!encoding)
         return usageError(QString::fromStdString("--text-encoding takes one of " + text::encodingNames()));
     const QStringList files = std::get<QStringList>(parsed);
+    // The texts given on the command line; the trace fills the others.
+    const auto givenTexts = [&] {
+        form::FormTexts texts;
+        texts.title = arguments.text(parser.value(title));
+        texts.project = arguments.text(parser.value(project));
+        texts.customer = arguments.text(parser.value(customer));
+        texts.remarks = arguments.text(parser.value(remarks));
+        texts.tester = arguments.text(parser.value(tester));
+        texts.contact = arguments.text(parser.value(contact));
+        texts.fiberNo = arguments.text(parser.value(fiberNo));
+        return texts;
+    };
     if (files.size() > 1 || parser.isSet(batchOptions.combined) ||
         QFileInfo(QFile::decodeName(arguments.path(files.first()).c_str())).isDir()) {
-        form::FormTexts shared;
-        shared.title = arguments.text(parser.value(title));
-        shared.project = arguments.text(parser.value(project));
-        shared.customer = arguments.text(parser.value(customer));
-        shared.remarks = arguments.text(parser.value(remarks));
-        shared.tester = arguments.text(parser.value(tester));
-        shared.contact = arguments.text(parser.value(contact));
-        shared.fiberNo = arguments.text(parser.value(fiberNo));
         std::optional<QString> time;
         if (parser.isSet(recordTime))
             time = parser.value(recordTime);
-        return runBatch(arguments, parser, batchOptions, files, shared, time, *encoding);
+        return runBatch(arguments, parser, batchOptions, files, givenTexts(), time, *encoding);
     }
     if (!parser.isSet(kOutput))
         return usageError("report needs -o OUT.pdf");
@@ -449,14 +453,7 @@ int reportCommand(const Arguments& arguments, const QStringList& args)
     const auto plotImage = drawTracePlot(*record);
     if (!plotImage)
         return 1;
-    form::FormTexts texts;
-    texts.title = arguments.text(parser.value(title));
-    texts.project = arguments.text(parser.value(project));
-    texts.customer = arguments.text(parser.value(customer));
-    texts.remarks = arguments.text(parser.value(remarks));
-    texts.tester = arguments.text(parser.value(tester));
-    texts.contact = arguments.text(parser.value(contact));
-    texts.fiberNo = arguments.text(parser.value(fiberNo));
+    form::FormTexts texts = givenTexts();
     form::applyTraceValues(texts, values);
     auto error = report::RenderPDF(output, form::reportTexts(texts), *plotImage,
                                    form::eventRowsFromTrace(*record, *encoding), *time);

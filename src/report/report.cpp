@@ -380,15 +380,19 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
                       });
 }
 
+std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page)
+{
+    Document doc;
+    chooseFonts(doc, pageTexts(page));
+    startReportDocument(doc, page.texts.title);
+    drawReportPage(doc, page, "curve");
+    return doc.writeFile(outputPath);
+}
+
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    Document doc;
-    const ReportPage page{texts, encodeForPage(plot), events, recordTime};
-    chooseFonts(doc, pageTexts(page));
-    startReportDocument(doc, texts.title);
-    drawReportPage(doc, page, "curve");
-    return doc.writeFile(outputPath);
+    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime});
 }
 
 } // namespace report

@@ -125,6 +125,9 @@ void drawTitle(pdf::Document& doc, const std::string& text);
 // One trace's report from the current page on (its events may continue on a new page).
 void drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
 
+// Writes a report document of the one page, as RenderPDF does.
+std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page);
+
 // Writes the one-page A4 report. Returns the error's text, or nullopt on success.
 // recordTime is printed with the digits of its own time spec. The file is written
 // beside the target and renamed over it, so that a failure leaves any earlier file

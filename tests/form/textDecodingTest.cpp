@@ -11,9 +11,10 @@ namespace {
 
 using text::Encoding;
 
-std::string cp1251(std::string_view utf8)
+// Each character of `utf8` (ASCII, or two bytes) as one byte: `toByte` of its code point.
+template <typename ToByte>
+std::string singleBytes(std::string_view utf8, ToByte toByte)
 {
-    // The Cyrillic letters А-я of these tests sit at 0xC0-0xFF in Windows-1251.
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -21,26 +22,23 @@ std::string cp1251(std::string_view utf8)
             out += utf8[i++];
             continue;
         }
-        const unsigned cp = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-        out += static_cast<char>(cp - 0x410 + 0xC0);
+        const unsigned cp = ((b & 0x1FU) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3FU);
+        out += static_cast<char>(toByte(cp));
         i += 2;
     }
     return out;
 }
 
+std::string cp1251(std::string_view utf8)
+{
+    // The Cyrillic letters А-я of these tests sit at 0xC0-0xFF in Windows-1251.
+    return singleBytes(utf8, [](unsigned cp) { return cp - 0x410 + 0xC0; });
+}
+
 std::string latin1(std::string_view utf8)
 {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out += utf8[i++];
-            continue;
-        }
-        out += static_cast<char>(((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-        i += 2;
-    }
-    return out;
+    return singleBytes(
+        utf8, [](unsigned cp) { return cp; });
 }
 
 } // namespace
