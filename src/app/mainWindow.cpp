@@ -181,12 +181,21 @@ void MainWindow::openWithDialog()
 
 bool MainWindow::openFile(const QString& path)
 {
+    return openLocalFile(localPath(path));
+}
+
+bool MainWindow::openLocalFile(const std::string& path)
+{
     if (!openTraceFile(parts_, dialogs_, path))
         return false;
-    addRecentTrace(path);
-    refreshRecentMenu();
-    traceNameLabel_->setText(QFileInfo(path).fileName());
-    traceNameLabel_->setToolTip(QFileInfo(path).absoluteFilePath());
+    const QString shown = QFile::decodeName(path.c_str());
+    // Open Recent keeps names that come back to the same bytes.
+    if (localPath(shown) == path) {
+        addRecentTrace(shown);
+        refreshRecentMenu();
+    }
+    traceNameLabel_->setText(QFileInfo(shown).fileName());
+    traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
     return true;
 }
 

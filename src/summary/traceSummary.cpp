@@ -6,6 +6,7 @@
 #include "text/traceText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,26 @@ std::string trimmed(const std::string& text)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
+
+} // namespace
+
+std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge)
+{
+    if (tooLarge != nullptr)
+        *tooLarge = false;
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > kMaxFirstFiberNo) {
+        if (tooLarge != nullptr)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+namespace {
 
 std::string csvField(const std::string& text)
 {
