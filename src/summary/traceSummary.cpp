@@ -58,8 +58,13 @@ std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge)
 
 namespace {
 
-std::string csvField(const std::string& text)
+// A text cell. Spreadsheets evaluate a cell that begins with "=", "+", "-" or "@"
+// (and some a tab or carriage return) as a formula: such a cell starts with an
+// apostrophe, which they take as "text" and do not show.
+std::string csvField(const std::string& cell)
 {
+    const std::string text =
+        !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos ? "'" + cell : cell;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";
