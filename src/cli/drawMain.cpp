@@ -2,6 +2,7 @@
 // need Qt's GUI library for fonts and painting; tracelume-cli starts this program
 // for them, so that the commands that draw nothing load no toolkit at all.
 #include "batch/batch.h"
+#include "cli/processSignals.h"
 #include "cli/usage.h"
 #include "form/traceForm.h"
 #include "log/log.h"
@@ -23,9 +24,7 @@
 #include <QImage>
 #include <QStringList>
 
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -219,14 +218,6 @@ struct BatchOptions {
     }
 };
 
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
-    std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends at once
-}
-
 // A threshold option's value, or an exit status for a value that is not a number.
 std::variant<std::optional<double>, int> threshold(const QCommandLineParser& parser, const QCommandLineOption& option)
 {
@@ -359,13 +350,13 @@ int runBatch(const Arguments& arguments, const QCommandLineParser& parser, const
 
     // Reader diagnostics of a hundred traces would bury the progress; failures are said per trace.
     logging::setDiagnosticsSilenced(true);
-    std::signal(SIGINT, onInterrupt);
+    const cli::DeferredStop stop;
     ProgressPrinter printer(parser.isSet(options.quiet));
     const batch::Result result = batch::run(
         list.files, o,
-        [&printer](std::size_t d, std::size_t t, const batch::Outcome& latest) { printer(d, t, latest); }, interrupted);
+        [&printer](std::size_t d, std::size_t t, const batch::Outcome& latest) { printer(d, t, latest); },
+        stop.requested());
     printer.finish();
-    std::signal(SIGINT, SIG_DFL);
 
     if (result.combinedError)
         printError(QString::fromStdString(*result.combinedError));
@@ -380,7 +371,7 @@ int runBatch(const Arguments& arguments, const QCommandLineParser& parser, const
                          qPrintable(QFile::decodeName(o.combinedPath.c_str())), ok, ok == 1 ? "" : "s", failed);
     }
     if (result.cancelled)
-        return 130;
+        return stop.exitStatus();
     return failed > 0 || result.combinedError ? 1 : 0;
 }
 
@@ -491,6 +482,7 @@ int run(const Arguments& arguments)
 
 int main(int argc, char** argv)
 {
+    cli::setUpProcessSignals();
     qInstallMessageHandler(quietToolkitMessages);
     // Standard output carries data; the reader's plain diagnostics go with the log.
     logging::setPlainLinesToStderr(true);

@@ -3,6 +3,7 @@
 // This program links no toolkit: `dump` starts in a few milliseconds. The commands
 // that draw (plot, report) are run by tracelume-cli-draw, which this program
 // becomes (exec) with the same arguments.
+#include "cli/processSignals.h"
 #include "cli/usage.h"
 #include "json/traceJson.h"
 #include "log/log.h"
@@ -230,6 +231,7 @@ int runDrawProgram(char** argv)
 
 int main(int argc, char** argv)
 {
+    cli::setUpProcessSignals();
     // Standard output carries data; the reader's plain diagnostics go with the log.
     logging::setPlainLinesToStderr(true);
     if (argc < 2)
