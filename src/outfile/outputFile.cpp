@@ -68,7 +68,8 @@ int createTemporary(const std::string& folder, std::string& temp)
         unsigned char random[6];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return -1;
-        temp = folder + "/.tracelume-";
+        temp = folder;
+        temp += "/.tracelume-";
         for (unsigned char r : random)
             temp += kLetters[r % (sizeof kLetters - 1)];
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

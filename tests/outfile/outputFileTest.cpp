@@ -178,6 +178,7 @@ TEST(OutputFile, NewFilesFollowTheUmaskWhichNoWriteEverChanges)
             seen = umaskNow();
     });
     std::vector<std::thread> writers;
+    writers.reserve(4);
     for (int t = 0; t < 4; ++t)
         writers.emplace_back([&dir, t] {
             for (int i = 0; i < 300; ++i)

@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +25,11 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace update;
 
@@ -142,6 +146,23 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Sets or clears the immutable attribute of a folder (chattr +i); false where the
+// file system or the process's rights do not allow it.
+bool setImmutable(const QString& folder, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 QStringList dirEntries(const QString& path)
@@ -401,15 +422,17 @@ private slots:
             server_->setRoute(kExePath, {302, {}, {{"Location", "ftp://127.0.0.1/tracelume"}}, true, -1});
         else if (fault == "data")
             server_->setRoute(kExePath, {302, {}, {{"Location", "data:,tracelume"}}, true, -1});
-        else if (fault == "read-only" && QProcess::execute("chattr", {"+i", app}) != 0)
-            QSKIP("chattr +i (an immutable folder, which even root cannot write) is not available here");
+        else if (fault == "read-only" && !setImmutable(app, true))
+            QSKIP("an immutable folder (chattr +i, which even root cannot write in) is not available here");
+        // Cleared however the test ends, so that the folder can be removed.
+        const std::unique_ptr<const QString, void (*)(const QString*)> writableAgain(
+            fault == "read-only" ? &app : nullptr, [](const QString* folder) { setImmutable(*folder, false); });
 
         const CheckResult result = runCheck(config());
-        if (fault == "read-only")
-            QProcess::execute("chattr", {"-i", app});
         QCOMPARE(result.outcome, CheckOutcome::Failed);
         QCOMPARE(ui_->errors.size(), 1);
-        const QString said = expected.arg(server_->url("").toString(QUrl::StripTrailingSlash));
+        const QString said =
+            expected.contains("%1") ? expected.arg(server_->url("").toString(QUrl::StripTrailingSlash)) : expected;
         QVERIFY2(ui_->errors[0].contains(said), qPrintable(ui_->errors[0] + "\nexpected: " + said));
         expectExecutableUntouched();
     }
