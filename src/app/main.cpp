@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (a quota) fails a report's write with "File too large" instead of ending the window.
+    std::signal(SIGXFSZ, SIG_IGN);
     const app::CommandLine command = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // Answered before Qt starts, so that they work without a display.
     if (command.error) {

@@ -61,6 +61,7 @@ private:
     void addTextEncodingMenu(QMenu* parent);
     void bindPreference(QLineEdit* entry, const char* key);
     void tellPreferencesLost(const QString& reason);
+    void fitNoticeHeight(int width);
 
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;

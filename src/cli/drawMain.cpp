@@ -4,6 +4,7 @@
 #include "batch/batch.h"
 #include "batch/reportPage.h"
 #include "cli/arguments.h"
+#include "cli/processSignals.h"
 #include "form/traceForm.h"
 #include "log/log.h"
 #include "outfile/outputFile.h"
@@ -20,9 +21,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -104,14 +103,6 @@ int plotCommand(const cli::Request& request)
         return 1;
     }
     return 0;
-}
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int)
-{
-    interrupted.store(true);
-    std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends at once
 }
 
 QString duration(double seconds)
@@ -220,19 +211,20 @@ int runBatch(const cli::Request& request)
 
     // Reader diagnostics of a hundred traces would bury the progress; failures are said per trace.
     logging::setDiagnosticsSilenced(true);
-    std::signal(SIGINT, onInterrupt);
+    const cli::DeferredStop stop;
     ProgressPrinter printer(request.quiet);
     const batch::Result result = batch::run(
         plan.files, plan.options,
-        [&printer](std::size_t d, std::size_t t, const batch::Outcome& latest) { printer(d, t, latest); }, interrupted);
+        [&printer](std::size_t d, std::size_t t, const batch::Outcome& latest) { printer(d, t, latest); },
+        stop.requested());
     printer.finish();
-    std::signal(SIGINT, SIG_DFL);
 
     const std::size_t failed = result.failed();
     if (!request.quiet || failed > 0 || result.cancelled || result.combinedError)
         std::fprintf(stderr, "%s\n", cli::printable(batch::outcomeSentence(result, plan.options)).c_str());
-    if (result.cancelled)
-        return 130;
+    // A stop asked for while the combined document was being written still ends as stopped.
+    if (result.cancelled || stop.requested().load())
+        return stop.exitStatus();
     return failed > 0 || result.combinedError ? 1 : 0;
 }
 
@@ -268,6 +260,7 @@ void quietToolkitMessages(QtMsgType type, const QMessageLogContext&, const QStri
 
 int main(int argc, char** argv)
 {
+    cli::setUpProcessSignals();
     const cli::Parsed parsed = cli::parseArguments(argc, argv);
     if (!parsed.request)
         return cli::finish(parsed);

@@ -4,6 +4,7 @@
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
 #include "cli/arguments.h"
+#include "cli/processSignals.h"
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
@@ -107,6 +108,7 @@ int runDrawProgram(char** argv)
 
 int main(int argc, char** argv)
 {
+    cli::setUpProcessSignals();
     // Standard output carries data; the reader's plain diagnostics go with the log.
     logging::setPlainLinesToStderr(true);
     const cli::Parsed parsed = cli::parseArguments(argc, argv);

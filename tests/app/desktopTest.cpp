@@ -308,7 +308,8 @@ TEST(About, NamesTheVersionAndEveryLibraryWithItsLicence)
     EXPECT_TRUE(text.contains("Tracelume " + app::buildVersion()));
     for (const char* library : {"Qt ", "libharu (Zlib)", "libpng (Libpng)", "libsodium (ISC)", "zlib (Zlib)"})
         EXPECT_TRUE(text.contains(library)) << library;
-    EXPECT_TRUE(text.contains("Licence: "));
+    EXPECT_TRUE(text.contains("Licence: GNU General Public License, version 3 or any later version (GPL-3.0-or-later)"))
+        << text.toStdString();
 }
 
 } // namespace
