@@ -36,10 +36,10 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::stri
     // The stored total loss is read from a fixed place that not every writer fills; a
     // value no OTDR could measure (our bound) is not shown.
     constexpr double kMostLoss = 100.0;
-    if (record.TotalLoss > 0 && record.TotalLoss <= kMostLoss)
-        parts << QStringLiteral("Total loss %1 dB").arg(record.TotalLoss, 0, 'f', 3);
-    if (record.ORL > 0 && std::isfinite(record.ORL))
-        parts << QStringLiteral("ORL %1 dB").arg(record.ORL, 0, 'f', 2);
+    if (record.TotalLoss && *record.TotalLoss > 0 && *record.TotalLoss <= kMostLoss)
+        parts << QStringLiteral("Total loss %1 dB").arg(*record.TotalLoss, 0, 'f', 3);
+    if (record.ORL && *record.ORL > 0 && std::isfinite(*record.ORL))
+        parts << QStringLiteral("ORL %1 dB").arg(*record.ORL, 0, 'f', 2);
     parts << (record.Events.size() == 1 ? QStringLiteral("1 event")
                                         : QStringLiteral("%1 events").arg(record.Events.size()));
     if (!warnings.empty()) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace report {
@@ -190,6 +191,8 @@ void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns)
 
 std::string formatFixed2(double value)
 {
+    if (!std::isfinite(value))
+        return {};
     std::array<char, 400> buffer{}; // enough for the largest double in fixed notation
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
@@ -223,7 +226,8 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
     doc.setTextColor(0, 0, 0);
     for (const auto& event : events) {
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
-                                                  formatFixed2(event.InsLossdB), formatFixed2(event.ReflectdB)};
+                                                  formatFixed2(event.InsLossdB),
+                                                  event.ReflectdB ? formatFixed2(*event.ReflectdB) : std::string()};
         for (std::size_t i = 0; i < kColumns.size(); ++i)
             doc.cell(kColumns[i].nominalWidth * scale, kRowHeight, texts[i], "1", 0, kColumns[i].align, false);
         doc.newLine(doc.lastCellHeight());

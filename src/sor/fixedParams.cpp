@@ -67,9 +67,9 @@ void OtdrRawData::getFixedParams()
     const double nominal = nominalWavelength(GeneralParams);
     const bool wholeNm = nominal > 0 && std::abs(wavelength - nominal) <= kWholeNmTolerance;
     f.ActualWL = wholeNm ? wavelength : wavelength / 10;
-    f.AO = static_cast<double>(body.value(at.acquisitionOffset, 4));
+    f.AO = static_cast<double>(body.signed32(at.acquisitionOffset));
     if (!at.revisionOne)
-        f.AOD = static_cast<double>(body.value(at.acquisitionOffsetDistance, 4));
+        f.AOD = static_cast<double>(body.signed32(at.acquisitionOffsetDistance));
     const std::int64_t n = body.value(at.pulseCount(), 2);
     at.n = n;
     f.PulseWidthNo = n;

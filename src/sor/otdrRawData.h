@@ -19,7 +19,7 @@ namespace sor {
 // Record distances are this many times the distance in metres ("scaled distance").
 inline constexpr double kScaledPerMetre = 100000.0;
 
-// "GenParams": texts only.
+// "GenParams": texts, and the two numbers as decimal text.
 struct GenParam {
     std::string CableID;        // "Cable Id"
     std::string Lang;           // "Language": two-character language code
@@ -61,18 +61,18 @@ struct FixInfo {
     std::int64_t Averaging = 0;           // "Averaging"
     double AveragingTime = 0;             // "Averaging Time", stored value / 600
     std::vector<double> Range;            // "Scan Range", scaled distance
-    double AO = 0;                        // "AO", acquisition offset as stored
-    double AOD = 0;                       // "AOD", acquisition offset distance as stored
+    double AO = 0;                        // "AO", acquisition offset as stored (signed, 100 ps)
+    double AOD = 0;                       // "AOD", acquisition offset distance as stored (signed)
 };
 
 // One entry of "KeyEvents".
 struct OTDREvent {
-    std::string EventType;               // "Event Type": the 8 stored characters
-    double EventLocM = 0;                // "Event Point(m)": scaled distance, on the sample grid
-    std::int64_t EventNumber = 0;        // "Event Number"
-    double Slope = 0;                    // "Slope(dB)"
-    double SpliceLoss = 0;               // "Splice Loss(dB)"
-    double RefLoss = 0;                  // "Reflection Loss(dB)"
+    std::string EventType;         // "Event Type": the 8 stored characters
+    double EventLocM = 0;          // "Event Point(m)": scaled distance as stored, three decimals; NaN when unknown
+    std::int64_t EventNumber = 0;  // "Event Number"
+    double Slope = 0;              // "Slope(dB)": dB/km of the fibre leading in, signed
+    double SpliceLoss = 0;         // "Splice Loss(dB)"
+    std::optional<double> RefLoss; // "Reflection Loss(dB)": reflectance; nullopt when the trace stores none
     std::int64_t EndOfPreviousEvent = 0; // "Previous Event-End"
     std::int64_t BegOfCurrentEvent = 0;  // "Current Event-Start"
     std::int64_t EndOfCurrentEvent = 0;  // "Current Event-End"
@@ -125,9 +125,9 @@ struct OtdrRawData {
     std::string HexContent;                                  // the file as lowercase hex, two characters per byte
     std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
     FixInfo FixedParams;
-    double TotalLoss = 0;   // dB, from the key-events summary
-    double ORL = 0;         // optical return loss, dB, from the key-events summary
-    double FiberLength = 0; // scaled distance of the end-of-fibre event, 0 when there is none
+    std::optional<double> TotalLoss;   // dB, from the key-events summary; nullopt without one (or a stored 0)
+    std::optional<double> ORL;         // optical return loss, dB, from the same summary, alike
+    std::optional<double> FiberLength; // scaled distance of the end-of-fibre event (fiberEnd.h), nullopt without one
     GenParam GeneralParams;
     SupParam SupplierParams;
     std::map<std::int64_t, OTDREvent> Events;          // by event number

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 
@@ -220,6 +222,26 @@ TEST_F(TraceViewTest, SummaryAndTableOfTheDemo)
     EXPECT_EQ(cell(3, app::EventTableModel::Type), "End of fibre");
 }
 
+// Values the trace does not hold are empty cells: no "0.000" as if measured, no "nan".
+TEST(EventTable, NoValueIsAnEmptyCell)
+{
+    std::map<std::int64_t, sor::OTDREvent> events;
+    events[1].EventNumber = 1;
+    events[1].EventType = "0A9999LS";
+    events[1].EventLocM = std::numeric_limits<double>::quiet_NaN(); // added by the user, no time
+    events[2].EventNumber = 2;
+    events[2].EventType = "1F9999LS";
+    events[2].EventLocM = 201992613.945;
+    events[2].RefLoss = -40.574;
+    app::EventTableModel model;
+    model.setEvents(events, plot::DistanceUnit::Metres);
+    const auto cell = [&](int row, int column) { return model.index(row, column).data().toString().toStdString(); };
+    EXPECT_EQ(cell(0, app::EventTableModel::Position), "");
+    EXPECT_EQ(cell(0, app::EventTableModel::Reflectance), "");
+    EXPECT_EQ(cell(1, app::EventTableModel::Position), "2019.9"); // as stored, not moved to a sample
+    EXPECT_EQ(cell(1, app::EventTableModel::Reflectance), "-40.574");
+}
+
 TEST(TraceSummary, LengthLossEventsAndWarnings)
 {
     sor::OtdrRawData record;
@@ -263,7 +285,10 @@ TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
         {"0E9999LS", "End of fibre"},
         {"1e9999LS", "End of fibre"},
         {"1D9999LS", "End of fibre"},
-        {"EXX", "End of fibre"},
+        {"0d9999LS", "End of fibre"},
+        {"0O9999LS", "Non-reflective"}, // out of range: not the fibre's end
+        {"EXX", "Unknown"},             // only the second character tells the end
+        {"0FEXXXLS", "Non-reflective"},
         {"", "Unknown"},
         {"7F9999LS", "Unknown"},
     };

@@ -33,13 +33,11 @@ TEST(HexFields, ParsHexValueFailuresReadZeroWithAPlainLine)
     }
 }
 
-TEST(HexFields, SignedModAndDb)
+TEST(HexFields, SignedAndDb)
 {
     EXPECT_EQ(parseHexValueSigned("18fc"), -1000);
     EXPECT_EQ(parseHexValueSigned("ff7f"), 32767);
     EXPECT_EQ(parseHexValueSigned("0080"), -32768);
-    EXPECT_DOUBLE_EQ(mod(250, 100), 50);
-    EXPECT_DOUBLE_EQ(mod(-30, 100), 70); // floored, not truncated
     EXPECT_DOUBLE_EQ(dB(15000), -15.0);
     EXPECT_DOUBLE_EQ(dB(0), 0.0);
 }
