@@ -124,6 +124,7 @@ std::variant<QString, int> parseCommand(QCommandLineParser& parser, const QStrin
 std::optional<sor::OtdrRawData> load(const std::string& file)
 {
     sor::SorResult result = sor::ReadSorFile(file);
+    sor::logWarnings(result.warnings);
     if (result.error) {
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return std::nullopt;

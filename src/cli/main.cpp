@@ -78,6 +78,7 @@ int dumpCommand(int argc, char** argv)
         return usageError(files.empty() ? "missing FILE" : "only one FILE is accepted");
 
     sor::SorResult result = sor::ReadSorFile(files.front());
+    sor::logWarnings(result.warnings);
     if (result.error) {
         std::fprintf(stderr, "tracelume-cli: %s\n", result.error->c_str());
         return 1;

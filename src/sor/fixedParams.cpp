@@ -49,11 +49,11 @@ double nominalWavelength(const GenParam& g)
 
 } // namespace
 
-void OtdrRawData::getFixedParams()
+void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("FxdParams");
     if (!span) {
-        warn("FxdParams section is missing");
+        warnMissing(warnings, "FxdParams");
         return;
     }
     HexBody body(hexBody(*this, *span));
@@ -108,7 +108,7 @@ void OtdrRawData::getFixedParams()
     f.Unit = unit;
     FixedParams = std::move(f);
     if (body.truncated())
-        warn("FxdParams section is truncated");
+        warnTruncated(warnings, "FxdParams");
 }
 
 } // namespace sor

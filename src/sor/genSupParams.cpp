@@ -25,11 +25,11 @@ std::string text(std::string_view stored)
 
 } // namespace
 
-void OtdrRawData::getSupParams()
+void OtdrRawData::getSupParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("SupParams");
     if (!span) {
-        warn("SupParams section is missing");
+        warnMissing(warnings, "SupParams");
         return;
     }
     auto parts = bodyParts(textBody(*this, *span));
@@ -43,11 +43,11 @@ void OtdrRawData::getSupParams()
     s.OTDROtherInfo = extractData(parts, 6);
 }
 
-void OtdrRawData::getGenParams()
+void OtdrRawData::getGenParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("GenParams");
     if (!span) {
-        warn("GenParams section is missing");
+        warnMissing(warnings, "GenParams");
         return;
     }
     // The fields in stored order. Revision 1 has no fibre type and no user offset
@@ -77,7 +77,7 @@ void OtdrRawData::getGenParams()
     g.Comment = text(walk.zeroTerminated());
 
     if (walk.overrun())
-        warn("GenParams section is truncated");
+        warnTruncated(warnings, "GenParams");
 }
 
 } // namespace sor

@@ -152,22 +152,20 @@ OtdrRawData::mapKeyEvents(std::string_view body, std::int64_t fixedBytes) const
             }
             from = hit + 1;
         }
-        if (end == std::string_view::npos) {
-            note("pattern not found: " + cappedHex(body));
+        if (end == std::string_view::npos)
             return std::nullopt;
-        }
         spans[i] = {start, static_cast<std::int64_t>(end)};
         start = static_cast<std::int64_t>(end);
     }
     return spans;
 }
 
-void OtdrRawData::getKeyEvents()
+void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
 {
     Events.clear();
     auto span = blockSpan("KeyEvents");
     if (!span) {
-        warn("KeyEvents section is missing");
+        warnMissing(warnings, "KeyEvents");
         return;
     }
     const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
@@ -176,10 +174,13 @@ void OtdrRawData::getKeyEvents()
     if (auto cut = walkEvents(textBody(*this, *span), body, fixedBytes)) {
         spans = std::move(cut->spans);
     } else {
-        warn("KeyEvents events do not fit the block: they are cut by searching for their numbers");
+        warn(warnings, "KeyEvents", WarningKind::EventsSearched,
+             "KeyEvents events do not fit the block: they are cut by searching for their numbers");
         auto found = mapKeyEvents(body, fixedBytes);
-        if (!found)
+        if (!found) {
+            warn(warnings, "KeyEvents", WarningKind::EventsUnreadable, "pattern not found: " + cappedHex(body));
             return;
+        }
         for (const auto& [index, range] : *found)
             spans.push_back(range);
     }
@@ -222,7 +223,7 @@ void OtdrRawData::getKeyEvents()
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)
-        warn("KeyEvents section is truncated");
+        warnTruncated(warnings, "KeyEvents");
 }
 
 void OtdrRawData::getTotalLoss()

@@ -19,6 +19,25 @@ namespace sor {
 // Record distances are this many times the distance in metres ("scaled distance").
 inline constexpr double kScaledPerMetre = 100000.0;
 
+// What kind of trouble a reader warning reports.
+enum class WarningKind {
+    MissingBlock,     // a standard block the trace does not have
+    TruncatedBlock,   // a block that ends before its fields do
+    BlockMapNotUsed,  // the map disagrees with the file: blocks were found by their names
+    EventsSearched,   // key events that do not fit their structure, cut by searching for their numbers
+    EventsUnreadable, // key events that could not be cut at all
+    ChecksumMismatch, // the stored checksum matches none of the rules writers use
+};
+
+// One diagnostic of a load: the block it concerns, its kind, and the line the log
+// shows (with the details a developer needs, e.g. both checksums).
+struct Warning {
+    std::string block; // "GenParams", "Cksum", ...
+    WarningKind kind = WarningKind::TruncatedBlock;
+    std::string text;
+    bool operator==(const Warning&) const = default;
+};
+
 // "GenParams": texts, and the two numbers as decimal text.
 struct GenParam {
     std::string CableID;        // "Cable Id"
@@ -143,17 +162,18 @@ struct OtdrRawData {
     // Builds Blocks (every occurrence of each name) and BlockSpans: from the map
     // when it agrees with the file, else from the names. Fails only when the file
     // has neither a usable map nor any recognised block name.
-    std::optional<std::string> GetOrder();
-    // The block that follows `name` in the file, or "" when none does.
+    std::optional<std::string> GetOrder(std::vector<Warning>& warnings);
+    // The block that follows `name` in the file, or "" when none does (or `name` is not there).
     std::string GetNext(const std::string& name) const;
 
-    void getBellCoreVersion();
+    // The decoders add what they could not read to `warnings`.
+    void getBellCoreVersion(std::vector<Warning>& warnings);
     void getTotalLoss();
-    void getSupParams();
-    void getGenParams();
-    void getFixedParams();
-    void getDataPoints();
-    void getKeyEvents();
+    void getSupParams(std::vector<Warning>& warnings);
+    void getGenParams(std::vector<Warning>& warnings);
+    void getFixedParams(std::vector<Warning>& warnings);
+    void getDataPoints(std::vector<Warning>& warnings);
+    void getKeyEvents(std::vector<Warning>& warnings);
     void getFiberLength();
     void getSetupParams();
     void getMiscParams();
@@ -161,7 +181,7 @@ struct OtdrRawData {
     void getSystemParams();
     void getAnalysisParams();
     void getAcqParam();
-    void getChecksum();
+    void getChecksum(std::vector<Warning>& warnings);
 
     // Event index (1..C) -> (start, end) hex offsets into `body`, found by searching
     // for each next event number past `fixedBytes` of fixed fields; nullopt when a
@@ -175,14 +195,19 @@ struct OtdrRawData {
 };
 
 // What ReadSorFile and DecodeSor give back: the record, and an error when the load failed.
-// Error texts are one line without a trailing newline. `warnings` lists every
-// diagnostic the decoders wrote (a missing or truncated block, a field that could
-// not be read, ...), in order; a trace with warnings is still a loaded trace.
+// Error texts are one line without a trailing newline. `warnings` lists what the
+// decoders could not read as the trace says (a missing or truncated block, events
+// that had to be searched for, a checksum that does not match), in order; a trace
+// with warnings is still a loaded trace. Decoding prints nothing: callers that
+// show a log print the warnings with logWarnings.
 struct SorResult {
     OtdrRawData record;
     std::optional<std::string> error;
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
 };
+
+// Each warning's text as a logger line on standard error.
+void logWarnings(const std::vector<Warning>& warnings);
 
 // Files larger than this are refused before they are read: no trace comes near it.
 inline constexpr std::int64_t kMaxTraceFileSize = 64LL * 1024 * 1024;

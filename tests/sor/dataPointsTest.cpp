@@ -1,4 +1,3 @@
-#include "sor/diagnostics.h"
 #include "sor/fiberEnd.h"
 #include "support/sorBuilder.h"
 #include "testUtil.h"
@@ -20,11 +19,8 @@ Points pointsFor(const std::vector<std::uint16_t>& samples, std::vector<std::int
     r.FixedParams.SampleQTY = std::move(counts);
     r.FixedParams.Resolution = std::move(resolutions);
     r.DataPoints.clear();
-    std::vector<std::string> warnings;
-    {
-        sor::DiagnosticsCollector collector(warnings);
-        r.getDataPoints();
-    }
+    std::vector<sor::Warning> warnings;
+    r.getDataPoints(warnings);
     if (log)
         *log = joinLines(warnings);
     return r.DataPoints;

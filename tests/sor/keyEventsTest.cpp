@@ -200,21 +200,22 @@ TEST(KeyEvents, PositionsAreWhereTheTravelTimePutsThem)
 {
     Decoded d = decodeEvents({{ev(1, "", 250), ev(2, "", 240), ev(3, "", 150)}});
     sor::OtdrRawData r = d.result.record;
+    std::vector<sor::Warning> warnings;
     r.FixedParams.FiberSpeed = 1e4;   // so that loc equals the stored travel time
     r.FixedParams.Resolution = {100}; // a sample grid the positions are not moved to
-    r.getKeyEvents();
+    r.getKeyEvents(warnings);
     EXPECT_EQ(r.Events.at(1).EventLocM, 250);
     EXPECT_EQ(r.Events.at(2).EventLocM, 240);
     EXPECT_EQ(r.Events.at(3).EventLocM, 150);
 
     r.FixedParams.FiberSpeed = 1e4 / 3; // kept to three decimals of scaled distance
-    r.getKeyEvents();
+    r.getKeyEvents(warnings);
     EXPECT_EQ(r.Events.at(1).EventLocM, 83.333);
     EXPECT_EQ(r.Events.at(2).EventLocM, 80);
 
     r.FixedParams.Resolution.clear();
     r.FixedParams.FiberSpeed = INFINITY; // group index 0
-    r.getKeyEvents();
+    r.getKeyEvents(warnings);
     EXPECT_EQ(r.Events.at(1).EventLocM, INFINITY);
     EXPECT_FALSE(std::isnan(r.Events.at(1).EventLocM));
 }
