@@ -1,23 +1,14 @@
 #include "app/eventTable.h"
 
-#include <cctype>
+#include "sor/fiberEnd.h"
+
+#include <cmath>
 
 namespace app {
 
-bool isEndOfFibre(const std::string& code)
-{
-    if (code.find("EXX") != std::string::npos || code.find("E99") != std::string::npos)
-        return true;
-    if (!code.empty() && code[0] == 'E')
-        return true;
-    // One instrument writes the mode letter in lower case.
-    const char mode = code.size() >= 2 ? static_cast<char>(std::toupper(static_cast<unsigned char>(code[1]))) : '\0';
-    return mode == 'E' || mode == 'D';
-}
-
 QString eventTypeWords(const std::string& code)
 {
-    if (isEndOfFibre(code))
+    if (sor::isEndOfFiber(code))
         return QStringLiteral("End of fibre");
     switch (code.empty() ? '\0' : code[0]) {
     case '0':
@@ -97,14 +88,15 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
         return eventTypeWords(e.EventType);
     case Position: {
         const double metres = e.EventLocM / sor::kScaledPerMetre;
+        if (!std::isfinite(metres))
+            return QString(); // a position the trace does not know
         return unit_ == plot::DistanceUnit::Kilometres ? QString::number(metres / 1000.0, 'f', 4)
                                                        : QString::number(metres, 'f', 1);
     }
     case SpliceLoss:
         return QString::number(e.SpliceLoss, 'f', 3);
     case Reflectance:
-        // 0 is what the file stores when there is no reflection to measure.
-        return e.RefLoss == 0 ? QString() : QString::number(e.RefLoss, 'f', 3);
+        return e.RefLoss ? QString::number(*e.RefLoss, 'f', 3) : QString();
     case Slope:
         return QString::number(e.Slope, 'f', 3);
     default:

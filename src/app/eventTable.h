@@ -15,11 +15,9 @@
 
 namespace app {
 
-// The stored 8-character event type, read position by position: the second character
-// 'E' (any case) or 'D' (an end of fibre the user moved) marks the end of fibre, as do
-// the reader's "EXX"/"E99" and a leading 'E'; otherwise the first character tells
-// '0' non-reflective, '1' reflective, '2' saturated.
-bool isEndOfFibre(const std::string& code);
+// The stored 8-character event type in words: "End of fibre" by the reader's one
+// rule (sor::isEndOfFiber); otherwise the first character tells '0' non-reflective,
+// '1' reflective, '2' saturated.
 // "Reflective", "Non-reflective", "End of fibre", "Saturated", or "Unknown".
 QString eventTypeWords(const std::string& code);
 

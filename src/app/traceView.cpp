@@ -24,7 +24,14 @@ QString level(double dB)
 
 } // namespace
 
-QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, plot::DistanceUnit unit)
+QString warningWords(const sor::Warning& warning)
+{
+    if (warning.kind == sor::WarningKind::ChecksumMismatch)
+        return QStringLiteral("The file's checksum does not match: it may have been changed after the measurement");
+    return QString::fromStdString(warning.text);
+}
+
+QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings, plot::DistanceUnit unit)
 {
     QStringList parts;
     // The nearest end-of-fibre event, as on the form and the report.
@@ -36,14 +43,14 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::stri
     // The stored total loss is read from a fixed place that not every writer fills; a
     // value no OTDR could measure (our bound) is not shown.
     constexpr double kMostLoss = 100.0;
-    if (record.TotalLoss > 0 && record.TotalLoss <= kMostLoss)
-        parts << QStringLiteral("Total loss %1 dB").arg(record.TotalLoss, 0, 'f', 3);
-    if (record.ORL > 0 && std::isfinite(record.ORL))
-        parts << QStringLiteral("ORL %1 dB").arg(record.ORL, 0, 'f', 2);
+    if (record.TotalLoss && *record.TotalLoss > 0 && *record.TotalLoss <= kMostLoss)
+        parts << QStringLiteral("Total loss %1 dB").arg(*record.TotalLoss, 0, 'f', 3);
+    if (record.ORL && *record.ORL > 0 && std::isfinite(*record.ORL))
+        parts << QStringLiteral("ORL %1 dB").arg(*record.ORL, 0, 'f', 2);
     parts << (record.Events.size() == 1 ? QStringLiteral("1 event")
                                         : QStringLiteral("%1 events").arg(record.Events.size()));
     if (!warnings.empty()) {
-        const QString first = QString::fromStdString(warnings.front());
+        const QString first = warningWords(warnings.front());
         parts << (warnings.size() == 1 ? QStringLiteral("Warning: %1").arg(first)
                                        : QStringLiteral("%1 warnings: %2 …").arg(warnings.size()).arg(first));
     }
@@ -116,7 +123,7 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     clear();
 }
 
-void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<std::string>& warnings,
+void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings,
                          const QImage& reportImage)
 {
     image_ = reportImage;
@@ -127,7 +134,7 @@ void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<std::
     summary_->setText(traceSummary(record, warnings, unit));
     QStringList lines;
     for (const auto& w : warnings)
-        lines << QString::fromStdString(w);
+        lines << warningWords(w);
     summary_->setToolTip(lines.join(QLatin1Char('\n')));
     fitButton_->setEnabled(true);
 }

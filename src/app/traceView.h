@@ -25,7 +25,7 @@ public:
     explicit TraceView(QWidget* parent = nullptr);
 
     // Shows the trace, its events and the reader's warnings; `reportImage` is kept for the report.
-    void setTrace(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, const QImage& reportImage);
+    void setTrace(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings, const QImage& reportImage);
     void clear();
 
     // The report's plot image of the trace shown, null when none.
@@ -58,6 +58,11 @@ private:
 
 // The summary line: fibre length, total loss when the trace has one, number of events,
 // and the reader's warnings when there are any.
-QString traceSummary(const sor::OtdrRawData& record, const std::vector<std::string>& warnings, plot::DistanceUnit unit);
+QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings,
+                     plot::DistanceUnit unit);
+
+// A reader warning as a technician reads it: a checksum that does not match is said
+// in plain words (its numbers stay in the log and the dump); the others as logged.
+QString warningWords(const sor::Warning& warning);
 
 } // namespace app

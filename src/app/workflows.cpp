@@ -52,11 +52,11 @@ void showPlot(const WindowParts& parts, const sor::SorResult& result, const QIma
         parts.plotImage->setTrace(result.record, result.warnings, image);
 }
 
-void showWarnings(const WindowParts& parts, const std::vector<std::string>& warnings)
+void showWarnings(const WindowParts& parts, const std::vector<sor::Warning>& warnings)
 {
     QStringList lines;
     for (const auto& w : warnings)
-        lines << QString::fromStdString(w);
+        lines << warningWords(w);
     parts.warningsLabel->setText(warnings.size() == 1
                                      ? QStringLiteral("1 warning while reading the trace")
                                      : QStringLiteral("%1 warnings while reading the trace").arg(warnings.size()));
@@ -84,6 +84,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::string& path)
 {
     sor::SorResult result = sor::ReadSorFile(path);
+    sor::logWarnings(result.warnings);
     if (result.error) {
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;

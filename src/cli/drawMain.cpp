@@ -50,6 +50,7 @@ void printError(const QString& message)
 std::optional<sor::OtdrRawData> load(const std::string& file)
 {
     sor::SorResult result = sor::ReadSorFile(file);
+    sor::logWarnings(result.warnings);
     if (result.error) {
         printError(*result.error);
         return std::nullopt;

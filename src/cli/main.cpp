@@ -30,6 +30,7 @@ void printError(const std::string& message)
 int dumpCommand(const cli::Request& request)
 {
     sor::SorResult result = sor::ReadSorFile(request.files.front());
+    sor::logWarnings(result.warnings);
     if (result.error) {
         printError(*result.error);
         return 1;

@@ -37,9 +37,8 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
         v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
     if (f.DateTime)
         v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
-    // A summary without a total loss stores 0.
-    if (record.TotalLoss != 0 && std::isfinite(record.TotalLoss))
-        v.totalLoss = QString::asprintf("%.2f dB", record.TotalLoss);
+    if (record.TotalLoss && std::isfinite(*record.TotalLoss))
+        v.totalLoss = QString::asprintf("%.2f dB", *record.TotalLoss);
     return v;
 }
 

@@ -69,6 +69,8 @@ public:
     void field(std::string_view name, const std::string& text) { key(name), raw(jsonString(text)); }
     void field(std::string_view name, double v) { key(name), raw(jsonNumber(v)); }
     void field(std::string_view name, std::int64_t v) { key(name), raw(jsonInt(v)); }
+    // "No value" is null, never 0.
+    void field(std::string_view name, const std::optional<double>& v) { key(name), raw(v ? jsonNumber(*v) : "null"); }
     template <typename T>
     void list(std::string_view name, const std::vector<T>& values)
     {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -33,6 +34,27 @@ void logLine(std::string_view message)
     char prefix[32];
     std::size_t n = std::strftime(prefix, sizeof prefix, "%Y/%m/%d %H:%M:%S ", &local);
     writeLine(stderr, std::string_view(prefix, n), message);
+}
+
+std::atomic<bool>& debugLinesShown()
+{
+    // From the environment, read once (never changed); setDebugLines overrides it.
+    static std::atomic<bool> shown = [] {
+        const char* value = std::getenv("TRACELUME_DEBUG");
+        return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+    }();
+    return shown;
+}
+
+void debugLine(std::string_view message)
+{
+    if (debugLinesShown().load())
+        logLine(message);
+}
+
+void setDebugLines(bool shown)
+{
+    debugLinesShown().store(shown);
 }
 
 void plainLine(std::string_view message)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace report {
@@ -52,6 +53,16 @@ bool shouldMoveToNewPage(const Document& doc, double y, double h)
     return doc.autoPageBreak() && y + h > doc.pageBreakTrigger() + kEpsilon && y > doc.topMargin() + kEpsilon &&
            doc.topMargin() + h <= doc.pageBreakTrigger() + kEpsilon;
 }
+
+// Starts a new page when a block of height h would not fit below the position:
+// a section (its header and all it holds) is never split across pages.
+void keepTogether(Document& doc, double h)
+{
+    if (shouldMoveToNewPage(doc, doc.y(), h))
+        doc.addPage();
+}
+
+constexpr double kSectionHeaderHeight = 4 + 7; // the gap above it and its line
 
 // One row of boxes of equal width at the given x positions, sharing their top edge;
 // leaves the position at the left margin 1 mm below the tallest box.
@@ -190,42 +201,61 @@ void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns)
 
 std::string formatFixed2(double value)
 {
+    if (!std::isfinite(value))
+        return {};
     std::array<char, 400> buffer{}; // enough for the largest double in fixed notation
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
 }
 
-void drawEventTable(Document& doc, const std::vector<EventRow>& events)
-{
-    struct Column {
-        const char* header;
-        double nominalWidth; // mm, before scaling to the usable width
-        const char* align;
-    };
-    static constexpr std::array<Column, 5> kColumns = {{
-        {"No.", 12, "C"},
-        {"Type", 45, "L"},
-        {"Position [m]", 28, "R"},
-        {"Insertion loss [dB]", 48, "R"},
-        {"Reflection loss [dB]", 48, "R"},
-    }};
-    constexpr double kNominalTotal = 181;
-    constexpr double kHeaderHeight = 7;
-    constexpr double kRowHeight = 6;
+namespace {
 
+struct EventColumn {
+    const char* header;
+    double nominalWidth; // mm, before scaling to the usable width
+    const char* align;
+};
+constexpr std::array<EventColumn, 5> kEventColumns = {{
+    {"No.", 12, "C"},
+    {"Type", 45, "L"},
+    {"Position [m]", 28, "R"},
+    {"Insertion loss [dB]", 48, "R"},
+    {"Reflection loss [dB]", 48, "R"},
+}};
+constexpr double kEventColumnsTotal = 181;
+constexpr double kEventHeaderHeight = 7;
+constexpr double kEventRowHeight = 6;
+
+void drawEventHeader(Document& doc, double scale)
+{
     doc.setFont("Arial", "B", 11);
-    const double scale = usableWidth(doc) / kNominalTotal;
     doc.setTextColor(255, 255, 255);
-    for (const auto& column : kColumns)
-        doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, "1", 0, "C", true);
+    for (const auto& column : kEventColumns)
+        doc.cell(column.nominalWidth * scale, kEventHeaderHeight, column.header, "1", 0, "C", true);
     doc.newLine(doc.lastCellHeight());
     doc.setFont("Arial", "", 10);
     doc.setTextColor(0, 0, 0);
+}
+
+} // namespace
+
+void drawEventTable(Document& doc, const std::vector<EventRow>& events)
+{
+    const double scale = usableWidth(doc) / kEventColumnsTotal;
+    // The header never stands alone at the foot of a page.
+    keepTogether(doc, kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
+    drawEventHeader(doc, scale);
     for (const auto& event : events) {
+        if (shouldMoveToNewPage(doc, doc.y(), kEventRowHeight)) {
+            doc.addPage();
+            drawEventHeader(doc, scale); // the list continues under its header
+        }
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
-                                                  formatFixed2(event.InsLossdB), formatFixed2(event.ReflectdB)};
-        for (std::size_t i = 0; i < kColumns.size(); ++i)
-            doc.cell(kColumns[i].nominalWidth * scale, kRowHeight, texts[i], "1", 0, kColumns[i].align, false);
+                                                  formatFixed2(event.InsLossdB),
+                                                  event.ReflectdB ? formatFixed2(*event.ReflectdB) : std::string()};
+        for (std::size_t i = 0; i < kEventColumns.size(); ++i)
+            doc.cell(kEventColumns[i].nominalWidth * scale, kEventRowHeight, texts[i], "1", 0, kEventColumns[i].align,
+                     false);
         doc.newLine(doc.lastCellHeight());
     }
 }
@@ -331,6 +361,60 @@ void drawTitle(Document& doc, const std::string& text)
     doc.newLine(14);
 }
 
+namespace {
+
+// The height drawInfoGrid gives these rows, gaps included.
+double infoGridHeight(Document& doc, const std::vector<std::vector<KV>>& rows)
+{
+    const double u = usableWidth(doc);
+    double h = 0;
+    for (const auto& row : rows) {
+        const double width = row.size() == 1 ? u : (u - kGridColumnGap) / 2;
+        double tallest = 0;
+        for (const KV& box : row)
+            tallest = std::max(tallest, labeledBoxHeight(doc, box.Value, width));
+        h += row.empty() ? 0 : tallest + kRowGap;
+    }
+    return h;
+}
+
+// The height drawKVColumns gives these pairs, gaps included.
+double kvColumnsHeight(Document& doc, const std::vector<KV>& pairs, std::size_t columns)
+{
+    std::vector<std::vector<KV>> rows;
+    for (std::size_t first = 0; first < pairs.size(); first += columns)
+        rows.emplace_back(pairs.begin() + static_cast<std::ptrdiff_t>(first),
+                          pairs.begin() + static_cast<std::ptrdiff_t>(std::min(first + columns, pairs.size())));
+    const double u = usableWidth(doc);
+    const double width = (u - static_cast<double>(columns - 1) * kKVColumnGap) / static_cast<double>(columns);
+    double h = 0;
+    for (const auto& row : rows) {
+        double tallest = 0;
+        for (const KV& box : row)
+            tallest = std::max(tallest, labeledBoxHeight(doc, box.Value, width));
+        h += tallest + kRowGap;
+    }
+    return h;
+}
+
+// The height addPngImage takes for the image at the full width, capped at maxHeight.
+double imageHeight(const Document& doc, const EncodedImage& image, double maxHeight)
+{
+    if (image.png.isEmpty() || image.width <= 0 || image.height <= 0)
+        return 0;
+    return std::min(usableWidth(doc) / image.width * image.height, maxHeight) + 2;
+}
+
+// Each section starts on a new page when it does not fit whole below the last one.
+void drawBoxSection(Document& doc, const std::string& header, const std::vector<std::vector<KV>>& rows)
+{
+    keepTogether(doc, kSectionHeaderHeight + infoGridHeight(doc, rows));
+    drawSectionHeader(doc, header);
+    drawInfoGrid(doc, rows);
+}
+
+} // namespace
+
 void drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
 {
     const ReportTexts& t = page.texts;
@@ -348,19 +432,24 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
                       });
     doc.newLine(2);
 
+    constexpr double kPlotHeight = 90; // mm at most
+    keepTogether(doc, kSectionHeaderHeight + imageHeight(doc, page.plot, kPlotHeight));
     drawSectionHeader(doc, "Curve Trace");
-    addPngImage(doc, imageKey, page.plot, 0, 90);
+    addPngImage(doc, imageKey, page.plot, 0, kPlotHeight);
 
+    // The list may run over pages (drawEventTable repeats its header there); its
+    // title stays with the header and the first row.
+    keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
     drawSectionHeader(doc, "Event List");
     drawEventTable(doc, events);
 
+    const std::vector<KV> parameters = {{"Laser Wavelength", t.wavelength + " nm"},
+                                        {"IOR", t.ior},
+                                        {"Pulse Range", t.pulseWidth},
+                                        {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}};
+    keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, parameters, 2));
     drawSectionHeader(doc, "Parameter");
-    drawKVColumns(doc,
-                  {{"Laser Wavelength", t.wavelength + " nm"},
-                   {"IOR", t.ior},
-                   {"Pulse Range", t.pulseWidth},
-                   {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}},
-                  2);
+    drawKVColumns(doc, parameters, 2);
 
     // The record time's own digits; no time-zone conversion.
     std::string testDate;
@@ -374,11 +463,12 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
         std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
         testTime = text;
     }
-    drawSectionHeader(doc, "Fiber Link");
-    drawInfoGrid(doc, {
-                          {{"Test Date", testDate}, {"Test Time", testTime}},
-                          {{"Link Length", t.fiberLength + " m"}, {"Loss", t.totalLoss}},
-                      });
+    drawBoxSection(
+        doc, "Fiber Link",
+        {
+            {{"Test Date", testDate}, {"Test Time", testTime}},
+            {{"Link Length", t.fiberLength.empty() ? std::string() : t.fiberLength + " m"}, {"Loss", t.totalLoss}},
+        });
 }
 
 std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page)

@@ -16,11 +16,11 @@ namespace report {
 
 // One row of the report's event table.
 struct EventRow {
-    std::int64_t No = 0;  // the event's number
-    std::string Type;     // the event's type code as read from the trace
-    double PositionM = 0; // distance from the start of the fiber, metres
-    double InsLossdB = 0; // insertion loss, dB
-    double ReflectdB = 0; // reflection loss, dB
+    std::int64_t No = 0;             // the event's number
+    std::string Type;                // the event's type code as read from the trace
+    double PositionM = 0;            // distance from the start of the fiber, metres; NaN when unknown
+    double InsLossdB = 0;            // insertion loss, dB
+    std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
 };
 
 // A label (without trailing colon) and its value.
@@ -55,11 +55,12 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 
 // The five-column event table: a white-on-black header row 7 mm high, then one
 // framed 6 mm row per event in list order. Rows that do not fit continue on a new
-// page; the header is not repeated.
+// page under the header drawn again. A value the trace does not hold (an unknown
+// position, no reflectance) is an empty cell.
 void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
 
 // Fixed notation with two decimals, correctly rounded, "." as the point, no
-// grouping ("-0.00" keeps its sign).
+// grouping ("-0.00" keeps its sign); "" for a value that is not finite.
 std::string formatFixed2(double value);
 
 // Encodes the image as PNG, registers it under the key "curve" (once per document)

@@ -72,18 +72,18 @@ std::string hex16(std::uint16_t v)
 
 } // namespace
 
-void OtdrRawData::getChecksum()
+void OtdrRawData::getChecksum(std::vector<Warning>& warnings)
 {
     ChecksumOk.reset();
     auto span = blockSpan("Cksum");
     if (!span) {
-        warn("no checksum block");
+        warn(warnings, "Cksum", WarningKind::MissingBlock, "no checksum block");
         return;
     }
     HexBody body(hexBody(*this, *span));
     const auto stored = static_cast<std::uint16_t>(body.value(0, kValueBytes));
     if (body.truncated()) {
-        warn("Cksum section is truncated");
+        warnTruncated(warnings, "Cksum");
         return;
     }
     std::uint16_t computed = 0;
@@ -91,13 +91,14 @@ void OtdrRawData::getChecksum()
         ChecksumOk = true;
         return;
     }
-    // Several writers store 0: they computed nothing.
+    // Several writers store 0: they computed nothing, so nothing can mismatch.
     if (stored == 0) {
-        warn("no checksum stored (the value is 0)");
+        debug("no checksum stored (the value is 0)");
         return;
     }
     ChecksumOk = false;
-    warn("checksum mismatch: stored " + hex16(stored) + ", computed " + hex16(computed));
+    warn(warnings, "Cksum", WarningKind::ChecksumMismatch,
+         "checksum mismatch: stored " + hex16(stored) + ", computed " + hex16(computed));
 }
 
 } // namespace sor

@@ -24,11 +24,11 @@ constexpr std::int64_t kUnitScaleFactor = 1000;
 
 } // namespace
 
-void OtdrRawData::getDataPoints()
+void OtdrRawData::getDataPoints(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("DataPts");
     if (!span) {
-        warn("DataPts section is missing");
+        warnMissing(warnings, "DataPts");
         return;
     }
     HexBody header(hexBody(*this, *span));
@@ -75,7 +75,7 @@ void OtdrRawData::getDataPoints()
         truncated = stored > available;
     }
     if (truncated)
-        warn("DataPts section is truncated");
+        warnTruncated(warnings, "DataPts");
 }
 
 } // namespace sor

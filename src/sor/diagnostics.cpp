@@ -4,38 +4,15 @@
 
 namespace sor {
 
-namespace {
-
-thread_local std::vector<std::string>* collecting = nullptr;
-
-void keep(std::string_view text)
+void debug(std::string_view text)
 {
-    if (collecting)
-        collecting->emplace_back(text);
+    logging::debugLine(text);
 }
 
-} // namespace
-
-void warn(std::string_view text)
+void logWarnings(const std::vector<Warning>& warnings)
 {
-    logging::logLine(text);
-    keep(text);
-}
-
-void note(std::string_view text)
-{
-    logging::plainLine(text);
-    keep(text);
-}
-
-DiagnosticsCollector::DiagnosticsCollector(std::vector<std::string>& into) : previous_(collecting)
-{
-    collecting = &into;
-}
-
-DiagnosticsCollector::~DiagnosticsCollector()
-{
-    collecting = previous_;
+    for (const Warning& w : warnings)
+        logging::logLine(w.text);
 }
 
 } // namespace sor

@@ -1,7 +1,9 @@
-// The reader's diagnostics. Each is written as a line (a logger line on standard
-// error, or a plain line) and also kept in the load's list of warnings, so that
-// callers can show them without reading the process's output.
+// How the decoders report what they could not read: as Warning values added to
+// the load's list (nothing is printed while decoding), and vendor blocks' bytes as
+// debug lines, which are no warnings.
 #pragma once
+
+#include "sor/otdrRawData.h"
 
 #include <string>
 #include <string_view>
@@ -9,21 +11,22 @@
 
 namespace sor {
 
-// A logger line ("YYYY/MM/DD HH:MM:SS text") and a warning.
-void warn(std::string_view text);
-// A plain line and a warning.
-void note(std::string_view text);
+inline void warn(std::vector<Warning>& warnings, std::string block, WarningKind kind, std::string text)
+{
+    warnings.push_back({std::move(block), kind, std::move(text)});
+}
 
-// While alive, keeps this thread's reader diagnostics in `into`, in order.
-class DiagnosticsCollector {
-public:
-    explicit DiagnosticsCollector(std::vector<std::string>& into);
-    ~DiagnosticsCollector();
-    DiagnosticsCollector(const DiagnosticsCollector&) = delete;
-    DiagnosticsCollector& operator=(const DiagnosticsCollector&) = delete;
+// "<block> section is missing" / "<block> section is truncated".
+inline void warnMissing(std::vector<Warning>& warnings, const std::string& block)
+{
+    warn(warnings, block, WarningKind::MissingBlock, block + " section is missing");
+}
+inline void warnTruncated(std::vector<Warning>& warnings, const std::string& block)
+{
+    warn(warnings, block, WarningKind::TruncatedBlock, block + " section is truncated");
+}
 
-private:
-    std::vector<std::string>* previous_;
-};
+// A line for whoever debugs the reader (logging::debugLine); never a warning.
+void debug(std::string_view text);
 
 } // namespace sor

@@ -41,7 +41,7 @@ std::vector<std::vector<std::int64_t>> findNames(std::string_view content)
 
 } // namespace
 
-std::optional<std::string> OtdrRawData::GetOrder()
+std::optional<std::string> OtdrRawData::GetOrder(std::vector<Warning>& warnings)
 {
     std::map<std::string, std::vector<std::int64_t>> directory;
     auto found = findNames(Content);
@@ -88,17 +88,16 @@ std::optional<std::string> OtdrRawData::GetOrder()
         Blocks.clear();
         return FileName + " is not a trace file: it has no block map and no known block";
     }
-    warn("block map not used (" + std::get<std::string>(map) + "): blocks are found by their names");
+    warn(warnings, "Map", WarningKind::BlockMapNotUsed,
+         "block map not used (" + std::get<std::string>(map) + "): blocks are found by their names");
     return std::nullopt;
 }
 
 std::string OtdrRawData::GetNext(const std::string& name) const
 {
     auto it = Blocks.find(name);
-    if (it == Blocks.end()) {
-        warn(name + " not found");
+    if (it == Blocks.end())
         return {};
-    }
     if (it->second.size() < 2)
         return {};
     std::int64_t header = it->second[1];
@@ -128,7 +127,7 @@ std::optional<BlockSpan> OtdrRawData::blockSpan(const std::string& name) const
     return it->second;
 }
 
-void OtdrRawData::getBellCoreVersion()
+void OtdrRawData::getBellCoreVersion(std::vector<Warning>& warnings)
 {
     HexBody file(HexContent);
     std::int64_t revision = 0;
@@ -138,13 +137,13 @@ void OtdrRawData::getBellCoreVersion()
     } else {
         auto it = Blocks.find("Map");
         if (it == Blocks.end() || it->second.empty()) {
-            warn("Map section is missing");
+            warnMissing(warnings, "Map");
             return;
         }
         revision = file.value(it->second[0] + 4, 2);
     }
     if (file.truncated())
-        warn("Map section is truncated");
+        warnTruncated(warnings, "Map");
     BellCoreVersion = static_cast<double>(revision) / 100;
 }
 

@@ -4,25 +4,36 @@
 
 namespace sor {
 
+bool isEndOfFiber(std::string_view typeCode)
+{
+    if (typeCode.size() < 2)
+        return false;
+    const char kind = typeCode[1];
+    return kind == 'E' || kind == 'e' || kind == 'D' || kind == 'd';
+}
+
 bool isEndOfFiber(const OTDREvent& event)
 {
-    if (event.EventType.size() < 2)
-        return false;
-    const char kind = event.EventType[1];
-    return kind == 'E' || kind == 'e' || kind == 'D' || kind == 'd';
+    return isEndOfFiber(event.EventType);
+}
+
+const OTDREvent* fiberEndEvent(const OtdrRawData& record)
+{
+    const OTDREvent* nearest = nullptr;
+    for (const auto& [number, event] : record.Events) {
+        if (!isEndOfFiber(event) || !std::isfinite(event.EventLocM))
+            continue;
+        if (!nearest || event.EventLocM < nearest->EventLocM)
+            nearest = &event;
+    }
+    return nearest;
 }
 
 std::optional<double> fiberEndMetres(const OtdrRawData& record)
 {
-    std::optional<double> nearest;
-    for (const auto& [number, event] : record.Events) {
-        if (!isEndOfFiber(event) || !std::isfinite(event.EventLocM))
-            continue;
-        const double metres = event.EventLocM / kScaledPerMetre;
-        if (!nearest || metres < *nearest)
-            nearest = metres;
-    }
-    return nearest;
+    if (const OTDREvent* end = fiberEndEvent(record))
+        return end->EventLocM / kScaledPerMetre;
+    return std::nullopt;
 }
 
 } // namespace sor

@@ -49,11 +49,11 @@ double nominalWavelength(const GenParam& g)
 
 } // namespace
 
-void OtdrRawData::getFixedParams()
+void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("FxdParams");
     if (!span) {
-        warn("FxdParams section is missing");
+        warnMissing(warnings, "FxdParams");
         return;
     }
     HexBody body(hexBody(*this, *span));
@@ -67,9 +67,9 @@ void OtdrRawData::getFixedParams()
     const double nominal = nominalWavelength(GeneralParams);
     const bool wholeNm = nominal > 0 && std::abs(wavelength - nominal) <= kWholeNmTolerance;
     f.ActualWL = wholeNm ? wavelength : wavelength / 10;
-    f.AO = static_cast<double>(body.value(at.acquisitionOffset, 4));
+    f.AO = static_cast<double>(body.signed32(at.acquisitionOffset));
     if (!at.revisionOne)
-        f.AOD = static_cast<double>(body.value(at.acquisitionOffsetDistance, 4));
+        f.AOD = static_cast<double>(body.signed32(at.acquisitionOffsetDistance));
     const std::int64_t n = body.value(at.pulseCount(), 2);
     at.n = n;
     f.PulseWidthNo = n;
@@ -108,7 +108,7 @@ void OtdrRawData::getFixedParams()
     f.Unit = unit;
     FixedParams = std::move(f);
     if (body.truncated())
-        warn("FxdParams section is truncated");
+        warnTruncated(warnings, "FxdParams");
 }
 
 } // namespace sor

@@ -1,6 +1,7 @@
 // "GenParams" and "SupParams": zero-terminated texts.
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
+#include "sor/fieldWalk.h"
 #include "sor/textParts.h"
 
 namespace sor {
@@ -15,37 +16,20 @@ std::vector<std::string_view> bodyParts(std::string_view body)
     return parts;
 }
 
-std::string u16Text(std::string_view twoBytes)
+// A stored text as the record keeps it: up to its first zero byte (a fixed-width
+// field may hold one), white space trimmed.
+std::string text(std::string_view stored)
 {
-    return std::to_string(parsHexValue(toHex(twoBytes)));
+    return std::string(trimSpace(stored.substr(0, stored.find('\0'))));
 }
-
-// Which zero-separated part holds which field. Parts 13 and 14 (revision 1: 9 and
-// 10) are the operator and the comment when the user offset fields after the build
-// condition are all zero bytes (8 in revision 2, 4 in revision 1); other values
-// there shift them.
-struct GenParts {
-    std::size_t languageAndCable; // language code (2 bytes), then the cable id
-    std::size_t fiberId;
-    std::size_t fiberAndLocationA; // [fibre type (u16, revision 2 only)], nominal wavelength (u16, nm), location A
-    std::size_t locationB;
-    std::size_t cableCode;
-    std::size_t buildCondition;
-    std::size_t operatorName;
-    std::size_t comment;
-    bool hasFiberType; // revision 1 stores no fibre type
-};
-
-constexpr GenParts kGenPartsRevision2{0, 1, 2, 3, 4, 5, 13, 14, true};
-constexpr GenParts kGenPartsRevision1{0, 1, 2, 3, 4, 5, 9, 10, false};
 
 } // namespace
 
-void OtdrRawData::getSupParams()
+void OtdrRawData::getSupParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("SupParams");
     if (!span) {
-        warn("SupParams section is missing");
+        warnMissing(warnings, "SupParams");
         return;
     }
     auto parts = bodyParts(textBody(*this, *span));
@@ -59,46 +43,41 @@ void OtdrRawData::getSupParams()
     s.OTDROtherInfo = extractData(parts, 6);
 }
 
-void OtdrRawData::getGenParams()
+void OtdrRawData::getGenParams(std::vector<Warning>& warnings)
 {
     auto span = blockSpan("GenParams");
     if (!span) {
-        warn("GenParams section is missing");
+        warnMissing(warnings, "GenParams");
         return;
     }
-    auto parts = bodyParts(textBody(*this, *span));
-    const GenParts& at = RevisionOne ? kGenPartsRevision1 : kGenPartsRevision2;
+    // The fields in stored order. Revision 1 has no fibre type and no user offset
+    // distance. A zero byte inside a fixed-width or numeric field is data, so the
+    // block is walked field by field, never cut at its zero bytes.
+    FieldWalk walk(textBody(*this, *span));
     GenParam& g = GeneralParams;
-    bool truncated = false;
-
-    std::string head = extractData(parts, at.languageAndCable);
-    if (head.size() < 2)
-        truncated = true;
-    g.Lang = head.substr(0, 2);
-    g.CableID = head.size() > 2 ? head.substr(2) : std::string();
-
-    g.FiberID = extractData(parts, at.fiberId);
-
-    std::string fibre = extractData(parts, at.fiberAndLocationA);
-    const std::size_t wavelengthAt = at.hasFiberType ? 2 : 0;
-    const std::size_t locationAt = wavelengthAt + 2;
-    if (at.hasFiberType && fibre.size() >= 2)
-        g.FiberType = "G." + u16Text(std::string_view(fibre).substr(0, 2));
-    if (fibre.size() >= locationAt) {
-        g.OTDRWavelength = u16Text(std::string_view(fibre).substr(wavelengthAt, 2));
-        g.LocationA = fibre.substr(locationAt);
-    } else {
-        truncated = true;
+    g.Lang = text(walk.fixed(2)); // not checked: some writers store garbage here
+    g.CableID = text(walk.zeroTerminated());
+    g.FiberID = text(walk.zeroTerminated());
+    if (!RevisionOne) {
+        const std::uint16_t fiberType = walk.u16(); // ITU-T G.65x number
+        if (!walk.overrun())
+            g.FiberType = "G." + std::to_string(fiberType);
     }
+    const std::uint16_t wavelength = walk.u16(); // nm
+    if (!walk.overrun())
+        g.OTDRWavelength = std::to_string(wavelength);
+    g.LocationA = text(walk.zeroTerminated());
+    g.LocationB = text(walk.zeroTerminated());
+    g.CableCode = text(walk.zeroTerminated());
+    g.BuildCondition = text(walk.fixed(2));
+    walk.i32(); // user offset, 100 ps: not kept
+    if (!RevisionOne)
+        walk.i32(); // user offset distance: not kept (writers disagree on its unit)
+    g.Operator = text(walk.zeroTerminated());
+    g.Comment = text(walk.zeroTerminated());
 
-    g.LocationB = extractData(parts, at.locationB);
-    g.CableCode = extractData(parts, at.cableCode);
-    g.BuildCondition = extractData(parts, at.buildCondition);
-    g.Operator = extractData(parts, at.operatorName);
-    g.Comment = extractData(parts, at.comment);
-
-    if (truncated)
-        warn("GenParams section is truncated");
+    if (walk.overrun())
+        warnTruncated(warnings, "GenParams");
 }
 
 } // namespace sor

@@ -1,7 +1,5 @@
 #include "sor/hexFields.h"
 
-#include "sor/diagnostics.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -65,17 +63,17 @@ std::string fromHex(std::string_view hex)
 std::int64_t parsHexValue(std::string_view hex)
 {
     // The text is little-endian: the last pair holds the most significant byte.
-    const char* problem = nullptr;
+    bool problem = false;
     std::uint64_t value = 0;
     int significantDigits = 0;
     if (hex.empty() || hex.size() % 2 != 0) {
-        problem = "invalid syntax";
+        problem = true;
     } else {
         for (std::size_t pair = hex.size() / 2; pair-- > 0 && !problem;) {
             for (std::size_t k = 0; k < 2; ++k) {
                 int d = nibble(hex[2 * pair + k]);
                 if (d < 0) {
-                    problem = "invalid syntax";
+                    problem = true;
                     break;
                 }
                 if (significantDigits > 0 || d != 0)
@@ -85,12 +83,10 @@ std::int64_t parsHexValue(std::string_view hex)
         }
         if (!problem &&
             (significantDigits > 16 || value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-            problem = "value out of range";
+            problem = true;
     }
-    if (problem) {
-        note("cannot read hex field \"" + std::string(hex) + "\": " + problem);
+    if (problem)
         return 0;
-    }
     return static_cast<std::int64_t>(value);
 }
 

@@ -13,7 +13,8 @@ std::string toHex(std::string_view bytes);
 // Hex -> bytes; characters that are not hex digits read as 0 (our hex text has none).
 std::string fromHex(std::string_view hex);
 
-// Little-endian hex text -> unsigned value; 0 (with a line on the plain channel) when it cannot be parsed.
+// Little-endian hex text -> unsigned value; 0 when it is not hex or does not fit. The
+// decoders only read hex they made themselves, so that never happens there.
 std::int64_t parsHexValue(std::string_view hex);
 // Four hex characters -> signed 16-bit little-endian value.
 std::int64_t parseHexValueSigned(std::string_view hex);

@@ -2,7 +2,7 @@
 // return loss of its summary, and the fibre length from the end-of-fibre event.
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
-#include "sor/units.h"
+#include "sor/fiberEnd.h"
 
 #include <cmath>
 #include <limits>
@@ -20,9 +20,9 @@ constexpr std::int64_t kEventCountBytes = 2;
 struct EventLayout {
     static constexpr std::int64_t number = 0;       // u16, the stored label; not always 1..n
     static constexpr std::int64_t travelTime = 2;   // u32, one-way, 100 ps; 2^31 and above: unknown
-    static constexpr std::int64_t slope = 6;        // u16, 0.001 dB/km, of the fibre leading in
+    static constexpr std::int64_t slope = 6;        // i16, 0.001 dB/km, of the fibre leading in
     static constexpr std::int64_t spliceLoss = 8;   // i16, 0.001 dB
-    static constexpr std::int64_t reflectance = 10; // i32, 0.001 dB
+    static constexpr std::int64_t reflectance = 10; // i32, 0.001 dB; 0 and kNoReflectance: none
     static constexpr std::int64_t type = 14;        // char[8]
     static constexpr std::int64_t typeBytes = 8;
     static constexpr std::int64_t marker(int i) { return 22 + 4 * i; } // u32, 100 ps, revision 2 only
@@ -97,7 +97,8 @@ std::string eventNumberText(std::int64_t number)
     return toHex(bytes);
 }
 
-// Position in scaled distance, moved to the nearest sample (an exact half goes up).
+// Position in scaled distance, where the stored travel time puts it (not moved to
+// a sample: the instrument's own display shows it there too).
 double eventPosition(std::int64_t travel, const FixInfo& fixed)
 {
     if (travel >= kUnknownTravelTime)
@@ -105,26 +106,20 @@ double eventPosition(std::int64_t travel, const FixInfo& fixed)
     double loc = 0.0001 * static_cast<double>(travel) * fixed.FiberSpeed; // travel time in 0.1 ns
     if (std::isnan(loc))
         return 0; // no fibre speed (group index 0) and no travel time
-    if (!fixed.Resolution.empty()) {
-        double R = fixed.Resolution[0];
-        // Without a usable first resolution there is no grid to align to.
-        if (std::isfinite(R) && R != 0 && std::isfinite(loc)) {
-            double r = mod(loc, R);
-            if (r >= 0.5 * R)
-                loc = loc + (R - r);
-            else
-                loc = loc - r;
-        }
-    }
     return round3(loc);
 }
 
-double reflectanceDb(std::int64_t stored)
+// dB, or nullopt for the values that mean "none": the two markers, and 0, which
+// non-reflective events store (and a saturated one that could not be measured):
+// no connector reflects all the light back.
+std::optional<double> reflectanceDb(std::int64_t stored)
 {
     for (std::int64_t none : kNoReflectance)
         if (stored == none)
-            return 0;
-    return stored == 0 ? 0 : static_cast<double>(stored) * 0.001;
+            return std::nullopt;
+    if (stored == 0)
+        return std::nullopt;
+    return static_cast<double>(stored) / 1000; // -40.574, not -40.574000000000005
 }
 
 } // namespace
@@ -157,22 +152,20 @@ OtdrRawData::mapKeyEvents(std::string_view body, std::int64_t fixedBytes) const
             }
             from = hit + 1;
         }
-        if (end == std::string_view::npos) {
-            note("pattern not found: " + cappedHex(body));
+        if (end == std::string_view::npos)
             return std::nullopt;
-        }
         spans[i] = {start, static_cast<std::int64_t>(end)};
         start = static_cast<std::int64_t>(end);
     }
     return spans;
 }
 
-void OtdrRawData::getKeyEvents()
+void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
 {
     Events.clear();
     auto span = blockSpan("KeyEvents");
     if (!span) {
-        warn("KeyEvents section is missing");
+        warnMissing(warnings, "KeyEvents");
         return;
     }
     const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
@@ -181,10 +174,13 @@ void OtdrRawData::getKeyEvents()
     if (auto cut = walkEvents(textBody(*this, *span), body, fixedBytes)) {
         spans = std::move(cut->spans);
     } else {
-        warn("KeyEvents events do not fit the block: they are cut by searching for their numbers");
+        warn(warnings, "KeyEvents", WarningKind::EventsSearched,
+             "KeyEvents events do not fit the block: they are cut by searching for their numbers");
         auto found = mapKeyEvents(body, fixedBytes);
-        if (!found)
+        if (!found) {
+            warn(warnings, "KeyEvents", WarningKind::EventsUnreadable, "pattern not found: " + cappedHex(body));
             return;
+        }
         for (const auto& [index, range] : *found)
             spans.push_back(range);
     }
@@ -202,7 +198,7 @@ void OtdrRawData::getKeyEvents()
         OTDREvent ev;
         ev.EventNumber = e.value(E::number, 2);
         ev.EventLocM = eventPosition(e.value(E::travelTime, 4), FixedParams);
-        ev.Slope = static_cast<double>(e.value(E::slope, 2)) * 0.001;
+        ev.Slope = static_cast<double>(e.signedValue(E::slope)) / 1000;
         ev.SpliceLoss = static_cast<double>(e.signedValue(E::spliceLoss)) / 1000;
         ev.RefLoss = reflectanceDb(e.signed32(E::reflectance));
         ev.EventType = e.bytes(E::type, E::typeBytes);
@@ -227,13 +223,13 @@ void OtdrRawData::getKeyEvents()
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)
-        warn("KeyEvents section is truncated");
+        warnTruncated(warnings, "KeyEvents");
 }
 
 void OtdrRawData::getTotalLoss()
 {
-    TotalLoss = 0;
-    ORL = 0;
+    TotalLoss.reset();
+    ORL.reset();
     auto span = blockSpan("KeyEvents");
     if (!span)
         return;
@@ -244,16 +240,18 @@ void OtdrRawData::getTotalLoss()
     if (!summary)
         return;
     HexBody s(hexBody(*this, *span, *summary));
-    TotalLoss = static_cast<double>(s.signed32(SummaryLayout::totalLoss)) * 0.001;
-    ORL = static_cast<double>(s.value(SummaryLayout::orl, 2)) * 0.001;
+    // Writers that fill no summary store zeros: a link always has some loss.
+    if (const std::int64_t total = s.signed32(SummaryLayout::totalLoss); total != 0)
+        TotalLoss = static_cast<double>(total) / 1000;
+    if (const std::int64_t orl = s.value(SummaryLayout::orl, 2); orl != 0)
+        ORL = static_cast<double>(orl) / 1000;
 }
 
 void OtdrRawData::getFiberLength()
 {
-    // With several end-of-fibre events the one with the highest number wins.
-    for (const auto& [number, ev] : Events)
-        if (ev.EventType.find("EXX") != std::string::npos || ev.EventType.find("E99") != std::string::npos)
-            FiberLength = ev.EventLocM;
+    FiberLength.reset();
+    if (const OTDREvent* end = fiberEndEvent(*this))
+        FiberLength = end->EventLocM;
 }
 
 } // namespace sor

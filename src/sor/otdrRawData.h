@@ -19,7 +19,26 @@ namespace sor {
 // Record distances are this many times the distance in metres ("scaled distance").
 inline constexpr double kScaledPerMetre = 100000.0;
 
-// "GenParams": texts only.
+// What kind of trouble a reader warning reports.
+enum class WarningKind {
+    MissingBlock,     // a standard block the trace does not have
+    TruncatedBlock,   // a block that ends before its fields do
+    BlockMapNotUsed,  // the map disagrees with the file: blocks were found by their names
+    EventsSearched,   // key events that do not fit their structure, cut by searching for their numbers
+    EventsUnreadable, // key events that could not be cut at all
+    ChecksumMismatch, // the stored checksum matches none of the rules writers use
+};
+
+// One diagnostic of a load: the block it concerns, its kind, and the line the log
+// shows (with the details a developer needs, e.g. both checksums).
+struct Warning {
+    std::string block; // "GenParams", "Cksum", ...
+    WarningKind kind = WarningKind::TruncatedBlock;
+    std::string text;
+    bool operator==(const Warning&) const = default;
+};
+
+// "GenParams": texts, and the two numbers as decimal text.
 struct GenParam {
     std::string CableID;        // "Cable Id"
     std::string Lang;           // "Language": two-character language code
@@ -61,18 +80,18 @@ struct FixInfo {
     std::int64_t Averaging = 0;           // "Averaging"
     double AveragingTime = 0;             // "Averaging Time", stored value / 600
     std::vector<double> Range;            // "Scan Range", scaled distance
-    double AO = 0;                        // "AO", acquisition offset as stored
-    double AOD = 0;                       // "AOD", acquisition offset distance as stored
+    double AO = 0;                        // "AO", acquisition offset as stored (signed, 100 ps)
+    double AOD = 0;                       // "AOD", acquisition offset distance as stored (signed)
 };
 
 // One entry of "KeyEvents".
 struct OTDREvent {
-    std::string EventType;               // "Event Type": the 8 stored characters
-    double EventLocM = 0;                // "Event Point(m)": scaled distance, on the sample grid
-    std::int64_t EventNumber = 0;        // "Event Number"
-    double Slope = 0;                    // "Slope(dB)"
-    double SpliceLoss = 0;               // "Splice Loss(dB)"
-    double RefLoss = 0;                  // "Reflection Loss(dB)"
+    std::string EventType;         // "Event Type": the 8 stored characters
+    double EventLocM = 0;          // "Event Point(m)": scaled distance as stored, three decimals; NaN when unknown
+    std::int64_t EventNumber = 0;  // "Event Number"
+    double Slope = 0;              // "Slope(dB)": dB/km of the fibre leading in, signed
+    double SpliceLoss = 0;         // "Splice Loss(dB)"
+    std::optional<double> RefLoss; // "Reflection Loss(dB)": reflectance; nullopt when the trace stores none
     std::int64_t EndOfPreviousEvent = 0; // "Previous Event-End"
     std::int64_t BegOfCurrentEvent = 0;  // "Current Event-Start"
     std::int64_t EndOfCurrentEvent = 0;  // "Current Event-End"
@@ -125,9 +144,9 @@ struct OtdrRawData {
     std::string HexContent;                                  // the file as lowercase hex, two characters per byte
     std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
     FixInfo FixedParams;
-    double TotalLoss = 0;   // dB, from the key-events summary
-    double ORL = 0;         // optical return loss, dB, from the key-events summary
-    double FiberLength = 0; // scaled distance of the end-of-fibre event, 0 when there is none
+    std::optional<double> TotalLoss;   // dB, from the key-events summary; nullopt without one (or a stored 0)
+    std::optional<double> ORL;         // optical return loss, dB, from the same summary, alike
+    std::optional<double> FiberLength; // scaled distance of the end-of-fibre event (fiberEnd.h), nullopt without one
     GenParam GeneralParams;
     SupParam SupplierParams;
     std::map<std::int64_t, OTDREvent> Events;          // by event number
@@ -143,17 +162,18 @@ struct OtdrRawData {
     // Builds Blocks (every occurrence of each name) and BlockSpans: from the map
     // when it agrees with the file, else from the names. Fails only when the file
     // has neither a usable map nor any recognised block name.
-    std::optional<std::string> GetOrder();
-    // The block that follows `name` in the file, or "" when none does.
+    std::optional<std::string> GetOrder(std::vector<Warning>& warnings);
+    // The block that follows `name` in the file, or "" when none does (or `name` is not there).
     std::string GetNext(const std::string& name) const;
 
-    void getBellCoreVersion();
+    // The decoders add what they could not read to `warnings`.
+    void getBellCoreVersion(std::vector<Warning>& warnings);
     void getTotalLoss();
-    void getSupParams();
-    void getGenParams();
-    void getFixedParams();
-    void getDataPoints();
-    void getKeyEvents();
+    void getSupParams(std::vector<Warning>& warnings);
+    void getGenParams(std::vector<Warning>& warnings);
+    void getFixedParams(std::vector<Warning>& warnings);
+    void getDataPoints(std::vector<Warning>& warnings);
+    void getKeyEvents(std::vector<Warning>& warnings);
     void getFiberLength();
     void getSetupParams();
     void getMiscParams();
@@ -161,7 +181,7 @@ struct OtdrRawData {
     void getSystemParams();
     void getAnalysisParams();
     void getAcqParam();
-    void getChecksum();
+    void getChecksum(std::vector<Warning>& warnings);
 
     // Event index (1..C) -> (start, end) hex offsets into `body`, found by searching
     // for each next event number past `fixedBytes` of fixed fields; nullopt when a
@@ -175,14 +195,19 @@ struct OtdrRawData {
 };
 
 // What ReadSorFile and DecodeSor give back: the record, and an error when the load failed.
-// Error texts are one line without a trailing newline. `warnings` lists every
-// diagnostic the decoders wrote (a missing or truncated block, a field that could
-// not be read, ...), in order; a trace with warnings is still a loaded trace.
+// Error texts are one line without a trailing newline. `warnings` lists what the
+// decoders could not read as the trace says (a missing or truncated block, events
+// that had to be searched for, a checksum that does not match), in order; a trace
+// with warnings is still a loaded trace. Decoding prints nothing: callers that
+// show a log print the warnings with logWarnings.
 struct SorResult {
     OtdrRawData record;
     std::optional<std::string> error;
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
 };
+
+// Each warning's text as a logger line on standard error.
+void logWarnings(const std::vector<Warning>& warnings);
 
 // Files larger than this are refused before they are read: no trace comes near it.
 inline constexpr std::int64_t kMaxTraceFileSize = 64LL * 1024 * 1024;

@@ -66,25 +66,25 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string& b
 SorResult DecodeSor(std::string bytes, const std::string& fileName)
 {
     SorResult result;
-    DiagnosticsCollector collector(result.warnings);
+    std::vector<Warning>& warnings = result.warnings;
     OtdrRawData& d = result.record;
     d.FileName = fileName;
     d.HexContent = toHex(bytes);
     // The bytes are the hex text decoded again; keep them rather than decoding.
     d.Content = std::move(bytes);
 
-    if (auto error = d.GetOrder()) {
+    if (auto error = d.GetOrder(warnings)) {
         result.error = std::move(error);
         return result;
     }
     // Data points and key events need the fixed parameters; the fibre length needs the key events.
-    d.getBellCoreVersion();
+    d.getBellCoreVersion(warnings);
     d.getTotalLoss();
-    d.getSupParams();
-    d.getGenParams();
-    d.getFixedParams();
-    d.getDataPoints();
-    d.getKeyEvents();
+    d.getSupParams(warnings);
+    d.getGenParams(warnings);
+    d.getFixedParams(warnings);
+    d.getDataPoints(warnings);
+    d.getKeyEvents(warnings);
     d.getFiberLength();
     d.getSetupParams();
     d.getMiscParams();
@@ -92,7 +92,7 @@ SorResult DecodeSor(std::string bytes, const std::string& fileName)
     d.getSystemParams();
     d.getAnalysisParams();
     d.getAcqParam();
-    d.getChecksum();
+    d.getChecksum(warnings);
     return result;
 }
 

@@ -4,11 +4,6 @@
 
 namespace sor {
 
-double mod(double a, double b)
-{
-    return a - std::floor(a / b) * b;
-}
-
 double dB(std::int64_t v)
 {
     return static_cast<double>(v * -1000) * 0.000001;

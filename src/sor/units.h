@@ -5,8 +5,6 @@
 
 namespace sor {
 
-// Floored remainder a - floor(a / b) * b.
-double mod(double a, double b);
 // Stored sample value -> level in dB (-v / 1000).
 double dB(std::int64_t v);
 // Stored sample value with its group's scale factor (1000 = 1.0) -> level in dB,

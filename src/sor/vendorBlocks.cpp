@@ -1,4 +1,4 @@
-// Vendor blocks: five are only written to the log, "MiscParams" keeps two texts.
+// Vendor blocks: five are only written as debug lines, "MiscParams" keeps two texts.
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
 #include "sor/textParts.h"
@@ -7,7 +7,7 @@ namespace sor {
 
 namespace {
 
-// One logger line: the label and the block's hex from 10 bytes past the start of its name
+// One debug line: the label and the block's hex from 10 bytes past the start of its name
 // (the block's start when it has no name), at most 256 hex characters of it.
 // The skip is the same whatever the name's length, so long names show their last characters.
 void dumpBlock(const OtdrRawData& d, const std::string& name, std::string_view label)
@@ -20,7 +20,7 @@ void dumpBlock(const OtdrRawData& d, const std::string& name, std::string_view l
     std::string line(label);
     line += ' ';
     line += cappedHex(clampedCut(d.HexContent, 2 * from, 2 * span->end));
-    warn(line);
+    debug(line);
 }
 
 } // namespace

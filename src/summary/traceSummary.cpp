@@ -148,13 +148,13 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
     if (!r.FixedParams.PulseWidth.empty())
         row.pulseWidth = static_cast<double>(r.FixedParams.PulseWidth.front());
     row.fiberLength = sor::fiberEndMetres(r);
-    if (r.TotalLoss != 0 && std::isfinite(r.TotalLoss))
+    if (r.TotalLoss && std::isfinite(*r.TotalLoss))
         row.totalLoss = r.TotalLoss;
     row.events = r.Events.size();
     for (const auto& [number, e] : r.Events) {
         if (std::isfinite(e.SpliceLoss) && (!row.worstSpliceLoss || e.SpliceLoss > *row.worstSpliceLoss))
             row.worstSpliceLoss = e.SpliceLoss;
-        if (e.RefLoss != 0 && std::isfinite(e.RefLoss) && (!row.worstReflectance || e.RefLoss > *row.worstReflectance))
+        if (e.RefLoss && std::isfinite(*e.RefLoss) && (!row.worstReflectance || *e.RefLoss > *row.worstReflectance))
             row.worstReflectance = e.RefLoss;
     }
     if (thresholds.maxSpliceLoss && row.worstSpliceLoss)

@@ -52,7 +52,7 @@ struct SummaryRow {
     std::optional<double> totalLoss;   // dB, when the trace holds one
     std::size_t events = 0;
     std::optional<double> worstSpliceLoss;  // dB, the largest splice loss
-    std::optional<double> worstReflectance; // dB, the highest non-zero reflectance
+    std::optional<double> worstReflectance; // dB, the highest reflectance the trace holds
     // Which values exceed their threshold; they are marked in the summary.
     bool spliceFails = false;
     bool reflectanceFails = false;

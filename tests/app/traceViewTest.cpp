@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
 #include <set>
 #include <string>
 
@@ -220,6 +222,26 @@ TEST_F(TraceViewTest, SummaryAndTableOfTheDemo)
     EXPECT_EQ(cell(3, app::EventTableModel::Type), "End of fibre");
 }
 
+// Values the trace does not hold are empty cells: no "0.000" as if measured, no "nan".
+TEST(EventTable, NoValueIsAnEmptyCell)
+{
+    std::map<std::int64_t, sor::OTDREvent> events;
+    events[1].EventNumber = 1;
+    events[1].EventType = "0A9999LS";
+    events[1].EventLocM = std::numeric_limits<double>::quiet_NaN(); // added by the user, no time
+    events[2].EventNumber = 2;
+    events[2].EventType = "1F9999LS";
+    events[2].EventLocM = 201992613.945;
+    events[2].RefLoss = -40.574;
+    app::EventTableModel model;
+    model.setEvents(events, plot::DistanceUnit::Metres);
+    const auto cell = [&](int row, int column) { return model.index(row, column).data().toString().toStdString(); };
+    EXPECT_EQ(cell(0, app::EventTableModel::Position), "");
+    EXPECT_EQ(cell(0, app::EventTableModel::Reflectance), "");
+    EXPECT_EQ(cell(1, app::EventTableModel::Position), "2019.9"); // as stored, not moved to a sample
+    EXPECT_EQ(cell(1, app::EventTableModel::Reflectance), "-40.574");
+}
+
 TEST(TraceSummary, LengthLossEventsAndWarnings)
 {
     sor::OtdrRawData record;
@@ -233,11 +255,45 @@ TEST(TraceSummary, LengthLossEventsAndWarnings)
     add(2, "2E9999LS", 3739);
     add(3, "1F9999LS", 3913); // events past the end of fibre exist; the length is still the end's
     record.TotalLoss = 2.315;
-    EXPECT_EQ(app::traceSummary(record, {"KeyEvents section is truncated"}, plot::DistanceUnit::Metres),
+    const sor::Warning truncated{"KeyEvents", sor::WarningKind::TruncatedBlock, "KeyEvents section is truncated"};
+    EXPECT_EQ(app::traceSummary(record, {truncated}, plot::DistanceUnit::Metres),
               "Fibre length 3739.0 m · Total loss 2.315 dB · 3 events · Warning: KeyEvents section is truncated");
     record.TotalLoss = 2823268.308; // what one writer's unfilled field decodes to
-    EXPECT_EQ(app::traceSummary(record, {"a", "b"}, plot::DistanceUnit::Kilometres),
+    const sor::Warning a{"FxdParams", sor::WarningKind::TruncatedBlock, "a"};
+    const sor::Warning b{"DataPts", sor::WarningKind::MissingBlock, "b"};
+    EXPECT_EQ(app::traceSummary(record, {a, b}, plot::DistanceUnit::Kilometres),
               "Fibre length 3.7390 km · 3 events · 2 warnings: a …");
+}
+
+// A checksum that does not match is said as a technician reads it; the numbers stay
+// in the log. The real samples: OptixS and JDSU mismatch, FIBERCLOUD stores 0 (no warning).
+TEST(TraceSummary, ChecksumInPlainWords)
+{
+    const QDir samples(QStringLiteral(TRACELUME_SHARED_SAMPLES_DIR));
+    const struct {
+        const char* file;
+        bool mismatch;
+    } cases[] = {{"jdsu-mts6000-1310.sor", true},
+                 {"optixs-sample1310-lowdr.sor", true},
+                 {"fibercloud-fc3200-stray-name.sor", false},
+                 {"anritsu-mt9085.sor", false}};
+    for (const auto& c : cases) {
+        const sor::SorResult result = sor::ReadSorFile(samples.filePath(c.file).toStdString());
+        if (result.error)
+            GTEST_SKIP() << "no shared samples: " << *result.error;
+        const QString summary = app::traceSummary(result.record, result.warnings, plot::DistanceUnit::Metres);
+        EXPECT_EQ(summary.contains("Warning: The file's checksum does not match: it may have been changed after the "
+                                   "measurement"),
+                  c.mismatch)
+            << c.file << ": " << summary.toStdString();
+        EXPECT_FALSE(summary.contains("0x")) << summary.toStdString();
+        EXPECT_FALSE(summary.contains("warning")) << c.file << ": " << summary.toStdString();
+        if (c.mismatch) {
+            ASSERT_EQ(result.warnings.size(), 1u) << c.file;
+            EXPECT_EQ(result.warnings[0].block, "Cksum");
+            EXPECT_TRUE(result.warnings[0].text.starts_with("checksum mismatch: stored 0x")) << result.warnings[0].text;
+        }
+    }
 }
 
 TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
@@ -263,7 +319,10 @@ TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
         {"0E9999LS", "End of fibre"},
         {"1e9999LS", "End of fibre"},
         {"1D9999LS", "End of fibre"},
-        {"EXX", "End of fibre"},
+        {"0d9999LS", "End of fibre"},
+        {"0O9999LS", "Non-reflective"}, // out of range: not the fibre's end
+        {"EXX", "Unknown"},             // only the second character tells the end
+        {"0FEXXXLS", "Non-reflective"},
         {"", "Unknown"},
         {"7F9999LS", "Unknown"},
     };

@@ -118,7 +118,7 @@ TEST_F(WindowFixture, OpeningTheDemoFillsTheFormPlotAndRowsAndKeepsTheUsersTexts
                               "G.652 (Standard Singlemode)",
                               "Central Office North",
                               "Cabinet 12 Riverside",
-                              "10209.97",
+                              "10209.99", // where the stored time puts the end, not the nearest sample
                               "2026/11/03 09:41"};
     for (std::size_t i = 0; i < std::size(kTraceEntries); ++i)
         EXPECT_EQ(entry(kTraceEntries[i])->text(), expected[i]) << kTraceEntries[i];

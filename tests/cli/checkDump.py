@@ -15,7 +15,7 @@ assert len(doc["Blocks"]) == 23 and all(isinstance(v, list) for v in doc["Blocks
 spans = doc["BlockSpans"]
 assert all(len(s) == 2 and s[0] < s[1] for s in spans.values()), spans
 assert spans["Map"][0] == 0 and spans["DataPts"][1] == spans["Cksum"][0], spans
-assert doc["ChecksumOk"] is True and doc["TotalLoss"] == 2.43 and doc["ORL"] == 0
+assert doc["ChecksumOk"] is True and doc["TotalLoss"] == 2.43 and doc["ORL"] is None
 fixed = doc["FixedParams"]
 assert isinstance(fixed["DateTime"], int) and fixed["DateTimeLocal"][4] == "-", fixed
 assert fixed["PulseWidth"] == [100] and fixed["IOR"] == 1.4682

@@ -81,7 +81,7 @@ TEST(TraceForm, EventRowsAreSortedByNumber)
         EXPECT_DOUBLE_EQ(rows[i].PositionM, i + 1);
     }
     EXPECT_EQ(rows[0].Type, "0F9999LS");
-    EXPECT_DOUBLE_EQ(rows[2].ReflectdB, -40);
+    EXPECT_EQ(rows[2].ReflectdB, -40);
 }
 
 TEST(TraceForm, RecordTimeIsReadStrictly)
@@ -145,10 +145,9 @@ TEST(TraceForm, FiberLengthOfRealTraces)
         const char* file;
         const char* fiberLength;
     } cases[] = {
-        {"exfo-maxtester730c.sor", "3739.23"},
-        {"optixs-sample1310-lowdr.sor", "17067.80"},
-        {"noyes-ofl280.sor", "3734.37"},
-        {"jdsu-mts6000-1310.sor", ""},
+        {"exfo-maxtester730c.sor", "3739.22"},   {"optixs-sample1310-lowdr.sor", "17065.41"},
+        {"noyes-ofl280.sor", "3734.42"},         {"jdsu-mts6000-1310.sor", ""},
+        {"iit-mtp6000-cyrillic.sor", "3337.55"}, // ends in a "D": an end the user moved
     };
     for (const auto& c : cases) {
         const sor::SorResult loaded = sor::ReadSorFile(std::string(TRACELUME_SHARED_SAMPLES_DIR "/") + c.file);

@@ -77,6 +77,26 @@ TEST(TraceJson, SpansChecksumAndUnknownPositions)
     }
 }
 
+// A value the trace does not hold is null, never a 0 that reads as measured.
+TEST(TraceJson, NoValueIsNull)
+{
+    sor::OtdrRawData r;
+    sor::OTDREvent e;
+    e.EventNumber = 1;
+    e.EventType = "0F9999LS";
+    r.Events[1] = e;
+    std::string doc = json::traceJson(r);
+    for (const char* member : {"\"RefLoss\":null", "\"TotalLoss\":null", "\"ORL\":null", "\"FiberLength\":null"})
+        EXPECT_NE(doc.find(member), std::string::npos) << member << doc;
+
+    r.Events[1].RefLoss = -40.574;
+    r.TotalLoss = 6390 / 1000.0;
+    r.FiberLength = 1706541047.993;
+    doc = json::traceJson(r);
+    for (const char* member : {"\"RefLoss\":-40.574", "\"TotalLoss\":6.39,", "\"FiberLength\":1706541047.993"})
+        EXPECT_NE(doc.find(member), std::string::npos) << member << doc;
+}
+
 TEST(TraceJson, WrittenAsItIsMadeAndWriteFailuresSaid)
 {
     const sor::SorResult demo = sor::ReadSorFile(TRACELUME_SAMPLES_DIR "/demo.sor");

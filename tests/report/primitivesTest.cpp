@@ -109,14 +109,25 @@ TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights)
     }
 }
 
-TEST(EventTable, RowsContinueOnANewPageWithoutRepeatingTheHeader)
+TEST(EventTable, RowsContinueOnANewPageUnderTheHeaderAgain)
 {
-    pdf::Document doc;
-    setUpPage(doc);
-    doc.setY(250); // header ends at 257; four rows fit up to 281, the fifth moves
-    report::drawEventTable(doc, pdftest::testEvents(10));
-    EXPECT_EQ(doc.pageCount(), 2);
-    EXPECT_NEAR(doc.y(), 12 + 6 * 6, kTolerance);
+    const struct {
+        double top;
+        int pages;
+        double end;
+    } cases[] = {
+        {250, 2, 12 + 7 + 6 * 6},  // header ends at 257; four rows fit up to 281, six follow the new header
+        {272, 2, 12 + 7 + 9 * 6},  // header and one row end exactly at the break line at 285
+        {273, 2, 12 + 7 + 10 * 6}, // the header would stand alone: all of it moves
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        setUpPage(doc);
+        doc.setY(c.top);
+        report::drawEventTable(doc, pdftest::testEvents(10));
+        EXPECT_EQ(doc.pageCount(), c.pages) << c.top;
+        EXPECT_NEAR(doc.y(), c.end, kTolerance) << c.top;
+    }
 }
 
 struct FixedCase {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -166,6 +168,62 @@ TEST_P(ReportTest, EventTableColumnsScaleToTheUsableWidth)
     EXPECT_NEAR(rowBase - headerBase, (7 + 3 + 0.3 * 10 * pt) - (3.5 + 0.3 * 11 * pt), 0.3);
 }
 
+// The text of each page, as pdftotext reads it.
+std::vector<std::string> pageTexts(const std::string& path)
+{
+    const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
+    const int pages = std::atoi(infoField(info, "Pages").c_str());
+    std::vector<std::string> texts;
+    for (int p = 1; p <= pages; ++p)
+        texts.push_back(pdftest::runTool("pdftotext -layout -f " + std::to_string(p) + " -l " + std::to_string(p) +
+                                         " '" + path + "' -")
+                            .value_or(""));
+    return texts;
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// No section is split across pages; a long event list continues under its header.
+TEST(Report, SectionsStayWholeAndTheEventListContinuesUnderItsHeader)
+{
+    REQUIRE_POPPLER();
+    const struct {
+        int events;
+        std::vector<std::vector<const char*>> pages; // the section titles each page shows
+    } cases[] = {
+        {10, {{"Curve Trace", "Event List", "Parameter", "Fiber Link"}}},
+        {12, {{"Curve Trace", "Event List", "Parameter"}, {"Fiber Link"}}},
+        {14, {{"Curve Trace", "Event List", "Parameter"}, {"Fiber Link"}}},
+        {20, {{"Curve Trace", "Event List"}, {"Parameter", "Fiber Link"}}},
+        {40, {{"Curve Trace", "Event List"}, {"Position [m]", "Parameter", "Fiber Link"}}},
+    };
+    const char* sections[] = {"Curve Trace", "Event List", "Parameter", "Fiber Link"};
+    for (const auto& c : cases) {
+        const std::string path = pdftest::tempPath("events" + std::to_string(c.events) + ".pdf");
+        ASSERT_EQ(pdftest::renderSample(path, pdftest::testEvents(c.events)), std::nullopt);
+        const auto texts = pageTexts(path);
+        ASSERT_EQ(texts.size(), c.pages.size()) << c.events << " events";
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+            for (const char* title : c.pages[p])
+                EXPECT_TRUE(has(texts[p], title)) << c.events << " events, page " << p + 1 << ": " << title;
+            // A section's boxes are on the page of its title.
+            EXPECT_EQ(has(texts[p], "Fiber Link"), has(texts[p], "Link Length:") && has(texts[p], "Loss:"))
+                << c.events << " events, page " << p + 1;
+            EXPECT_EQ(has(texts[p], "Parameter"), has(texts[p], "Laser Wavelength:") && has(texts[p], "Scan Range:"))
+                << c.events << " events, page " << p + 1;
+        }
+        for (const char* title : sections) {
+            int seen = 0;
+            for (const auto& text : texts)
+                seen += has(text, title) ? 1 : 0;
+            EXPECT_EQ(seen, 1) << c.events << " events: " << title;
+        }
+    }
+}
+
 TEST(Report, FortyEventsContinueOnASecondPage)
 {
     REQUIRE_POPPLER();
@@ -174,12 +232,12 @@ TEST(Report, FortyEventsContinueOnASecondPage)
     const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
     EXPECT_EQ(infoField(info, "Pages"), "2");
     const auto words = pdftest::wordsOf(path);
-    int headers = 0;
-    for (const auto& w : words)
-        headers += w.text == "Position" ? 1 : 0;
-    EXPECT_EQ(headers, 1) << "the header row is not repeated";
+    const auto header2 = findWord(words, "Position", 2);
+    ASSERT_TRUE(header2.has_value()) << "the header row starts the second page";
+    EXPECT_NEAR(header2->yMin, 12 + 2, 1);
     const auto last = findWord(words, "49380.00", 2); // event 40
     ASSERT_TRUE(last.has_value());
+    EXPECT_GT(last->yMin, header2->yMin);
     EXPECT_TRUE(findWord(words, "Parameter", 2).has_value());
     EXPECT_TRUE(findWord(words, "Loss:", 2).has_value());
     // Every row of the first page ends above the page-break line.
@@ -188,6 +246,24 @@ TEST(Report, FortyEventsContinueOnASecondPage)
             continue;
         EXPECT_LT(w.yMax, 285) << w.text;
     }
+}
+
+// A value the trace does not hold is an empty cell, not "0.00" or "nan".
+TEST(Report, NoValueIsAnEmptyCell)
+{
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("novalue.pdf");
+    std::vector<report::EventRow> events = {
+        {1, "0F9999LS", 0, 0.1, std::nullopt},
+        {2, "0A9999LS", std::nan(""), 0.2, -40.574},
+    };
+    ASSERT_EQ(pdftest::renderSample(path, events), std::nullopt);
+    const std::string text = pageTexts(path).at(0);
+    EXPECT_FALSE(has(text, "nan")) << text;
+    EXPECT_TRUE(has(text, "-40.57")) << text;
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(text, row, std::regex(R"(\n\s*1\s+0F9999LS([^\n]*))"))) << text;
+    EXPECT_EQ(std::regex_replace(std::string(row[1]), std::regex(R"(\s+)"), " "), " 0.00 0.10") << row[1];
 }
 
 TEST(Report, LossShowsTheTotalLossText)
@@ -219,6 +295,8 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
     // The loss box once said "not implemented"; without a total loss it is empty.
     EXPECT_EQ(text.find("not implemented"), std::string::npos);
     const auto words = pdftest::wordsOf(path);
+    // Without a length the link's box is empty, not a unit alone.
+    EXPECT_TRUE(std::none_of(words.begin(), words.end(), [](const Word& w) { return w.text == "m"; }));
     const Word project = wordOrFail(words, "Project:");
     EXPECT_NEAR(project.yMin, firstLabelTop(false), 0.05);
     // Without an image the "Event List" header follows "Curve Trace" directly.

@@ -36,7 +36,7 @@ TEST(Checksum, ComparedWithTheVariantsWritersUse)
         {"xmodem", builder().storedChecksum(crc16(before, 0)).build(), true, ""},
         {"mismatch", builder().storedChecksum(bad).build(), false,
          "checksum mismatch: stored " + hex16(bad) + ", computed " + hex16(ccitt)},
-        {"stored as 0", builder().storedChecksum(0).build(), std::nullopt, "no checksum stored (the value is 0)"},
+        {"stored as 0: nothing to compare, no warning", builder().storedChecksum(0).build(), std::nullopt, ""},
         {"no checksum block", builder().withoutChecksum().build(), std::nullopt, "no checksum block"},
         {"revision 1", SorBuilder().revisionOne().add("SupParams", supParamsBody({})).build(), true, ""},
     };

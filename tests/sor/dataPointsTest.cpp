@@ -1,6 +1,8 @@
-#include "sor/diagnostics.h"
+#include "sor/fiberEnd.h"
 #include "support/sorBuilder.h"
 #include "testUtil.h"
+
+#include <limits>
 
 using namespace sortest;
 
@@ -17,11 +19,8 @@ Points pointsFor(const std::vector<std::uint16_t>& samples, std::vector<std::int
     r.FixedParams.SampleQTY = std::move(counts);
     r.FixedParams.Resolution = std::move(resolutions);
     r.DataPoints.clear();
-    std::vector<std::string> warnings;
-    {
-        sor::DiagnosticsCollector collector(warnings);
-        r.getDataPoints();
-    }
+    std::vector<sor::Warning> warnings;
+    r.getDataPoints(warnings);
     if (log)
         *log = joinLines(warnings);
     return r.DataPoints;
@@ -90,21 +89,38 @@ TEST(DataPoints, AnAbsurdCountStopsAtTheBlocksEnd)
     EXPECT_TRUE(contains(log, "DataPts section is truncated")) << log;
 }
 
-TEST(FiberLength, FromTheEndOfFibreEvent)
+TEST(FiberLength, OneRuleForTheEndOfFibre)
 {
-    Decoded d = decode(standardTrace());
-    sor::OtdrRawData r = d.result.record;
-    ASSERT_EQ(r.Events.size(), 2u);
-    EXPECT_EQ(r.Events.at(2).EventType, "1E9999LS");
-    EXPECT_DOUBLE_EQ(r.FiberLength, r.Events.at(2).EventLocM);
-    EXPECT_GT(r.FiberLength, 0);
-
-    r.Events.at(2).EventType = "0F9999LS";
-    r.FiberLength = 0;
-    r.getFiberLength();
-    EXPECT_EQ(r.FiberLength, 0);
-
-    r.Events.at(1).EventType = "xxEXXxxx";
-    r.getFiberLength();
-    EXPECT_DOUBLE_EQ(r.FiberLength, r.Events.at(1).EventLocM);
+    // Events 1..3 at 100, 200 and 300 m; the codes say which ones end the fibre.
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<std::string> types;
+        std::vector<double> metres;
+        std::optional<double> end; // metres
+    } cases[] = {
+        {"E", {"0F9999LS", "0F9999LS", "1E9999LS"}, {100, 200, 300}, 300},
+        {"e, lower case", {"0f9999LS", "1e9999LS", "0f9999LS"}, {100, 200, 300}, 200},
+        {"D, moved by the user", {"0F9999LS", "0F9999LS", "1D9999LS"}, {100, 200, 300}, 300},
+        {"d", {"0F9999LS", "0d9999LS", "0F9999LS"}, {100, 200, 300}, 200},
+        {"several: the nearest", {"1E9999LS", "0F9999LS", "1D9999LS"}, {300, 100, 200}, 200},
+        {"events after the end", {"0F9999LS", "2E9999LS", "1F9999LS"}, {100, 200, 300}, 200},
+        {"none", {"0F9999LS", "0A9999LS", "0O9999LS"}, {100, 200, 300}, std::nullopt},
+        {"E elsewhere in the code", {"E0F999LS", "0FEXXXLS", "0F99E9LS"}, {100, 200, 300}, std::nullopt},
+        {"an end without a position", {"1E9999LS", "0F9999LS", "1E9999LS"}, {nan, 200, 300}, 300},
+        {"too short a code", {"E", "", "0F"}, {100, 200, 300}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        sor::OtdrRawData r;
+        for (std::size_t i = 0; i < c.types.size(); ++i) {
+            sor::OTDREvent& e = r.Events[static_cast<std::int64_t>(i + 1)];
+            e.EventNumber = static_cast<std::int64_t>(i + 1);
+            e.EventType = c.types[i];
+            e.EventLocM = c.metres[i] * sor::kScaledPerMetre;
+        }
+        r.getFiberLength();
+        EXPECT_EQ(sor::fiberEndMetres(r), c.end) << c.name;
+        // The record's length (the dump's) is the same event's position.
+        EXPECT_EQ(r.FiberLength, c.end ? std::optional(*c.end * sor::kScaledPerMetre) : std::nullopt) << c.name;
+    }
 }

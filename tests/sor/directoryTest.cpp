@@ -1,3 +1,4 @@
+#include "log/log.h"
 #include "support/sorBuilder.h"
 #include "testUtil.h"
 
@@ -171,13 +172,44 @@ TEST(Directory, BlockSpansFromTheMapOrFromTheNames)
     }
 }
 
-TEST(Directory, UnknownNameInGetNextIsLogged)
+// Decoding prints nothing; its warnings are values with their block and kind, and
+// a vendor block's bytes are none of them. The callers that keep a log print them.
+TEST(Warnings, ValuesWithBlockAndKindPrintedOnlyByTheirCaller)
 {
-    sor::OtdrRawData r;
+    const std::string clean = SorBuilder()
+                                  .add("GenParams", genParamsBody({}))
+                                  .add("FxdParams", fxdParamsBody({}))
+                                  .add("KeyEvents", keyEventsBody({}))
+                                  .add("DataPts", dataPtsBody({}))
+                                  .add("SupParams", supParamsBody({}))
+                                  .add("SetupParams", std::string(40, '\x5a'))
+                                  .build();
+    std::string broken = SorBuilder().add("FxdParams", fxdParamsBody({}).substr(0, 20)).storedChecksum(0x1234).build();
+
     testing::internal::CaptureStderr();
-    EXPECT_EQ(r.GetNext("Nope"), "");
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Nope not found\n$)"))) << log;
+    testing::internal::CaptureStdout();
+    Decoded ok = decode(clean);
+    Decoded bad = decode(broken);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_TRUE(ok.result.warnings.empty()) << ok.log;
+    const std::vector<std::pair<std::string, sor::WarningKind>> expected = {
+        {"SupParams", sor::WarningKind::MissingBlock},   {"GenParams", sor::WarningKind::MissingBlock},
+        {"FxdParams", sor::WarningKind::TruncatedBlock}, {"DataPts", sor::WarningKind::MissingBlock},
+        {"KeyEvents", sor::WarningKind::MissingBlock},   {"Cksum", sor::WarningKind::ChecksumMismatch},
+    };
+    std::vector<std::pair<std::string, sor::WarningKind>> got;
+    for (const auto& w : bad.result.warnings)
+        got.emplace_back(w.block, w.kind);
+    EXPECT_EQ(got, expected) << bad.log;
+
+    testing::internal::CaptureStderr();
+    sor::logWarnings(bad.result.warnings);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d SupParams section is missing\n)")))
+        << log;
+    EXPECT_TRUE(contains(log, " checksum mismatch: stored 0x1234, computed 0x")) << log;
 }
 
 TEST(Directory, RevisionAndMissingMap)
@@ -200,13 +232,21 @@ TEST(VendorBlocks, DumpsAndMiscTexts)
                             .add("AcqParam", std::string("\xaa\xbb\xcc", 3))
                             .add("MiscParams", cstr("one") + cstr(" two ") + cstr("three"))
                             .build();
+    // Their bytes are debug lines, shown when asked for, and never warnings.
+    logging::setDebugLines(true);
+    testing::internal::CaptureStderr();
     Decoded d = decode(bytes);
+    Decoded big = decode(SorBuilder().add("SetupParams", std::string(300, '\x02')).build());
+    const std::string debug = testing::internal::GetCapturedStderr();
+    logging::setDebugLines(false);
     ASSERT_FALSE(d.result.error);
+    for (const auto& w : d.result.warnings)
+        EXPECT_EQ(w.kind, sor::WarningKind::MissingBlock) << w.text; // the standard blocks this file lacks
     // The skip is 10 bytes whatever the name: "SetupParams" shows its final "s" and zero byte.
-    EXPECT_TRUE(contains(d.log, "setupParams 73000102\n")) << d.log;
+    EXPECT_TRUE(contains(debug, " setupParams 73000102\n")) << debug;
     // "AcqParam" (8 characters) skips its zero byte and the first body byte.
-    EXPECT_TRUE(contains(d.log, "AcqParams bbcc\n")) << d.log;
-    EXPECT_FALSE(contains(d.log, "viewParams"));
+    EXPECT_TRUE(contains(debug, " AcqParams bbcc\n")) << debug;
+    EXPECT_FALSE(contains(debug, "viewParams"));
     EXPECT_EQ(d.result.record.MiscField1, "one");
     EXPECT_EQ(d.result.record.MiscField2, "two");
 
@@ -216,9 +256,8 @@ TEST(VendorBlocks, DumpsAndMiscTexts)
     EXPECT_EQ(s.result.record.MiscField2, "");
 
     // A long block shows its first 256 hex characters and its whole length.
-    Decoded big = decode(SorBuilder().add("SetupParams", std::string(300, '\x02')).build());
     std::string shown = "7300"; // "s" and the zero byte after "SetupParam"
     while (shown.size() < 256)
         shown += "02";
-    EXPECT_TRUE(contains(big.log, "setupParams " + shown + "\xe2\x80\xa6 (302 bytes)\n")) << big.log;
+    EXPECT_TRUE(contains(debug, "setupParams " + shown + "\xe2\x80\xa6 (302 bytes)\n")) << debug;
 }

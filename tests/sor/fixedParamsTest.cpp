@@ -23,7 +23,7 @@ TEST(FixedParams, DecodesEveryField)
     f.timestamp = 0;
     f.unit = "km";
     f.actualWavelength = 15500;
-    f.ao = -2; // stored negative, read unsigned
+    f.ao = -2;
     f.aod = 12;
     f.pulseWidths = {10, 100};
     f.dataSpacing = {50000, 200000};
@@ -38,7 +38,7 @@ TEST(FixedParams, DecodesEveryField)
     EXPECT_EQ(*x.DateTime, 0);
     EXPECT_EQ(x.Unit, "km");
     EXPECT_DOUBLE_EQ(x.ActualWL, 1550.0);
-    EXPECT_DOUBLE_EQ(x.AO, 4294967294.0);
+    EXPECT_EQ(x.AO, -2); // signed 32-bit
     EXPECT_DOUBLE_EQ(x.AOD, 12);
     EXPECT_EQ(x.PulseWidthNo, 2);
     EXPECT_EQ(x.PulseWidth, (std::vector<std::int64_t>{10, 100}));

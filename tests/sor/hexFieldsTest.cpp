@@ -1,6 +1,5 @@
 #include "sor/hexFields.h"
 
-#include "sor/diagnostics.h"
 #include "sor/otdrRawData.h"
 #include "sor/textParts.h"
 #include "sor/units.h"
@@ -18,28 +17,17 @@ TEST(HexFields, ParsHexValueReadsLittleEndianUnsigned)
     EXPECT_EQ(parsHexValue("e80300000000000000000000"), 1000); // high zero bytes are harmless
 }
 
-TEST(HexFields, ParsHexValueFailuresReadZeroWithAPlainLine)
+TEST(HexFields, ParsHexValueFailuresReadZero)
 {
-    for (const char* bad : {"", "zz", "abc", "ffffffffffffffff"}) {
-        std::vector<std::string> warnings;
-        {
-            sor::DiagnosticsCollector collector(warnings);
-            testing::internal::CaptureStdout();
-            EXPECT_EQ(parsHexValue(bad), 0) << bad;
-            EXPECT_NE(testing::internal::GetCapturedStdout().find(bad), std::string::npos);
-        }
-        ASSERT_EQ(warnings.size(), 1u) << bad;
-        EXPECT_NE(warnings[0].find(bad), std::string::npos) << warnings[0];
-    }
+    for (const char* bad : {"", "zz", "abc", "ffffffffffffffff"})
+        EXPECT_EQ(parsHexValue(bad), 0) << bad;
 }
 
-TEST(HexFields, SignedModAndDb)
+TEST(HexFields, SignedAndDb)
 {
     EXPECT_EQ(parseHexValueSigned("18fc"), -1000);
     EXPECT_EQ(parseHexValueSigned("ff7f"), 32767);
     EXPECT_EQ(parseHexValueSigned("0080"), -32768);
-    EXPECT_DOUBLE_EQ(mod(250, 100), 50);
-    EXPECT_DOUBLE_EQ(mod(-30, 100), 70); // floored, not truncated
     EXPECT_DOUBLE_EQ(dB(15000), -15.0);
     EXPECT_DOUBLE_EQ(dB(0), 0.0);
 }

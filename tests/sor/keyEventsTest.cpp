@@ -30,7 +30,7 @@ Decoded decodeEvents(const KeyEventFields& ke, const std::string& extraAfter = "
 TEST(KeyEvents, DecodesTheFixedFields)
 {
     EventFields e = ev(1, "Splice 1");
-    e.slope = 350;
+    e.slope = -156;       // signed: a gainer's fibre section
     e.spliceLoss = -1000; // stored as 18 fc
     e.reflectance = -450; // 32-bit two's complement
     e.type = "0F9999LS";
@@ -42,14 +42,14 @@ TEST(KeyEvents, DecodesTheFixedFields)
     ASSERT_EQ(events.size(), 2u);
     const sor::OTDREvent& a = events.at(1);
     EXPECT_EQ(a.EventNumber, 1);
-    EXPECT_DOUBLE_EQ(a.Slope, 0.35);
+    EXPECT_EQ(a.Slope, -0.156);
     EXPECT_DOUBLE_EQ(a.SpliceLoss, -1.0);
-    EXPECT_NEAR(a.RefLoss, -0.45, 1e-12);
+    EXPECT_EQ(a.RefLoss, -0.45);
     EXPECT_EQ(a.EventType, "0F9999LS");
     EXPECT_EQ(a.EndOfPreviousEvent, 11);
     EXPECT_EQ(a.PeakCurrentEvent, 55);
     EXPECT_EQ(a.Power, 0);
-    EXPECT_EQ(events.at(2).RefLoss, 0);
+    EXPECT_EQ(events.at(2).RefLoss, std::nullopt);
     EXPECT_FALSE(hasReadFailure(d)) << d.log;
 }
 
@@ -152,7 +152,7 @@ TEST(KeyEvents, CutByTheirStructure)
         }
         EXPECT_EQ(got, c.numbers) << c.name;
         EXPECT_EQ(r.Events.begin()->second.Comment, c.comment) << c.name;
-        EXPECT_DOUBLE_EQ(r.TotalLoss, 4.321) << c.name;
+        EXPECT_EQ(r.TotalLoss, 4.321) << c.name;
         EXPECT_FALSE(contains(d.log, "KeyEvents")) << c.name << d.log;
     }
 }
@@ -167,53 +167,55 @@ TEST(KeyEvents, UnknownTimesKeepTheirRowWithoutAPosition)
     EXPECT_TRUE(std::isnan(events.at(3).EventLocM));
 }
 
-TEST(KeyEvents, ReflectanceIsSigned)
+TEST(KeyEvents, ReflectanceIsSignedAndNoneIsNoValue)
 {
     const struct {
         std::int32_t stored;
-        double dB;
+        const char* type;
+        std::optional<double> dB;
     } cases[] = {
-        {0, 0},
-        {-450, -0.45},
-        {-34156, -34.156},
-        {4014, 4.014},        // positive values occur on reflective events
-        {-2147483647 - 1, 0}, // "no reflectance"
-        {-2147483647, 0},     // "no reflectance"
-        {-2147483646, -2147483.646},
-        {2147483647, 2147483.647},
+        {-450, "1F9999LS", -0.45},
+        {-34156, "1F9999LS", -34.156},
+        {4014, "1E9999LS", 4.014},                   // positive values occur on reflective events
+        {0, "0F9999LS", std::nullopt},               // what non-reflective events store
+        {0, "2F99992P", std::nullopt},               // a saturated launch that was not measured
+        {-2147483647 - 1, "1F9999LS", std::nullopt}, // "no reflectance"
+        {-2147483647, "0F9999LS", std::nullopt},     // "no reflectance"
+        {-2147483646, "1F9999LS", -2147483.646},
+        {2147483647, "1F9999LS", 2147483.647},
     };
     KeyEventFields ke;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ke.events.push_back(ev(static_cast<std::uint16_t>(i + 1)));
         ke.events.back().reflectance = cases[i].stored;
+        ke.events.back().type = cases[i].type;
     }
     Decoded d = decodeEvents(ke);
     ASSERT_EQ(d.result.record.Events.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_DOUBLE_EQ(d.result.record.Events.at(static_cast<std::int64_t>(i + 1)).RefLoss, cases[i].dB)
-            << cases[i].stored;
+        EXPECT_EQ(d.result.record.Events.at(static_cast<std::int64_t>(i + 1)).RefLoss, cases[i].dB) << cases[i].stored;
 }
 
-TEST(KeyEvents, PositionsSnapToTheSampleGrid)
+TEST(KeyEvents, PositionsAreWhereTheTravelTimePutsThem)
 {
     Decoded d = decodeEvents({{ev(1, "", 250), ev(2, "", 240), ev(3, "", 150)}});
     sor::OtdrRawData r = d.result.record;
-    r.FixedParams.FiberSpeed = 1e4; // so that loc equals the stored travel time
-    r.FixedParams.Resolution = {100};
-    r.getKeyEvents();
-    EXPECT_DOUBLE_EQ(r.Events.at(1).EventLocM, 300);
-    EXPECT_DOUBLE_EQ(r.Events.at(2).EventLocM, 200);
-    EXPECT_DOUBLE_EQ(r.Events.at(3).EventLocM, 200); // an exact half goes up
+    std::vector<sor::Warning> warnings;
+    r.FixedParams.FiberSpeed = 1e4;   // so that loc equals the stored travel time
+    r.FixedParams.Resolution = {100}; // a sample grid the positions are not moved to
+    r.getKeyEvents(warnings);
+    EXPECT_EQ(r.Events.at(1).EventLocM, 250);
+    EXPECT_EQ(r.Events.at(2).EventLocM, 240);
+    EXPECT_EQ(r.Events.at(3).EventLocM, 150);
 
-    // Without a usable first resolution the computed position stays, unaligned and never NaN.
-    for (double bad : {0.0, double(INFINITY), double(NAN)}) {
-        r.FixedParams.Resolution = {bad};
-        r.getKeyEvents();
-        EXPECT_DOUBLE_EQ(r.Events.at(1).EventLocM, 250) << bad;
-    }
+    r.FixedParams.FiberSpeed = 1e4 / 3; // kept to three decimals of scaled distance
+    r.getKeyEvents(warnings);
+    EXPECT_EQ(r.Events.at(1).EventLocM, 83.333);
+    EXPECT_EQ(r.Events.at(2).EventLocM, 80);
+
     r.FixedParams.Resolution.clear();
     r.FixedParams.FiberSpeed = INFINITY; // group index 0
-    r.getKeyEvents();
+    r.getKeyEvents(warnings);
     EXPECT_EQ(r.Events.at(1).EventLocM, INFINITY);
     EXPECT_FALSE(std::isnan(r.Events.at(1).EventLocM));
 }
@@ -239,24 +241,27 @@ TEST(TotalLoss, ReadFromTheKeyEventsSummary)
     KeyEventFields ke{{ev(1, "a comment")}, 2345, 18250};
     std::string body = keyEventsBody(ke);
     std::string shortBlock = u16(0) + std::string(21, '\0'); // one byte short of a summary
+    const std::optional<double> none;
     const struct {
         const char* name;
         std::string bytes;
-        double totalLoss;
-        double orl;
+        std::optional<double> totalLoss; // compared exactly: 6.39, never 6.390000000000001
+        std::optional<double> orl;
     } cases[] = {
         {"vendor block after", SorBuilder().add("KeyEvents", body).add("WaveMTSParams", u16(1)).build(), 2.345, 18.25},
         {"no vendor block", SorBuilder().add("KeyEvents", body).build(), 2.345, 18.25},
         {"stale bytes after the summary", SorBuilder().add("KeyEvents", body + std::string(40, '\x7f')).build(), 2.345,
          18.25},
-        {"negative", SorBuilder().add("KeyEvents", keyEventsBody({{}, -1500})).build(), -1.5, 0},
-        {"no summary", SorBuilder().add("KeyEvents", shortBlock).build(), 0, 0},
-        {"no key events", SorBuilder().add("WaveMTSParams", u32(0xffffffff) + body).build(), 0, 0},
-        {"standard trace", standardTrace(), 1.234, 0},
+        {"negative", SorBuilder().add("KeyEvents", keyEventsBody({{}, -1500})).build(), -1.5, none},
+        {"decimal", SorBuilder().add("KeyEvents", keyEventsBody({{}, 6390, 32392})).build(), 6.39, 32.392},
+        {"summary of zeros", SorBuilder().add("KeyEvents", keyEventsBody({{ev(1)}, 0, 0})).build(), none, none},
+        {"no summary", SorBuilder().add("KeyEvents", shortBlock).build(), none, none},
+        {"no key events", SorBuilder().add("WaveMTSParams", u32(0xffffffff) + body).build(), none, none},
+        {"standard trace", standardTrace(), 1.234, none},
     };
     for (const auto& c : cases) {
         Decoded d = decode(c.bytes);
-        EXPECT_DOUBLE_EQ(d.result.record.TotalLoss, c.totalLoss) << c.name;
-        EXPECT_DOUBLE_EQ(d.result.record.ORL, c.orl) << c.name;
+        EXPECT_EQ(d.result.record.TotalLoss, c.totalLoss) << c.name;
+        EXPECT_EQ(d.result.record.ORL, c.orl) << c.name;
     }
 }

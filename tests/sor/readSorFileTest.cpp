@@ -103,8 +103,8 @@ TEST(DemoTrace, GoldenValues)
     const double expectedMetres[] = {0, 3500, 6800, 10210};
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(r.Events.at(i + 1).EventLocM / 1e5, expectedMetres[i], 2.0) << i;
-    EXPECT_DOUBLE_EQ(r.FiberLength, r.Events.at(4).EventLocM);
-    EXPECT_DOUBLE_EQ(r.TotalLoss, 2.43);
+    EXPECT_EQ(r.FiberLength, r.Events.at(4).EventLocM);
+    EXPECT_EQ(r.TotalLoss, 2.43);
     EXPECT_DOUBLE_EQ(r.BellCoreVersion, 2.0);
     // A clean file logs nothing but its missing optional blocks.
     EXPECT_FALSE(contains(d.log, "truncated")) << d.log;

@@ -94,15 +94,15 @@ TEST(RevisionOne, OpensWithTheRevisionOneLayouts)
     EXPECT_DOUBLE_EQ(r.DataPoints[2].second, -3.0);
 
     ASSERT_EQ(r.Events.size(), 2u);
-    EXPECT_DOUBLE_EQ(r.Events.at(1).RefLoss, -50);
+    EXPECT_EQ(r.Events.at(1).RefLoss, -50);
     EXPECT_EQ(r.Events.at(1).EventType, "1F9999LS");
     EXPECT_EQ(r.Events.at(1).EndOfPreviousEvent, 0);
     EXPECT_EQ(r.Events.at(2).EventType, "1E9999LS");
     EXPECT_EQ(r.Events.at(2).Comment, "end");
     EXPECT_GT(r.Events.at(2).EventLocM, 0);
-    EXPECT_DOUBLE_EQ(r.FiberLength, r.Events.at(2).EventLocM);
-    EXPECT_DOUBLE_EQ(r.TotalLoss, 3.5);
-    EXPECT_DOUBLE_EQ(r.ORL, 30);
+    EXPECT_EQ(r.FiberLength, r.Events.at(2).EventLocM);
+    EXPECT_EQ(r.TotalLoss, 3.5);
+    EXPECT_EQ(r.ORL, 30);
     EXPECT_EQ(r.ChecksumOk, true);
 }
 

@@ -58,9 +58,34 @@ TEST(RealTraces, GoldenValues)
     EXPECT_EQ(o.FixedParams.PulseWidth.at(0), 1000);
     EXPECT_EQ(o.DataPoints.size(), 15736u);
     ASSERT_EQ(o.Events.size(), 3u);
-    EXPECT_NEAR(o.Events.at(2).EventLocM / 1e5, 2020, 5);
-    EXPECT_NEAR(o.Events.at(3).EventLocM / 1e5, 17065, 5);
-    EXPECT_DOUBLE_EQ(o.FiberLength, o.Events.at(3).EventLocM);
+    // Where the stored travel times put them (the instrument shows 2019.9 and 17065.4 m),
+    // not moved to the nearest sample (2022.3 and 17067.8 m).
+    EXPECT_NEAR(o.Events.at(2).EventLocM / 1e5, 2019.93, 0.01);
+    EXPECT_NEAR(o.Events.at(3).EventLocM / 1e5, 17065.41, 0.01);
+    EXPECT_EQ(o.FiberLength, o.Events.at(3).EventLocM);
+    EXPECT_EQ(o.TotalLoss, 6.39);
+    EXPECT_EQ(o.FixedParams.AO, -367); // signed
+
+    // A language code whose first byte is 0, read field by field; signed slopes.
+    Decoded cma = decodeSample("anritsu-cma4500-genparams.sor");
+    ASSERT_FALSE(cma.result.error);
+    const auto& c = cma.result.record;
+    EXPECT_EQ(c.GeneralParams.FiberID, "045");
+    EXPECT_EQ(c.GeneralParams.FiberType, "G.652");
+    EXPECT_EQ(c.GeneralParams.OTDRWavelength, "1310");
+    EXPECT_EQ(c.GeneralParams.LocationA, "SFT-25005-04");
+    EXPECT_EQ(c.GeneralParams.LocationB, "SFT-25125-03");
+    EXPECT_EQ(c.GeneralParams.BuildCondition, "");
+    EXPECT_EQ(c.GeneralParams.Operator, "");
+    EXPECT_EQ(c.SupplierParams.OTDRSupplier, "Anritsu");
+    EXPECT_FALSE(contains(cma.log, "GenParams")) << cma.log;
+    EXPECT_EQ(c.DataPoints.size(), 38029u);
+    ASSERT_EQ(c.Events.size(), 21u);
+    EXPECT_EQ(c.Events.at(6).Slope, -0.156);
+    EXPECT_EQ(c.Events.at(16).Slope, -0.639);
+    EXPECT_EQ(c.Events.at(3).RefLoss, std::nullopt); // non-reflective
+    EXPECT_EQ(c.TotalLoss, std::nullopt);            // a summary of zeros
+    EXPECT_EQ(c.FiberLength, std::nullopt);          // ends "out of range", not at an end of fibre
 
     Decoded jdsu = decodeSample("jdsu-mts6000-1310.sor");
     ASSERT_FALSE(jdsu.result.error);
@@ -102,8 +127,8 @@ TEST(RealTraces, WhatEachWriterGetsRight)
     ASSERT_EQ(a.Events.size(), 3u);
     const double reflectances[] = {-34.156, -33.268, 4.014};
     for (int n = 2; n <= 4; ++n)
-        EXPECT_DOUBLE_EQ(a.Events.at(n).RefLoss, reflectances[n - 2]) << n;
-    EXPECT_NEAR(a.TotalLoss, 3.034, 1e-9);
+        EXPECT_EQ(a.Events.at(n).RefLoss, reflectances[n - 2]) << n;
+    EXPECT_EQ(a.TotalLoss, 3.034);
     EXPECT_EQ(a.ChecksumOk, true);
 
     // "DataPts" inside the fixed parameters, stale bytes after the key-events summary.
@@ -144,7 +169,7 @@ TEST(RealTraces, WhatEachWriterGetsRight)
     EXPECT_EQ(hp.FixedParams.PulseWidth.at(0), 1000);
     EXPECT_EQ(hp.DataPoints.size(), 11776u);
     ASSERT_EQ(hp.Events.size(), 5u);
-    EXPECT_DOUBLE_EQ(hp.Events.at(1).RefLoss, -50);
+    EXPECT_EQ(hp.Events.at(1).RefLoss, -50);
     EXPECT_EQ(hp.Events.at(5).EventType, "1E9999LS");
     EXPECT_NEAR(hp.Events.at(5).EventLocM / 1e5, 50728, 2);
     EXPECT_EQ(hp.ChecksumOk, true);

@@ -15,11 +15,11 @@ struct Decoded {
     std::string log; // the load's warnings, each followed by "\n"
 };
 
-inline std::string joinLines(const std::vector<std::string>& lines)
+inline std::string joinLines(const std::vector<sor::Warning>& warnings)
 {
     std::string text;
-    for (const auto& line : lines)
-        text += line + "\n";
+    for (const auto& w : warnings)
+        text += w.text + "\n";
     return text;
 }
 
@@ -35,7 +35,7 @@ inline Decoded decode(const std::string& bytes, const std::string& name = "test.
 inline bool hasReadFailure(const Decoded& d)
 {
     for (const auto& w : d.result.warnings)
-        if (w.starts_with("pattern not found") || w.starts_with("cannot read"))
+        if (w.kind == sor::WarningKind::EventsUnreadable)
             return true;
     return false;
 }
@@ -50,7 +50,7 @@ inline int warningsStartingWith(const Decoded& d, const std::string& prefix)
 {
     int n = 0;
     for (const auto& w : d.result.warnings)
-        n += w.starts_with(prefix) ? 1 : 0;
+        n += w.text.starts_with(prefix) ? 1 : 0;
     return n;
 }
 

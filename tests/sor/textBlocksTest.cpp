@@ -5,9 +5,12 @@ using namespace sortest;
 
 namespace {
 
-sor::GenParam genFrom(const std::string& body, std::string* log = nullptr)
+sor::GenParam genFrom(const std::string& body, int revision = 2, std::string* log = nullptr)
 {
-    Decoded d = decode(SorBuilder().add("GenParams", body).build());
+    SorBuilder builder;
+    if (revision == 1)
+        builder.revisionOne();
+    Decoded d = decode(builder.add("GenParams", body).build());
     if (log)
         *log = d.log;
     return d.result.record.GeneralParams;
@@ -31,52 +34,95 @@ TEST(GenParams, StandardLayout)
     EXPECT_EQ(g.Comment, "Comment");
 }
 
-TEST(GenParams, LayoutCases)
+// Zero bytes in the fixed-width and numeric fields are data: every field after them
+// keeps its own value, in both revisions.
+TEST(GenParams, FieldsAreWalkedNotCutAtZeroBytes)
 {
-    GenFields langOnly;
-    langOnly.cableId = "";
+    struct Case {
+        const char* name;
+        GenFields fields;
+        int revision;
+    };
+    std::vector<Case> cases;
+    for (int revision : {1, 2}) {
+        GenFields f;
+        f.lang = std::string("\0\xb8", 2); // garbage language code, first byte 0
+        cases.push_back({"language starting with 0", f, revision});
+        f = {};
+        f.fiberType = 0;
+        cases.push_back({"fibre type 0", f, revision});
+        f = {};
+        f.fiberType = 0x0220; // first byte a blank, second 2
+        cases.push_back({"fibre type with a blank byte", f, revision});
+        f = {};
+        f.wavelength = 0x0500; // 1280 nm: first byte 0
+        cases.push_back({"wavelength with a zero byte", f, revision});
+        f = {};
+        f.buildCondition = std::string(2, '\0');
+        cases.push_back({"build condition of zero bytes", f, revision});
+        f = {};
+        f.userOffset = 7; // a non-zero byte among the zeros
+        f.userOffsetDistance = 0x00ff0000;
+        cases.push_back({"non-zero user offset", f, revision});
+        f = {};
+        f.cableId = "";
+        f.locationA = "";
+        cases.push_back({"empty texts", f, revision});
+    }
+    for (const auto& c : cases) {
+        std::string log;
+        const GenFields& f = c.fields;
+        sor::GenParam g = genFrom(genParamsBody(f, c.revision), c.revision, &log);
+        const std::string name = std::string(c.name) + ", revision " + std::to_string(c.revision);
+        EXPECT_EQ(g.CableID, f.cableId) << name;
+        EXPECT_EQ(g.FiberID, f.fiberId) << name;
+        EXPECT_EQ(g.FiberType, c.revision == 2 ? "G." + std::to_string(f.fiberType) : "") << name;
+        EXPECT_EQ(g.OTDRWavelength, std::to_string(f.wavelength)) << name;
+        EXPECT_EQ(g.LocationA, f.locationA) << name;
+        EXPECT_EQ(g.LocationB, f.locationB) << name;
+        EXPECT_EQ(g.CableCode, f.cableCode) << name;
+        EXPECT_EQ(g.BuildCondition, f.buildCondition[0] == '\0' ? "" : f.buildCondition) << name;
+        EXPECT_EQ(g.Operator, f.operatorName) << name;
+        EXPECT_EQ(g.Comment, f.comment) << name;
+        EXPECT_FALSE(contains(log, "GenParams")) << name << log;
+    }
+}
+
+TEST(GenParams, TextsAreTrimmed)
+{
     GenFields padded;
     padded.locationB = "  far end \t";
-    padded.wavelength = 1310;
-    GenFields shifted;
-    shifted.userOffset = 7; // a non-zero byte among the eight after the build condition
-
-    sor::GenParam g1 = genFrom(genParamsBody(langOnly));
-    EXPECT_EQ(g1.Lang, "EN");
-    EXPECT_EQ(g1.CableID, "");
-
-    sor::GenParam g2 = genFrom(genParamsBody(padded));
-    EXPECT_EQ(g2.LocationB, "far end");
-    EXPECT_EQ(g2.OTDRWavelength, "1310");
-
-    sor::GenParam g3 = genFrom(genParamsBody(shifted));
-    EXPECT_EQ(g3.Operator, "Comment");
-    EXPECT_EQ(g3.Comment, "");
+    sor::GenParam g = genFrom(genParamsBody(padded));
+    EXPECT_EQ(g.LocationB, "far end");
+    EXPECT_EQ(g.Lang, "EN");
 }
 
-TEST(GenParams, ShortPartsLeaveTheirFieldsEmpty)
+// Only a walk that runs past the block's end is truncated; its fields up to there stay.
+TEST(GenParams, ShortBlocks)
 {
-    std::string log;
-    // Part 0 is one byte; part 2 holds only the fibre type.
-    std::string body = cstr("E") + cstr("F") + u16(652) + std::string(1, '\0');
-    sor::GenParam g = genFrom(body, &log);
-    EXPECT_EQ(g.Lang, "E");
-    EXPECT_EQ(g.CableID, "");
-    EXPECT_EQ(g.FiberType, "G.652");
-    EXPECT_EQ(g.OTDRWavelength, "");
-    EXPECT_EQ(g.LocationA, "");
-    EXPECT_TRUE(contains(log, "GenParams section is truncated")) << log;
-}
-
-TEST(GenParams, WhiteSpaceAtTheStartOfPartTwoIsLostBeforeTheCut)
-{
-    GenFields f;
-    f.fiberType = 0x0220; // first byte is a blank
-    sor::GenParam g = genFrom(genParamsBody(f));
-    // Bytes 20 02 0e 06 "Site A": the blank goes, so every field is cut one byte late.
-    EXPECT_EQ(g.FiberType, "G.3586");     // 02 0e
-    EXPECT_EQ(g.OTDRWavelength, "21254"); // 06 'S'
-    EXPECT_EQ(g.LocationA, "ite A");
+    const std::string full = genParamsBody({});
+    const struct {
+        const char* name;
+        std::string body;
+        const char* fiberType;
+        const char* wavelength;
+        const char* operatorName;
+        bool truncated;
+    } cases[] = {
+        {"whole", full, "G.652", "1550", "Operator", false},
+        {"comment without its zero byte", full.substr(0, full.size() - 1), "G.652", "1550", "Operator", true},
+        {"ends in the user offset", full.substr(0, full.find("BC") + 4), "G.652", "1550", "", true},
+        {"ends in the fibre type", cstr("EN") + cstr("F") + std::string(1, '\x8c'), "", "", "", true},
+        {"one byte", "E", "", "", "", true},
+    };
+    for (const auto& c : cases) {
+        std::string log;
+        sor::GenParam g = genFrom(c.body, 2, &log);
+        EXPECT_EQ(g.FiberType, c.fiberType) << c.name;
+        EXPECT_EQ(g.OTDRWavelength, c.wavelength) << c.name;
+        EXPECT_EQ(g.Operator, c.operatorName) << c.name;
+        EXPECT_EQ(contains(log, "GenParams section is truncated"), c.truncated) << c.name << log;
+    }
 }
 
 TEST(SupParams, FieldsAndShortBlock)

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-sor::OTDREvent event(double metres, std::string type, double splice, double reflectance)
+sor::OTDREvent event(double metres, std::string type, double splice, std::optional<double> reflectance)
 {
     sor::OTDREvent e;
     e.EventLocM = metres * sor::kScaledPerMetre;
@@ -24,7 +24,7 @@ sor::OTDREvent event(double metres, std::string type, double splice, double refl
     return e;
 }
 
-sor::SorResult trace(std::vector<sor::OTDREvent> events, double totalLoss = 0)
+sor::SorResult trace(std::vector<sor::OTDREvent> events, std::optional<double> totalLoss = std::nullopt)
 {
     sor::SorResult r;
     r.record.GeneralParams.FiberID = "F7";
@@ -48,12 +48,16 @@ TEST(FiberEnd, NearestEndOfFiberEventInAnyCase)
         std::vector<sor::OTDREvent> events;
         std::optional<double> metres;
     } cases[] = {
-        {"none", {event(100, "0F9999LS", 0, 0)}, std::nullopt},
-        {"one E", {event(100, "0F9999LS", 0, 0), event(3739.23, "1E9999LS", 0, 0)}, 3739.23},
-        {"events after the end", {event(500, "1E99992P", 0, 0), event(900, "0F9999LS", 0, 0)}, 500},
-        {"two ends: the nearest", {event(2000, "1E9999LS", 0, 0), event(1500, "0e9999LS", 0, 0)}, 1500},
-        {"end moved by the user", {event(1166.91, "0D9999LS", 0, 0)}, 1166.91},
-        {"unknown position", {event(std::nan(""), "1E9999LS", 0, 0)}, std::nullopt},
+        {"none", {event(100, "0F9999LS", 0, std::nullopt)}, std::nullopt},
+        {"one E", {event(100, "0F9999LS", 0, std::nullopt), event(3739.23, "1E9999LS", 0, std::nullopt)}, 3739.23},
+        {"events after the end",
+         {event(500, "1E99992P", 0, std::nullopt), event(900, "0F9999LS", 0, std::nullopt)},
+         500},
+        {"two ends: the nearest",
+         {event(2000, "1E9999LS", 0, std::nullopt), event(1500, "0e9999LS", 0, std::nullopt)},
+         1500},
+        {"end moved by the user", {event(1166.91, "0D9999LS", 0, std::nullopt)}, 1166.91},
+        {"unknown position", {event(std::nan(""), "1E9999LS", 0, std::nullopt)}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto got = sor::fiberEndMetres(trace(c.events).record);
@@ -64,7 +68,7 @@ TEST(FiberEnd, NearestEndOfFiberEventInAnyCase)
 
 TEST(Summary, WorstValuesAndThresholdsMarkExactlyWhatExceeds)
 {
-    const auto loaded = trace({event(0, "1F9999LS", 0.10, -45.0), event(1200, "0F9999LS", 0.62, 0),
+    const auto loaded = trace({event(0, "1F9999LS", 0.10, -45.0), event(1200, "0F9999LS", 0.62, std::nullopt),
                                event(2500, "1F9999LS", 0.20, -31.5), event(3000, "1E9999LS", 0, -14.2)},
                               2.43);
     const struct {
@@ -86,7 +90,7 @@ TEST(Summary, WorstValuesAndThresholdsMarkExactlyWhatExceeds)
         EXPECT_EQ(row.fiberNo, "F7");
         EXPECT_EQ(row.events, 4u);
         EXPECT_DOUBLE_EQ(*row.worstSpliceLoss, 0.62);
-        EXPECT_DOUBLE_EQ(*row.worstReflectance, -14.2) << "the highest non-zero reflectance";
+        EXPECT_DOUBLE_EQ(*row.worstReflectance, -14.2) << "the highest reflectance";
         EXPECT_DOUBLE_EQ(*row.fiberLength, 3000);
         EXPECT_EQ(row.spliceFails, c.splice) << c.name;
         EXPECT_EQ(row.reflectanceFails, c.reflectance) << c.name;
@@ -109,7 +113,7 @@ TEST(Summary, UnreadableTraceIsARowThatSaysWhy)
 
 TEST(Summary, CsvQuotesAndJsonNulls)
 {
-    auto loaded = trace({event(10, "0F9999LS", 0.1, 0)});
+    auto loaded = trace({event(10, "0F9999LS", 0.1, std::nullopt)});
     loaded.record.GeneralParams.FiberID = "A, \"B\"";
     const auto row = summary::summarize("t.sor", loaded, {});
     const std::string csv = summary::summaryCsv({row}, {});

@@ -64,7 +64,7 @@ std::string keyEventsBody(const KeyEventFields& f, int revision)
 {
     std::string body = u16(static_cast<std::uint32_t>(f.events.size()));
     for (const auto& e : f.events) {
-        body += u16(e.number) + u32(e.travelTime) + u16(e.slope) + i16(e.spliceLoss) + i32(e.reflectance);
+        body += u16(e.number) + u32(e.travelTime) + i16(e.slope) + i16(e.spliceLoss) + i32(e.reflectance);
         body += e.type.substr(0, 8) + std::string(8 - std::min<std::size_t>(8, e.type.size()), ' ');
         if (revision >= 2)
             for (auto m : e.markers)

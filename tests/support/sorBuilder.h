@@ -56,8 +56,8 @@ struct FxdFields {
 
 struct EventFields {
     std::uint16_t number = 1;
-    std::uint32_t travelTime = 0; // 0.1 ns
-    std::uint16_t slope = 0;
+    std::uint32_t travelTime = 0;  // 0.1 ns
+    std::int16_t slope = 0;        // 0.001 dB/km
     std::int16_t spliceLoss = 0;   // 0.001 dB
     std::int32_t reflectance = 0;  // 0.001 dB, stored as 32-bit two's complement
     std::string type = "0F9999LS"; // 8 characters
