@@ -2,6 +2,7 @@
 
 #include "outfile/outputFile.h"
 #include "pdf/winAnsi.h"
+#include "text/utf8.h"
 
 #include <QSaveFile>
 #include <QString>
@@ -310,7 +311,7 @@ std::string Document::encode(std::string_view utf8) const
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        const std::size_t len = utf8CharAt(utf8, i, cp);
+        const std::size_t len = text::decodeUtf8(utf8.substr(i), cp);
         if (len == 0) {
             out += '?';
             ++i;
@@ -339,7 +340,7 @@ std::size_t Document::unitLength(std::string_view encoded, std::size_t i) const
     if (!unicode_)
         return 1;
     char32_t cp = 0;
-    const std::size_t len = utf8CharAt(encoded, i, cp);
+    const std::size_t len = text::decodeUtf8(encoded.substr(i), cp);
     return len == 0 ? 1 : len;
 }
 
@@ -348,7 +349,7 @@ double Document::unitWidth(std::string_view encoded, std::size_t i, std::size_t 
     if (!unicode_)
         return currentFont().widths[static_cast<unsigned char>(encoded[i])];
     char32_t cp = 0;
-    if (utf8CharAt(encoded.substr(0, i + length), i, cp) == 0 || cp > 0xFFFF)
+    if (text::decodeUtf8(encoded.substr(i, length), cp) == 0 || cp > 0xFFFF)
         return 0;
     return HPDF_TTFontDef_GetCharWidth(fontDef(currentFont().font), static_cast<HPDF_UINT16>(cp));
 }
