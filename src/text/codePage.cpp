@@ -100,7 +100,8 @@ UpperHalf readUpperHalf(Encoding encoding)
             continue; // EILSEQ: the code page has no character for this byte
         const std::string_view utf8(out, static_cast<std::size_t>(outAt - out));
         char32_t c = 0;
-        if (decodeUtf8(utf8, c) == utf8.size() && c != 0)
+        // One character of the Basic Multilingual Plane, as every single-byte code page has.
+        if (decodeUtf8(utf8, c) == utf8.size() && c != 0 && c <= 0xFFFF)
             half.characters[b - 0x80] = c;
     }
     iconv_close(cd);
@@ -222,8 +223,10 @@ std::string decodeText(std::string_view bytes, Encoding codePage)
     if (isValidUtf8(bytes))
         return std::string(bytes);
     const UpperHalf& half = upperHalf(codePage);
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    // Every character of these code pages is in the Basic Multilingual Plane: at most
+    // three bytes of UTF-8 for each byte.
+    std::string out(bytes.size() * 3, '\0');
+    char* at = out.data();
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         char32_t c = b;
@@ -232,8 +235,9 @@ std::string decodeText(std::string_view bytes, Encoding codePage)
             if (c == 0)
                 c = b < 0xA0 ? char32_t{b} : kReplacementCharacter;
         }
-        appendUtf8(out, c);
+        at = writeUtf8(at, c);
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 
