@@ -3,6 +3,7 @@
 #include "outfile/outputFile.h"
 #include "pdf/hpdfPassThrough.h"
 #include "pdf/winAnsi.h"
+#include "text/codePage.h"
 #include "text/utf8.h"
 
 #include <QSaveFile>
@@ -702,21 +703,34 @@ void Document::setUnicodeInfo(int key, std::string_view utf8)
 {
     if (!ok())
         return;
-    // libharu writes a string under the UTF-8 encoder as UTF-16BE with its byte-order
-    // mark. It reads only well-formed UTF-8 of the Basic Multilingual Plane and stops
-    // at a NUL, so anything else becomes U+FFFD here.
+    // libharu writes a string made under an encoder as UTF-16BE with its byte-order
+    // mark, each byte or sequence read through that encoder. The core fonts' WinAnsi
+    // encoder is loaded already; the UTF-8 one costs each document a large table, so
+    // it is taken only for characters outside Windows-1252. It reads only well-formed
+    // UTF-8 of the Basic Multilingual Plane and stops at a NUL, so anything else
+    // becomes U+FFFD here.
+    std::string winAnsi;
     std::string value;
-    value.reserve(utf8.size());
+    bool inWinAnsi = true;
     while (!utf8.empty()) {
         char32_t cp = 0;
         const std::size_t len = text::decodeUtf8(utf8, cp);
-        text::appendUtf8(value, len == 0 || cp == 0 || cp > 0xFFFF ? text::kReplacementCharacter : cp);
+        if (len == 0 || cp == 0 || cp > 0xFFFF)
+            cp = text::kReplacementCharacter;
+        text::appendUtf8(value, cp);
+        const auto byte = cp < 0x20 ? std::nullopt : text::codePageByte(text::Encoding::Windows1252, cp);
+        inWinAnsi = inWinAnsi && byte.has_value();
+        if (inWinAnsi)
+            winAnsi += static_cast<char>(*byte);
         utf8.remove_prefix(len == 0 ? 1 : len);
     }
-    // Strings made from here on (only this metadata) are read as UTF-8.
-    if (!useUtfEncodings() || HPDF_SetCurrentEncoder(doc_, "UTF-8") != HPDF_OK)
-        return; // the error handler has kept the reason
-    HPDF_SetInfoAttr(doc_, static_cast<HPDF_InfoType>(key), value.c_str());
+    if (inWinAnsi) {
+        if (HPDF_SetCurrentEncoder(doc_, "WinAnsiEncoding") == HPDF_OK)
+            HPDF_SetInfoAttr(doc_, static_cast<HPDF_InfoType>(key), winAnsi.c_str());
+        return;
+    }
+    if (useUtfEncodings() && HPDF_SetCurrentEncoder(doc_, "UTF-8") == HPDF_OK)
+        HPDF_SetInfoAttr(doc_, static_cast<HPDF_InfoType>(key), value.c_str());
 }
 
 void Document::setTitle(std::string_view utf8)
