@@ -165,7 +165,6 @@ private:
 
     _HPDF_Doc_Rec* doc_ = nullptr;
     _HPDF_Dict_Rec* page_ = nullptr;
-    _HPDF_Dict_Rec* info_ = nullptr;
     int pageCount_ = 0;
 
     double pageWidth_ = 0;

@@ -86,7 +86,7 @@ UpperHalf readUpperHalf(Encoding encoding)
 {
     UpperHalf half;
     iconv_t cd = iconv_open("UTF-8", iconvName(encoding));
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(cd) == -1) // iconv_open's (iconv_t)-1
         return half;
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
         char in = static_cast<char>(b);
