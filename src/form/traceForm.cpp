@@ -2,7 +2,7 @@
 
 #include "fiber/fiberTypes.h"
 #include "sor/fiberEnd.h"
-#include "text/traceText.h"
+#include "sor/traceText.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -21,7 +21,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
 {
     const sor::FixInfo& f = record.FixedParams;
     TraceFormValues v;
-    v.codePage = text::traceCodePage(record, encoding);
+    v.codePage = sor::traceCodePage(record, encoding);
     v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength, v.codePage);
     v.ior = QString::asprintf("%f", f.IOR);
     // A trace without pulse widths leaves the fields that need the first one empty.
@@ -44,7 +44,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
 
 std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record, text::Encoding encoding)
 {
-    const text::Encoding codePage = text::traceCodePage(record, encoding);
+    const text::Encoding codePage = sor::traceCodePage(record, encoding);
     std::vector<report::EventRow> rows;
     rows.reserve(record.Events.size());
     for (const auto& [number, e] : record.Events)

@@ -1,7 +1,7 @@
 #include "json/traceJson.h"
 
 #include "sor/textParts.h"
-#include "text/traceText.h"
+#include "sor/traceText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -328,7 +328,7 @@ void emit(Json& j, const sor::OtdrRawData& d)
     j.field("MiscField2", d.MiscField2);
     // The texts above keep their bytes; this names the code page that reads the ones
     // that are not UTF-8, as the automatic choice decides it.
-    j.field("TextEncoding", std::string(text::encodingInfo(text::traceCodePage(d, text::Encoding::Automatic)).name));
+    j.field("TextEncoding", std::string(text::encodingInfo(sor::traceCodePage(d, text::Encoding::Automatic)).name));
     j.close('}');
     j.out += '\n';
 }

@@ -1,17 +1,17 @@
 #include "pdf/document.h"
 
 #include "outfile/outputFile.h"
+#include "pdf/hpdfPassThrough.h"
 #include "pdf/winAnsi.h"
+#include "text/codePage.h"
+#include "text/utf8.h"
 
 #include <QSaveFile>
-#include <QString>
 
+// Only libharu's public interface here; what it lacks is in hpdfPassThrough.cpp.
 #include <hpdf.h>
-#include <hpdf_doc.h>
-#include <hpdf_font.h>
-#include <hpdf_fontdef.h>
-#include <hpdf_objects.h>
 
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,21 +61,23 @@ const char* libErrorName(unsigned long errorNo)
     }
 }
 
-HPDF_FontDef fontDef(HPDF_Font font)
-{
-    return static_cast<HPDF_FontAttr>(font->attr)->fontdef;
-}
+// One face of the embedded font: its file and the characters of the Basic
+// Multilingual Plane it has a glyph for (fontconfig reads the font's character map).
+struct UnicodeFace {
+    std::string file;
+    std::bitset<0x10000> covers;
+};
 
 // Liberation Sans has Helvetica's advance widths, so a report laid out for the core
 // font keeps its line breaks. Another family that fontconfig might substitute would
 // not, so only this one is taken.
-std::string liberationSansFile(const char* style)
+UnicodeFace liberationSans(const char* style)
 {
     constexpr char kFamily[] = "Liberation Sans";
+    UnicodeFace face;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
-        return {};
-    std::string file;
+        return face;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
     FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style));
@@ -86,28 +88,33 @@ std::string liberationSansFile(const char* style)
         FcChar8* family = nullptr;
         FcChar8* foundStyle = nullptr;
         FcChar8* path = nullptr;
+        FcCharSet* characters = nullptr;
         if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
             FcPatternGetString(match, FC_STYLE, 0, &foundStyle) == FcResultMatch &&
             FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+            FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) == FcResultMatch &&
             std::string_view(reinterpret_cast<const char*>(family)) == kFamily &&
-            std::string_view(reinterpret_cast<const char*>(foundStyle)) == style)
-            file = reinterpret_cast<const char*>(path);
+            std::string_view(reinterpret_cast<const char*>(foundStyle)) == style) {
+            face.file = reinterpret_cast<const char*>(path);
+            for (FcChar32 c = 0; c < face.covers.size(); ++c)
+                face.covers[c] = FcCharSetHasChar(characters, c) != FcFalse;
+        }
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    return file;
+    return face;
 }
 
-struct FontFiles {
-    std::string regular;
-    std::string bold;
+struct UnicodeFaces {
+    UnicodeFace regular;
+    UnicodeFace bold;
 };
 
-const FontFiles& unicodeFontFiles()
+const UnicodeFaces& unicodeFaces()
 {
-    static const FontFiles files{liberationSansFile("Regular"), liberationSansFile("Bold")};
-    return files;
+    static const UnicodeFaces faces{liberationSans("Regular"), liberationSans("Bold")};
+    return faces;
 }
 
 // A PNG whose pixel data a PDF image can carry as it is: 8-bit grey or RGB, no
@@ -177,41 +184,6 @@ PngKind scanPng(const QByteArray& png, PassThroughPng& image)
     return PngKind::Damaged;
 }
 
-// libharu names a stream's filters only for data it compresses itself; the pass-through
-// image's data is compressed already.
-HPDF_STATUS HPDF_STDCALL writeFlateFilter(HPDF_Dict, HPDF_Stream stream)
-{
-    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
-}
-
-HPDF_Image passThroughImage(HPDF_Doc doc, const PassThroughPng& png)
-{
-    HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
-    if (image == nullptr)
-        return nullptr;
-    image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
-    image->filter = HPDF_STREAM_FILTER_NONE;
-    image->write_fn = writeFlateFilter;
-    HPDF_STATUS status = HPDF_Dict_AddName(image, "Type", "XObject");
-    status += HPDF_Dict_AddName(image, "Subtype", "Image");
-    status += HPDF_Dict_AddNumber(image, "Width", static_cast<HPDF_INT32>(png.width));
-    status += HPDF_Dict_AddNumber(image, "Height", static_cast<HPDF_INT32>(png.height));
-    status += HPDF_Dict_AddName(image, "ColorSpace", png.colours == 3 ? "DeviceRGB" : "DeviceGray");
-    status += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
-    HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
-    if (predictor == nullptr)
-        return nullptr;
-    // Predictor 15: every row starts with its own PNG filter type.
-    status += HPDF_Dict_Add(image, "DecodeParms", predictor);
-    status += HPDF_Dict_AddNumber(predictor, "Predictor", 15);
-    status += HPDF_Dict_AddNumber(predictor, "Colors", png.colours);
-    status += HPDF_Dict_AddNumber(predictor, "BitsPerComponent", 8);
-    status += HPDF_Dict_AddNumber(predictor, "Columns", static_cast<HPDF_INT32>(png.width));
-    status += HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(png.data.constData()),
-                                static_cast<HPDF_UINT>(png.data.size()));
-    return status == HPDF_OK ? image : nullptr;
-}
-
 } // namespace
 
 Document::Document()
@@ -271,21 +243,29 @@ HPDF_Font Document::loadTrueTypeFont(const std::string& path)
     return name == nullptr ? nullptr : HPDF_GetFont(doc_, name, "UTF-8");
 }
 
+bool Document::useUtfEncodings()
+{
+    // libharu refuses a second registration of the same encoder.
+    if (!utfEncodings_)
+        utfEncodings_ = HPDF_UseUTFEncodings(doc_) == HPDF_OK;
+    return utfEncodings_;
+}
+
 std::optional<std::string> Document::useUnicodeFonts()
 {
     if (!ok())
         return error_;
     if (unicode_)
         return std::nullopt;
-    const FontFiles& files = unicodeFontFiles();
-    if (files.regular.empty() || files.bold.empty())
+    const UnicodeFaces& faces = unicodeFaces();
+    if (faces.regular.file.empty() || faces.bold.file.empty())
         return std::string("PDF writer: fontconfig finds no Liberation Sans Regular and Bold");
     HPDF_Font regular = nullptr;
     HPDF_Font bold = nullptr;
-    if (HPDF_UseUTFEncodings(doc_) == HPDF_OK)
-        regular = loadTrueTypeFont(files.regular);
+    if (useUtfEncodings())
+        regular = loadTrueTypeFont(faces.regular.file);
     if (regular != nullptr)
-        bold = loadTrueTypeFont(files.bold);
+        bold = loadTrueTypeFont(faces.bold.file);
     if (regular == nullptr || bold == nullptr) {
         // The core fonts are still there; the document goes on with them.
         std::string why = error_.value_or("PDF writer: cannot load Liberation Sans");
@@ -305,26 +285,25 @@ std::string Document::encode(std::string_view utf8) const
     if (!unicode_)
         return toWinAnsi(utf8);
     // Both faces cover the same characters; the regular one decides.
-    HPDF_FontDef def = fontDef(regularFont_.font);
+    const std::bitset<0x10000>& covers = unicodeFaces().regular.covers;
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
+    while (!utf8.empty()) {
         char32_t cp = 0;
-        const std::size_t len = utf8CharAt(utf8, i, cp);
+        const std::size_t len = text::decodeUtf8(utf8, cp);
         if (len == 0) {
             out += '?';
-            ++i;
+            utf8.remove_prefix(1);
             continue;
         }
         // Line feeds, tabs and carriage returns steer the line splitting; other control
         // characters print as "?" (a NUL would end the text inside libharu).
         const bool steering = cp == '\n' || cp == '\t' || cp == '\r';
-        if (steering ||
-            (!isControl(cp) && cp <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(cp)) != 0))
-            out.append(utf8.substr(i, len));
+        if (steering || (!isControl(cp) && cp < covers.size() && covers[cp]))
+            out.append(utf8.substr(0, len));
         else
             out += '?';
-        i += len;
+        utf8.remove_prefix(len);
     }
     return out;
 }
@@ -339,7 +318,7 @@ std::size_t Document::unitLength(std::string_view encoded, std::size_t i) const
     if (!unicode_)
         return 1;
     char32_t cp = 0;
-    const std::size_t len = utf8CharAt(encoded, i, cp);
+    const std::size_t len = text::decodeUtf8(encoded.substr(i), cp);
     return len == 0 ? 1 : len;
 }
 
@@ -348,9 +327,9 @@ double Document::unitWidth(std::string_view encoded, std::size_t i, std::size_t 
     if (!unicode_)
         return currentFont().widths[static_cast<unsigned char>(encoded[i])];
     char32_t cp = 0;
-    if (utf8CharAt(encoded.substr(0, i + length), i, cp) == 0 || cp > 0xFFFF)
+    if (text::decodeUtf8(encoded.substr(i, length), cp) == 0 || cp > 0xFFFF)
         return 0;
-    return HPDF_TTFontDef_GetCharWidth(fontDef(currentFont().font), static_cast<HPDF_UINT16>(cp));
+    return HPDF_Font_GetUnicodeWidth(currentFont().font, static_cast<HPDF_UNICODE>(cp));
 }
 
 void Document::setMargins(double left, double top, double right)
@@ -675,8 +654,10 @@ bool Document::registerPngImage(const std::string& key, const QByteArray& png)
     const PngKind kind = scanPng(png, direct);
     HPDF_Image image = nullptr;
     if (kind == PngKind::PassThrough)
-        image = passThroughImage(doc_, direct);
-    else if (kind == PngKind::Other)
+        image = passThroughImage(doc_, direct.width, direct.height, direct.colours, direct.data.constData(),
+                                 static_cast<std::size_t>(direct.data.size()));
+    // Without the pass-through (another libharu at run time) libharu decodes the PNG.
+    if (image == nullptr && ok() && kind != PngKind::Damaged)
         image = HPDF_LoadPngImageFromMem(doc_, reinterpret_cast<const HPDF_BYTE*>(png.constData()),
                                          static_cast<HPDF_UINT>(png.size()));
     if (image == nullptr) {
@@ -718,32 +699,48 @@ void Document::setProducer(std::string_view text)
     HPDF_SetInfoAttr(doc_, HPDF_INFO_PRODUCER, std::string(text).c_str());
 }
 
-void Document::setUtf16Info(const char* key, std::string_view utf8)
+void Document::setUnicodeInfo(int key, std::string_view utf8)
 {
-    if (!ok() || doc_->info == nullptr)
+    if (!ok())
         return;
-    // A PDF text string in UTF-16BE with its byte-order mark.
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    std::string bytes = "\xFE\xFF";
-    for (const QChar ch : text) {
-        const char16_t unit = ch.unicode();
-        bytes += static_cast<char>(unit >> 8);
-        bytes += static_cast<char>(unit & 0xFF);
+    // libharu writes a string made under an encoder as UTF-16BE with its byte-order
+    // mark, each byte or sequence read through that encoder. The core fonts' WinAnsi
+    // encoder is loaded already; the UTF-8 one costs each document a large table, so
+    // it is taken only for characters outside Windows-1252. It reads only well-formed
+    // UTF-8 of the Basic Multilingual Plane and stops at a NUL, so anything else
+    // becomes U+FFFD here.
+    std::string winAnsi;
+    std::string value;
+    bool inWinAnsi = true;
+    while (!utf8.empty()) {
+        char32_t cp = 0;
+        const std::size_t len = text::decodeUtf8(utf8, cp);
+        if (len == 0 || cp == 0 || cp > 0xFFFF)
+            cp = text::kReplacementCharacter;
+        text::appendUtf8(value, cp);
+        const auto byte = cp < 0x20 ? std::nullopt : text::codePageByte(text::Encoding::Windows1252, cp);
+        inWinAnsi = inWinAnsi && byte.has_value();
+        if (inWinAnsi)
+            winAnsi += static_cast<char>(*byte);
+        utf8.remove_prefix(len == 0 ? 1 : len);
     }
-    auto* value =
-        HPDF_Binary_New(doc_->mmgr, reinterpret_cast<HPDF_BYTE*>(bytes.data()), static_cast<HPDF_UINT>(bytes.size()));
-    if (value == nullptr || HPDF_Dict_Add(doc_->info, key, value) != HPDF_OK)
-        fail(std::string("PDF writer: cannot set the document's ") + key);
+    if (inWinAnsi) {
+        if (HPDF_SetCurrentEncoder(doc_, "WinAnsiEncoding") == HPDF_OK)
+            HPDF_SetInfoAttr(doc_, static_cast<HPDF_InfoType>(key), winAnsi.c_str());
+        return;
+    }
+    if (useUtfEncodings() && HPDF_SetCurrentEncoder(doc_, "UTF-8") == HPDF_OK)
+        HPDF_SetInfoAttr(doc_, static_cast<HPDF_InfoType>(key), value.c_str());
 }
 
 void Document::setTitle(std::string_view utf8)
 {
-    setUtf16Info("Title", utf8);
+    setUnicodeInfo(HPDF_INFO_TITLE, utf8);
 }
 
 void Document::setAuthor(std::string_view utf8)
 {
-    setUtf16Info("Author", utf8);
+    setUnicodeInfo(HPDF_INFO_AUTHOR, utf8);
 }
 
 void Document::setCreationDate(const QDateTime& when)

@@ -156,13 +156,15 @@ private:
     void applyPageState();
     void useFill(const std::array<int, 3>& rgb);
     void drawBorder(double x, double y, double w, double h, std::string_view border);
-    void setUtf16Info(const char* key, std::string_view utf8);
+    // key: libharu's HPDF_InfoType.
+    void setUnicodeInfo(int key, std::string_view utf8);
+    // Registers libharu's UTF-8 encoder, once; false on an error.
+    bool useUtfEncodings();
     double toPdfY(double yMm) const;
     bool ok() const { return !error_.has_value(); }
 
     _HPDF_Doc_Rec* doc_ = nullptr;
     _HPDF_Dict_Rec* page_ = nullptr;
-    _HPDF_Dict_Rec* info_ = nullptr;
     int pageCount_ = 0;
 
     double pageWidth_ = 0;
@@ -182,6 +184,7 @@ private:
     FontMetrics regularFont_;
     FontMetrics boldFont_;
     bool unicode_ = false;
+    bool utfEncodings_ = false;
     bool bold_ = false;
     double fontSizePt_ = 12;
     // What is set on the current page, so that unchanged state is not repeated.

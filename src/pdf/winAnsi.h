@@ -7,7 +7,7 @@ namespace pdf {
 
 // The core fonts print single bytes through WinAnsiEncoding (Windows-1252).
 // Every character that Windows-1252 has maps to its byte; any other character,
-// and every malformed UTF-8 sequence, becomes "?".
+// and every byte that does not start a valid UTF-8 sequence, becomes "?".
 std::string toWinAnsi(std::string_view utf8);
 
 // Whether the core fonts print the text as well as any font could: every character
@@ -15,8 +15,6 @@ std::string toWinAnsi(std::string_view utf8);
 // font prints.
 bool fitsWinAnsi(std::string_view utf8);
 
-// The UTF-8 character at i: its length, or 0 for a malformed sequence.
-std::size_t utf8CharAt(std::string_view s, std::size_t i, char32_t& cp);
 // C0 and C1 control characters and DEL.
 inline bool isControl(char32_t cp)
 {

@@ -1,8 +1,12 @@
 #include "sor/textParts.h"
 
+#include "text/utf8.h"
+
 #include <cstdint>
 
 namespace sor {
+
+using text::decodeUtf8;
 
 namespace {
 
@@ -31,47 +35,15 @@ bool isSpaceRune(std::uint32_t r)
 
 } // namespace
 
-std::size_t decodeUtf8(std::string_view s, std::uint32_t& rune)
-{
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    if (s.empty())
-        return 0;
-    unsigned char c = b(0);
-    if (c < 0x80) {
-        rune = c;
-        return 1;
-    }
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || s.size() < len)
-        return 0;
-    std::uint32_t r = c & (0xFF >> (len + 1));
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((b(i) & 0xC0) != 0x80)
-            return 0;
-        r = (r << 6) | (b(i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not valid.
-    if ((len == 3 && r < 0x800) || (len == 4 && (r < 0x10000 || r > 0x10FFFF)) || (r >= 0xD800 && r <= 0xDFFF))
-        return 0;
-    rune = r;
-    return len;
-}
-
 std::string bytesAsUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        std::uint32_t rune = 0;
+        char32_t rune = 0;
         std::size_t n = decodeUtf8(bytes, rune);
         if (n == 0) {
-            auto b = static_cast<unsigned char>(bytes.front());
-            if (b < 0x80) {
-                out += static_cast<char>(b);
-            } else {
-                out += static_cast<char>(0xC0 | (b >> 6));
-                out += static_cast<char>(0x80 | (b & 0x3F));
-            }
+            text::appendUtf8(out, static_cast<unsigned char>(bytes.front()));
             n = 1;
         } else {
             out.append(bytes.substr(0, n));
@@ -98,7 +70,7 @@ std::vector<std::string_view> splitAtZero(std::string_view body)
 
 std::string_view trimSpace(std::string_view text)
 {
-    std::uint32_t rune = 0;
+    char32_t rune = 0;
     while (!text.empty()) {
         std::size_t n = decodeUtf8(text, rune);
         if (n == 0 || !isSpaceRune(rune))

@@ -1,7 +1,6 @@
 // Text blocks are zero-separated runs of bytes ("parts").
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,6 @@ std::vector<std::string_view> splitAtZero(std::string_view body);
 // White space removed from both ends: ASCII white space, and the other Unicode
 // white-space characters where the bytes form valid UTF-8.
 std::string_view trimSpace(std::string_view text);
-
-// Length of the valid UTF-8 sequence at the start of `s` (0 when it is not one) and its code point.
-std::size_t decodeUtf8(std::string_view s, std::uint32_t& rune);
 
 // Stored text bytes as UTF-8 without losing any: valid UTF-8 sequences as they
 // stand, every other byte as the character U+0000..U+00FF of the same value.

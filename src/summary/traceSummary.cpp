@@ -3,7 +3,7 @@
 #include "json/traceJson.h"
 #include "sor/fiberEnd.h"
 #include "sor/textParts.h"
-#include "text/traceText.h"
+#include "sor/traceText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -142,7 +142,7 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
         return row;
     }
     const sor::OtdrRawData& r = loaded.record;
-    const text::Encoding codePage = text::traceCodePage(r, encoding);
+    const text::Encoding codePage = sor::traceCodePage(r, encoding);
     row.fiberNo = trimmed(text::decodeText(r.GeneralParams.FiberID, codePage));
     row.wavelength = trimmed(text::decodeText(r.GeneralParams.OTDRWavelength, codePage));
     if (!r.FixedParams.PulseWidth.empty())

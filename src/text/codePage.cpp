@@ -1,10 +1,13 @@
 #include "text/codePage.h"
 
-#include "text/codePageTables.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <mutex>
+
+#include <iconv.h>
 
 namespace text {
 namespace {
@@ -34,32 +37,92 @@ constexpr Alias kAliases[] = {
     {"latin-2", Encoding::Iso8859_2},  {"ibm866", Encoding::Cp866},
 };
 
-const std::array<char16_t, 128>& upperHalf(Encoding encoding)
+// The name the C library's converter knows each code page by.
+const char* iconvName(Encoding encoding)
 {
     switch (encoding) {
     case Encoding::Windows1251:
-        return kWindows1251High;
+        return "CP1251";
     case Encoding::Windows1250:
-        return kWindows1250High;
+        return "CP1250";
     case Encoding::Windows1253:
-        return kWindows1253High;
+        return "CP1253";
     case Encoding::Windows1254:
-        return kWindows1254High;
+        return "CP1254";
     case Encoding::Iso8859_1:
-        return kIso8859_1High;
+        return "ISO-8859-1";
     case Encoding::Iso8859_2:
-        return kIso8859_2High;
+        return "ISO-8859-2";
     case Encoding::Iso8859_5:
-        return kIso8859_5High;
+        return "ISO-8859-5";
     case Encoding::Koi8R:
-        return kKoi8RHigh;
+        return "KOI8-R";
     case Encoding::Cp866:
-        return kCp866High;
+        return "CP866";
     case Encoding::Automatic:
     case Encoding::Windows1252:
         break;
     }
-    return kWindows1252High;
+    return "CP1252";
+}
+
+// Bytes 0x80-0xFF of one code page as iconv reads them, both ways.
+struct UpperHalf {
+    std::array<char32_t, 128> characters{}; // by byte - 0x80; 0 where the byte is undefined
+    struct Entry {
+        char32_t character;
+        unsigned char byte;
+    };
+    std::array<Entry, 128> byCharacter{}; // the first `defined` entries, sorted by character
+    std::size_t defined = 0;
+};
+
+// One descriptor per code page, opened and closed here: iconv descriptors are not
+// shared between threads, and a trace's texts cost a table look-up per byte rather
+// than a converter call per text. A single-byte code page converts each byte on its
+// own, so the 128 answers are the whole code page. Without the C library's
+// converter modules every byte above 0x7F reads as undefined.
+UpperHalf readUpperHalf(Encoding encoding)
+{
+    UpperHalf half;
+    iconv_t cd = iconv_open("UTF-8", iconvName(encoding));
+    if (reinterpret_cast<std::intptr_t>(cd) == -1) // iconv_open's (iconv_t)-1
+        return half;
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        char out[8];
+        char* inAt = &in;
+        char* outAt = out;
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr); // a fresh state after a refused byte
+        if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0)
+            continue; // EILSEQ: the code page has no character for this byte
+        const std::string_view utf8(out, static_cast<std::size_t>(outAt - out));
+        char32_t c = 0;
+        // One character of the Basic Multilingual Plane, as every single-byte code page has.
+        if (decodeUtf8(utf8, c) == utf8.size() && c != 0 && c <= 0xFFFF)
+            half.characters[b - 0x80] = c;
+    }
+    iconv_close(cd);
+    for (std::size_t i = 0; i < half.characters.size(); ++i)
+        if (half.characters[i] != 0)
+            half.byCharacter[half.defined++] = {half.characters[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(half.byCharacter.begin(), half.byCharacter.begin() + static_cast<std::ptrdiff_t>(half.defined),
+              [](const auto& a, const auto& b) { return a.character < b.character; });
+    return half;
+}
+
+// Each code page is read once, on first use, by whichever thread needs it first.
+const UpperHalf& upperHalf(Encoding encoding)
+{
+    if (encoding == Encoding::Automatic)
+        encoding = Encoding::Windows1252;
+    static std::array<std::once_flag, kEncodings.size()> once;
+    static std::array<UpperHalf, kEncodings.size()> halves;
+    const auto i = static_cast<std::size_t>(encoding);
+    std::call_once(once[i], [&] { halves[i] = readUpperHalf(encoding); });
+    return halves[i];
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b)
@@ -67,20 +130,6 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 bool isAsciiLetter(unsigned char b)
@@ -131,33 +180,6 @@ std::string encodingNames()
     return names;
 }
 
-bool isValidUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    while (i < s.size()) {
-        const unsigned char c = at(i);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        if (len == 0 || c > 0xF4 || s.size() - i < len)
-            return false;
-        std::uint32_t r = c & (0xFF >> (len + 1));
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((at(i + k) & 0xC0) != 0x80)
-                return false;
-            r = (r << 6) | (at(i + k) & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not valid.
-        if ((len == 3 && r < 0x800) || (len == 4 && (r < 0x10000 || r > 0x10FFFF)) || (r >= 0xD800 && r <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 Encoding guessCodePage(std::span<const std::string_view> texts)
 {
     // A run of two or more Cyrillic letters counts its letters for Windows-1251. A
@@ -200,14 +222,44 @@ std::string decodeText(std::string_view bytes, Encoding codePage)
 {
     if (isValidUtf8(bytes))
         return std::string(bytes);
-    const auto& high = upperHalf(codePage);
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    const UpperHalf& half = upperHalf(codePage);
+    // Every character of these code pages is in the Basic Multilingual Plane: at most
+    // three bytes of UTF-8 for each byte.
+    std::string out(bytes.size() * 3, '\0');
+    char* at = out.data();
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        appendUtf8(out, b < 0x80 ? char32_t{b} : char32_t{high[b - 0x80]});
+        char32_t c = b;
+        if (b >= 0x80) {
+            c = half.characters[b - 0x80];
+            if (c == 0)
+                c = b < 0xA0 ? char32_t{b} : kReplacementCharacter;
+        }
+        at = writeUtf8(at, c);
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
+}
+
+std::optional<char32_t> codePageCharacter(Encoding codePage, unsigned char byte)
+{
+    if (byte < 0x80)
+        return char32_t{byte};
+    const char32_t c = upperHalf(codePage).characters[byte - 0x80];
+    return c != 0 ? std::optional<char32_t>(c) : std::nullopt;
+}
+
+std::optional<unsigned char> codePageByte(Encoding codePage, char32_t c)
+{
+    if (c < 0x80)
+        return static_cast<unsigned char>(c);
+    const UpperHalf& half = upperHalf(codePage);
+    const auto end = half.byCharacter.begin() + static_cast<std::ptrdiff_t>(half.defined);
+    const auto found = std::lower_bound(half.byCharacter.begin(), end, c,
+                                        [](const UpperHalf::Entry& e, char32_t value) { return e.character < value; });
+    if (found == end || found->character != c)
+        return std::nullopt;
+    return found->byte;
 }
 
 } // namespace text

@@ -39,8 +39,6 @@ std::optional<Encoding> encodingFromName(std::string_view name);
 // "automatic, windows-1252, ...": the names a user may give.
 std::string encodingNames();
 
-bool isValidUtf8(std::string_view bytes);
-
 // The code page Automatic picks for these texts: Windows-1251 when the bytes of the
 // texts that are not UTF-8 look like Cyrillic words (runs of letters 0xC0-0xFF),
 // otherwise Windows-1252 (single accented letters between ASCII letters, or no
@@ -49,6 +47,16 @@ Encoding guessCodePage(std::span<const std::string_view> texts);
 
 // `bytes` as UTF-8: unchanged when they are valid UTF-8, otherwise every byte read in
 // `codePage` (Automatic reads as Windows-1252; resolve it with guessCodePage first).
+// A byte the code page leaves undefined is kept as the C1 control character of the
+// same value (0x80-0x9F), so that no byte is lost, or else becomes U+FFFD.
 std::string decodeText(std::string_view bytes, Encoding codePage);
+
+// The character `byte` stands for in `codePage`, as the system's converter (iconv)
+// reads it; nullopt where the code page leaves the byte undefined. Bytes below 0x80
+// are ASCII in every offered code page. Automatic reads as Windows-1252.
+std::optional<char32_t> codePageCharacter(Encoding codePage, unsigned char byte);
+// The way back: the byte that stands for `c` in `codePage`, or nullopt where the code
+// page has no such character.
+std::optional<unsigned char> codePageByte(Encoding codePage, char32_t c);
 
 } // namespace text

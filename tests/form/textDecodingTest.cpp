@@ -1,7 +1,7 @@
 #include "form/traceForm.h"
 #include "sor/otdrRawData.h"
+#include "sor/traceText.h"
 #include "text/codePage.h"
-#include "text/traceText.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(TextDecoding, CyrillicSamples)
         const sor::SorResult result = sor::ReadSorFile((dir / c.file).string());
         ASSERT_FALSE(result.error) << *result.error;
         const auto& g = result.record.GeneralParams;
-        const Encoding chosen = text::traceCodePage(result.record, Encoding::Automatic);
+        const Encoding chosen = sor::traceCodePage(result.record, Encoding::Automatic);
         EXPECT_EQ(chosen, Encoding::Windows1251);
         EXPECT_EQ(text::decodeText(g.Operator, chosen), c.operatorAutomatic);
         EXPECT_EQ(text::decodeText(g.Operator, Encoding::Windows1252), c.operatorWestern);

@@ -106,6 +106,23 @@ TEST(DocumentText, WidthsUseTheCoreFontMetrics)
     EXPECT_NEAR(doc.stringWidth("W"), 944 * 10 / 1000.0 * 25.4 / 72, kTolerance);
 }
 
+TEST(DocumentText, UnicodeFontsPrintWhatTheFontHasAtItsWidths)
+{
+    pdf::Document doc;
+    setUpPage(doc);
+    if (const auto error = doc.useUnicodeFonts())
+        GTEST_SKIP() << *error;
+    doc.setFont("Arial", "", 10);
+    // Liberation Sans has Helvetica's widths ("a", "€" 556; bold "W" 944, which comes out
+    // of its 2048 units per em as 943) and Cyrillic; no CJK, and no font prints a
+    // control character.
+    EXPECT_EQ(doc.splitLines("aЖ€中\x01", 0), std::vector<std::string>{"aЖ€??"});
+    EXPECT_NEAR(doc.stringWidth("a€"), 2 * 556 * 10 / 1000.0 * 25.4 / 72, kTolerance);
+    EXPECT_GT(doc.stringWidth("Ж"), 0);
+    doc.setFont("Arial", "B", 10);
+    EXPECT_NEAR(doc.stringWidth("W"), 943 * 10 / 1000.0 * 25.4 / 72, kTolerance);
+}
+
 TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing)
 {
     pdf::Document doc;
@@ -172,6 +189,25 @@ TEST(DocumentMetadata, ProducerPlainTitleAndAuthorUtf16)
     // UTF-16BE with byte-order mark: P r ü f €
     EXPECT_NE(pdfText.find("/Title <FEFF0050007200FC006620AC>"), std::string::npos);
     EXPECT_NE(pdfText.find("/Author <FEFF00540072006100630065006C0075006D0065>"), std::string::npos);
+}
+
+TEST(DocumentMetadata, TextsOutsideTheBasicPlaneOrMalformedBecomeReplacementCharacters)
+{
+    for (const bool unicodeFirst : {false, true}) {
+        SCOPED_TRACE(unicodeFirst ? "Unicode fonts first" : "core fonts");
+        pdf::Document doc;
+        setUpPage(doc);
+        if (unicodeFirst)
+            doc.useUnicodeFonts(); // registers the same UTF-8 encoder the metadata needs
+        doc.setTitle(std::string("A\xF0\x9F\x98\x80\xD0\x96\xFF\0z", 10));
+        doc.setAuthor("Ж");
+        QByteArray bytes;
+        ASSERT_EQ(doc.toBytes(bytes), std::nullopt);
+        const std::string pdfText = bytes.toStdString();
+        // A, U+1F600, Ж, a stray byte, NUL, z
+        EXPECT_NE(pdfText.find("/Title <FEFF0041FFFD0416FFFDFFFD007A>"), std::string::npos);
+        EXPECT_NE(pdfText.find("/Author <FEFF0416>"), std::string::npos);
+    }
 }
 
 } // namespace

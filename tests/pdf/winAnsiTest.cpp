@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WinAnsiCase{"TruncatedSequence", "ab\xC3", "ab?"},
                     WinAnsiCase{"StrayContinuationByte", "\x80x", "?x"},
                     WinAnsiCase{"BrokenSequenceResynchronises", "\xC3(x", "?(x"},
-                    WinAnsiCase{"Overlong", "\xC0\xAF", "?"}, WinAnsiCase{"Surrogate", "\xED\xA0\x80", "?"},
+                    // A "?" for every byte that starts no valid sequence, as the Unicode fonts print them.
+                    WinAnsiCase{"Overlong", "\xC0\xAF", "??"}, WinAnsiCase{"Surrogate", "\xED\xA0\x80", "???"},
                     WinAnsiCase{"NulWouldCutTheText", std::string("a\0b", 3), "a?b"}),
     [](const auto& info) { return std::string(info.param.name); });
 

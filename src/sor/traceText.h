@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-namespace text {
+namespace sor {
 
 // Every stored text of the trace that a person may have typed: general and supplier
 // parameters and the event comments.
-std::vector<std::string_view> storedTexts(const sor::OtdrRawData& record);
+std::vector<std::string_view> storedTexts(const OtdrRawData& record);
 
 // `choice`, or for Automatic the code page guessed from the trace's stored texts.
-Encoding traceCodePage(const sor::OtdrRawData& record, Encoding choice);
+text::Encoding traceCodePage(const OtdrRawData& record, text::Encoding choice);
 
-} // namespace text
+} // namespace sor

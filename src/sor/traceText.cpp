@@ -1,11 +1,11 @@
-#include "text/traceText.h"
+#include "sor/traceText.h"
 
-namespace text {
+namespace sor {
 
-std::vector<std::string_view> storedTexts(const sor::OtdrRawData& record)
+std::vector<std::string_view> storedTexts(const OtdrRawData& record)
 {
-    const sor::GenParam& g = record.GeneralParams;
-    const sor::SupParam& s = record.SupplierParams;
+    const GenParam& g = record.GeneralParams;
+    const SupParam& s = record.SupplierParams;
     std::vector<std::string_view> texts{g.CableID, g.FiberID,        g.LocationA,    g.LocationB,     g.BuildCondition,
                                         g.Comment, g.CableCode,      g.Operator,     s.OTDRSupplier,  s.OTDRName,
                                         s.OTDRsn,  s.OTDRModuleName, s.OTDRModuleSN, s.OTDRswVersion, s.OTDROtherInfo};
@@ -14,12 +14,12 @@ std::vector<std::string_view> storedTexts(const sor::OtdrRawData& record)
     return texts;
 }
 
-Encoding traceCodePage(const sor::OtdrRawData& record, Encoding choice)
+text::Encoding traceCodePage(const OtdrRawData& record, text::Encoding choice)
 {
-    if (choice != Encoding::Automatic)
+    if (choice != text::Encoding::Automatic)
         return choice;
     const auto texts = storedTexts(record);
-    return guessCodePage(texts);
+    return text::guessCodePage(texts);
 }
 
-} // namespace text
+} // namespace sor
