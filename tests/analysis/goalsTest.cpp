@@ -1,0 +1,3 @@
+#include "analysis/analysis.h"
+
+#include <gtest/gtest.h>
