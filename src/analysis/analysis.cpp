@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace analysis {
@@ -321,7 +319,8 @@ struct Found {
     EventKind kind = EventKind::NonReflective;
     std::size_t index = 0;
     std::size_t end = 0;  // first sample past the dead zone
-    std::size_t peak = 0; // reflective: the highest sample
+    std::size_t peak = 0; // the highest sample of its peak
+    bool peaked = false;  // it has a peak
     bool saturated = false;
 };
 
@@ -346,7 +345,8 @@ bool saturatedPeak(const Trace& t, std::size_t from, std::size_t to)
 // threshold above the noise, and the trace after it is in the noise already or
 // reaches it faster than any fibre attenuates (through the tail of a strong
 // reflection), and stays there.
-bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double levelBefore, std::size_t after)
+bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double levelBefore, double fibreSlope,
+               std::size_t after)
 {
     if (floor.from >= t.n || after >= t.n || levelBefore - floor.level < t.thresholds.endOfFiber)
         return false;
@@ -354,11 +354,17 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     const double next = sums.mean(after, std::min(t.n, after + q));
     if (next <= floor.ceiling)
         return true;
-    if (t.spacing <= 0 || floor.from <= after)
-        return floor.from <= after + q;
-    // No fibre falls this fast: what lies between is the tail of the event itself.
-    constexpr double kFastestFibre = 5; // dB/km
-    return (next - floor.ceiling) / (t.metres(floor.from - after) / 1000) >= kFastestFibre;
+    // Between the event and the noise, the tail of the event itself, not fibre:
+    // the trace falls there much faster than the fibre before it.
+    const std::size_t stop = floor.from > std::max(2 * t.pulse, q) ? floor.from - std::max(2 * t.pulse, q) : 0;
+    if (stop < after + 2 * q)
+        return true;
+    const Sums::Fit tail = sums.fit(after, stop);
+    constexpr double kFastestFibre = 2; // dB/km: no fibre falls faster
+    const double fibre = std::max(-fibreSlope, 0.0);
+    if (t.spacing <= 0)
+        return -tail.slope > 10 * fibre;
+    return -tail.slope > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
 }
 
 struct Detection {
@@ -391,9 +397,6 @@ Detection detect(const Trace& t, const Sums& sums)
             launchPeak = i;
     launchPeak = plateauEnd(t, launchPeak);
     d.launchEnd = std::min(n, settle(t, sums, noise, launchPeak, 0, launchPeak + 20 * P + W) + margin);
-    if (std::getenv("TL_DEBUG"))
-        std::fprintf(stderr, "n %zu P %zu W %zu launchEnd %zu floor %zu ceiling %.3f\n", n, P, W, d.launchEnd,
-                     floor.from, floor.ceiling);
 
     std::size_t s = d.launchEnd; // first sample the fits may use
     std::size_t i = s + minLeft;
@@ -442,6 +445,7 @@ Detection detect(const Trace& t, const Sums& sums)
             f.kind = EventKind::Reflective;
             f.index = k;
             f.peak = peakAt;
+            f.peaked = true;
             f.saturated = saturatedPeak(t, k, peakAt + P + 1);
             const std::size_t settled = settle(t, sums, noise, plateauEnd(t, peakAt), left.slope, peakAt + 20 * P + W);
             f.end = std::min(n, std::max(k + P + margin, settled + margin));
@@ -469,6 +473,11 @@ Detection detect(const Trace& t, const Sums& sums)
             }
             if (std::abs(bestStep) > std::max(t.thresholds.spliceLoss, kDetectSigmas * bestNoise)) {
                 isEvent = true;
+                // Into the noise, a fit after the step says little; the mean level does.
+                const std::size_t ra = std::min(n - 1, best + 2 * P + 1);
+                const double drop = left.at(static_cast<double>(best)) - sums.mean(ra, std::min(n, ra + W));
+                if (drop >= t.thresholds.endOfFiber)
+                    bestStep = drop;
                 f.kind = bestStep > 0 ? EventKind::NonReflective : EventKind::Gainer;
                 // The step begins where the trace leaves the fibre's line: from the
                 // middle of its fall (or rise), back to where it is barely off the line.
@@ -488,16 +497,11 @@ Detection detect(const Trace& t, const Sums& sums)
             }
         }
 
-        if (std::getenv("TL_DEBUG"))
-            std::fprintf(stderr, "cand i=%zu kind=%d index=%zu end=%zu event=%d bump=%.3f/%.3f step=%.3f/%.3f\n", i,
-                         int(f.kind), f.index, f.end, isEvent, p.bump, bumpNoise, p.step ? *p.step : 0.0, stepNoise);
         if (!isEvent) {
             i = last + 1;
             continue;
         }
-        if (std::getenv("TL_DEBUG"))
-            std::fprintf(stderr, "  levelBefore %.3f after %zu\n", levelBefore, f.end);
-        if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, levelBefore, f.end)) {
+        if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, levelBefore, left.slope, f.end)) {
             f.kind = EventKind::End;
             d.events.push_back(f);
             d.ended = true;
@@ -629,7 +633,7 @@ Analysis analyseTrace(const TraceInput& input)
     launch.kind = EventKind::Launch;
     launch.index = 0;
     launch.endIndex = d.launchEnd;
-    std::vector<Found> found{Found{EventKind::Launch, 0, d.launchEnd, 0, false}};
+    std::vector<Found> found{Found{EventKind::Launch, 0, d.launchEnd, 0, false, false}};
     found.insert(found.end(), d.events.begin(), d.events.end());
     const auto eventsOf = [&](const std::vector<Found>& list) {
         std::vector<Event> events;
@@ -686,13 +690,20 @@ Analysis analyseTrace(const TraceInput& input)
         }
         // Reflectance: the peak's height over the backscatter before it, when it
         // passes the threshold (a reflective end) or made the event reflective.
-        if (f.peak > f.index && (e.kind == EventKind::Reflective || e.kind == EventKind::End)) {
+        std::size_t peak = f.peak;
+        if (e.kind == EventKind::End && !f.peaked) {
+            // An end found by its fall may still begin with a reflection.
+            for (std::size_t j = f.index; j < std::min(t.n, f.index + 2 * t.pulse + 1); ++j)
+                if (t.y[j] > t.y[peak])
+                    peak = j;
+        }
+        if ((f.peaked || e.kind == EventKind::End) && (e.kind == EventKind::Reflective || e.kind == EventKind::End)) {
             const double base =
-                beforeLine ? beforeLine->at(t.metres(f.peak)) : levelNear(t, sums, f.index > 0 ? f.index - 1 : 0, true);
-            const std::optional<double> r = reflectanceOf(t, t.y[f.peak] - base);
+                beforeLine ? beforeLine->at(t.metres(peak)) : levelNear(t, sums, f.index > 0 ? f.index - 1 : 0, true);
+            const std::optional<double> r = reflectanceOf(t, t.y[peak] - base);
             if (r && (e.kind == EventKind::Reflective || *r >= t.thresholds.reflectance)) {
                 e.reflectance = r;
-                e.saturated = f.saturated;
+                e.saturated = f.saturated || saturatedPeak(t, f.index, peak + 1);
             }
         }
     }
