@@ -3,6 +3,7 @@
 // This program links no toolkit: `dump` starts in a few milliseconds. The commands
 // that draw (plot, report) are run by tracelume-cli-draw, which this program
 // becomes (exec) with the same arguments.
+#include "cli/analyseCommand.h"
 #include "cli/usage.h"
 #include "json/traceJson.h"
 #include "log/log.h"
@@ -247,6 +248,8 @@ int main(int argc, char** argv)
         return dumpCommand(argc, argv);
     if (command == "summary")
         return summaryCommand(argc, argv);
+    if (command == "analyse")
+        return cli::analyseArguments(argc, argv);
     if (command == "plot" || command == "report")
         return runDrawProgram(argv);
     return usageError("unknown command \"" + std::string(command) + "\"");

@@ -16,6 +16,7 @@ inline constexpr const char* kUsage =
     "  report FILE... --combined OUT.pdf\n"
     "                               one document: the summary, then every trace's report\n"
     "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
+    "  analyse FILE                 find and measure the trace's events, JSON on standard output\n"
     "\n"
     "Run tracelume-cli COMMAND --help for the options of a command.\n";
 
