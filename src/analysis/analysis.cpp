@@ -208,6 +208,7 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
 {
     Noise noise;
     noise.block = std::max<std::size_t>(128, 6 * t.window);
+    const std::size_t stride = std::max<std::size_t>(4, t.window / 8);
     std::vector<double> rawStep;
     std::vector<double> rawBump;
     std::vector<double> steps;
@@ -216,7 +217,8 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
         const std::size_t b = std::min(limit, a + noise.block);
         steps.clear();
         bumps.clear();
-        for (std::size_t i = a; i < b; ++i) {
+        // Every few samples tell the spread as well as all of them, for a fraction of the time.
+        for (std::size_t i = a; i < b; i += stride) {
             const Probe p = probe(t, sums, 0, i);
             if (p.bumpVariance > 0)
                 bumps.push_back(p.bump / std::sqrt(p.bumpVariance));
