@@ -94,6 +94,20 @@ double robustSpread(std::vector<double>& v)
     return 1.4826 * median(v);
 }
 
+// The standard deviation of Gaussian values from the fifth of them closest to the
+// median: where events crowd a stretch of fibre, most of the detector's values
+// there may be off, the closest fifth still is noise.
+double lowSpread(std::vector<double>& v)
+{
+    const double m = median(v);
+    for (double& x : v)
+        x = std::abs(x - m);
+    auto fifth = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 5);
+    std::nth_element(v.begin(), fifth, v.end());
+    constexpr double kFifth = 0.2533; // P(|Z| < 0.2533) = 0.2 for a standard normal Z
+    return *fifth / kFifth;
+}
+
 // Everything the detector derives from the input once.
 struct Trace {
     std::vector<double> y;
@@ -225,8 +239,8 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
             if (p.step)
                 steps.push_back(*p.step / std::sqrt(p.stepVariance));
         }
-        rawStep.push_back(steps.size() >= 8 ? robustSpread(steps) : 0);
-        rawBump.push_back(bumps.size() >= 8 ? robustSpread(bumps) : 0);
+        rawStep.push_back(steps.size() >= 8 ? lowSpread(steps) : 0);
+        rawBump.push_back(bumps.size() >= 8 ? lowSpread(bumps) : 0);
     }
     // Each block takes the larger of its neighbours': the noise grows along the
     // fibre, and an event at a block's edge must not meet an estimate too low.
@@ -297,11 +311,16 @@ std::size_t settle(const Trace& t, const Sums& sums, const Noise& noise, std::si
 {
     const std::size_t h = std::max<std::size_t>(8, t.pulse / 2);
     limit = std::min(limit, t.n >= 2 * h ? t.n - 2 * h : 0);
+    constexpr double kFastestFibre = 2; // dB/km
+    const double fibreFall = t.spacing > 0 ? kFastestFibre * t.metres(h) / 1000 : 0.01 * static_cast<double>(h);
     for (std::size_t j = from; j < limit; ++j) {
         const double fall = sums.mean(j, j + h) - sums.mean(j + h, j + 2 * h);
         // The bump detector's noise over a pulse stands in for the noise of a mean.
         const double tolerance = 4 * noise.sigma(noise.bump, j) * std::sqrt(2.0 / static_cast<double>(h)) + 0.005;
-        if (std::abs(fall + slope * static_cast<double>(h)) <= tolerance)
+        // Without the fibre's slope (the launch), any fall a fibre may have will do.
+        const bool straight = std::isfinite(slope) ? std::abs(fall + slope * static_cast<double>(h)) <= tolerance
+                                                   : fall >= -tolerance && fall <= tolerance + fibreFall;
+        if (straight)
             return j;
     }
     return std::max(from, limit);
@@ -360,7 +379,7 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     // the trace falls there much faster than the fibre before it.
     const std::size_t stop = floor.from > std::max(2 * t.pulse, q) ? floor.from - std::max(2 * t.pulse, q) : 0;
     if (stop < after + 2 * q)
-        return true;
+        return next <= levelBefore - t.thresholds.endOfFiber; // too short to judge its slope
     const Sums::Fit tail = sums.fit(after, stop);
     constexpr double kFastestFibre = 2; // dB/km: no fibre falls faster
     const double fibre = std::max(-fibreSlope, 0.0);
@@ -386,7 +405,10 @@ Detection detect(const Trace& t, const Sums& sums)
     const std::size_t minLeft = std::max<std::size_t>(kMinFitSamples, std::min<std::size_t>(W / 2, 8));
     const std::size_t margin = std::max<std::size_t>(1, P / 4);
     const Floor floor = findFloor(t, sums);
-    const Noise noise = measureNoise(t, sums, std::max<std::size_t>(floor.from, std::min<std::size_t>(n, 256)));
+    // The noise is measured on the fibre only: the fall into the noise floor is no
+    // part of it, nor the noise floor itself.
+    const std::size_t fibreEnd = floor.from > 2 * (W + 2 * P) ? floor.from - (W + 2 * P) : floor.from;
+    const Noise noise = measureNoise(t, sums, std::max<std::size_t>(fibreEnd, std::min<std::size_t>(n, 256)));
 
     // The variances of the detectors with whole windows: the noise was measured with them.
     const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1));
@@ -398,7 +420,9 @@ Detection detect(const Trace& t, const Sums& sums)
         if (t.y[i] > t.y[launchPeak])
             launchPeak = i;
     launchPeak = plateauEnd(t, launchPeak);
-    d.launchEnd = std::min(n, settle(t, sums, noise, launchPeak, 0, launchPeak + 20 * P + W) + margin);
+    d.launchEnd = std::min(
+        n,
+        settle(t, sums, noise, launchPeak, std::numeric_limits<double>::quiet_NaN(), launchPeak + 20 * P + W) + margin);
 
     std::size_t s = d.launchEnd; // first sample the fits may use
     std::size_t i = s + minLeft;
@@ -486,7 +510,8 @@ Detection detect(const Trace& t, const Sums& sums)
                 const double sign = bestStep > 0 ? -1 : 1;
                 const auto off = [&](std::size_t k) { return sign * (t.y[k] - left.at(static_cast<double>(k))); };
                 std::size_t k = i;
-                while (k < best + P && k + 1 < n && off(k) < 0.5 * std::abs(bestStep))
+                while (k < (drop >= t.thresholds.endOfFiber ? last : best + P) && k + 1 < n &&
+                       off(k) < 0.5 * std::abs(bestStep))
                     ++k;
                 const double barely = std::max(2 * sigma, 0.03 * std::abs(bestStep));
                 while (k > s && k + 4 * P > best && off(k - 1) > barely)

@@ -56,9 +56,8 @@ model::Fibre fibre(std::vector<model::Feature> features, double end = 8000)
     return f;
 }
 
-// Cases the detector does not pass yet, run on request: two events two pulse
-// lengths apart (a pulse is 10.2 m at 100 ns) are taken for one; the end near the
-// noise and the end of a fibre without events are missed.
+// A case the detector does not pass yet, run on request: two events two pulse
+// lengths apart (a pulse is 10.2 m at 100 ns) are taken for one.
 std::vector<Case> unmetCases()
 {
     std::vector<Case> c;
@@ -67,16 +66,6 @@ std::vector<Case> unmetCases()
                  {},
                  {{EventKind::NonReflective, 3000, 0.3, {}}, {EventKind::Reflective, 3020.4, 0.4, -50}},
                  {}});
-    {
-        // Long pulse, coarse samples, the end only 8 dB over the noise.
-        Case k{"noisy far end", fibre({{10000, 0.5, {}}}, 30000), {}, {{EventKind::NonReflective, 10000, 0.5, {}}}, {}};
-        k.fibre.range = 45000;
-        k.fibre.spacing = 4;
-        k.fibre.pulseWidth = 1000;
-        k.fibre.noiseLevel = -10 - 0.35 * 30 - 0.5 - 8;
-        c.push_back(k);
-    }
-    c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
 }
 
@@ -107,6 +96,16 @@ std::vector<Case> cases()
     }
     c.push_back(
         {"non-reflective end", fibre({{2000, 0.2, {}}}, 6000), {}, {{EventKind::NonReflective, 2000, 0.2, {}}}, {}});
+    {
+        // Long pulse, coarse samples, the end only 8 dB over the noise.
+        Case k{"noisy far end", fibre({{10000, 0.5, {}}}, 30000), {}, {{EventKind::NonReflective, 10000, 0.5, {}}}, {}};
+        k.fibre.range = 45000;
+        k.fibre.spacing = 4;
+        k.fibre.pulseWidth = 1000;
+        k.fibre.noiseLevel = -10 - 0.35 * 30 - 0.5 - 8;
+        c.push_back(k);
+    }
+    c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
 }
 

@@ -81,9 +81,7 @@ Drawn draw(std::uint32_t seed)
 
 } // namespace
 
-// Not met yet (the figures it prints go with the branch): run it with
-// --gtest_also_run_disabled_tests.
-TEST(Goals, DISABLED_RandomModelledTraces)
+TEST(Goals, RandomModelledTraces)
 {
     constexpr std::uint32_t kTraces = 60;
     int clear = 0, clearFound = 0, found = 0, falseFound = 0;
