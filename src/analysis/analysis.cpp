@@ -376,16 +376,25 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     if (next <= floor.ceiling)
         return true;
     // Between the event and the noise, the tail of the event itself, not fibre:
-    // the trace falls there much faster than the fibre before it.
-    const std::size_t stop = floor.from > std::max(2 * t.pulse, q) ? floor.from - std::max(2 * t.pulse, q) : 0;
-    if (stop < after + 2 * q)
-        return next <= levelBefore - t.thresholds.endOfFiber; // too short to judge its slope
-    const Sums::Fit tail = sums.fit(after, stop);
+    // the trace falls there much faster than the fibre before it. Judged on a
+    // stretch that stays clear of the final fall into the noise.
+    if (floor.from <= after)
+        return true;
+    const std::size_t span = floor.from - after;
+    const std::size_t clear = std::max(2 * t.pulse, q / 2);
+    const std::size_t reach = std::min(std::max(4 * q, span / 10), span > clear ? span - clear : 0);
+    if (reach < 8)
+        return next <= levelBefore - t.thresholds.endOfFiber;
+    // The gentlest of four pieces: an event further on steepens one piece, a tail
+    // steepens all of them.
+    double gentlest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < 4; ++k)
+        gentlest = std::min(gentlest, -sums.fit(after + k * reach / 4, after + (k + 1) * reach / 4).slope);
     constexpr double kFastestFibre = 2; // dB/km: no fibre falls faster
     const double fibre = std::max(-fibreSlope, 0.0);
     if (t.spacing <= 0)
-        return -tail.slope > 10 * fibre;
-    return -tail.slope > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
+        return gentlest > 10 * fibre;
+    return gentlest > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
 }
 
 struct Detection {
@@ -464,7 +473,7 @@ Detection detect(const Trace& t, const Sums& sums)
         double levelBefore = 0;
         if (bestBump > kDetectSigmas * bumpNoise) {
             // A peak: it begins where the trace first rises clearly over the fibre's line.
-            const double rise = std::max(3 * sigma, 0.1 * peakExcess);
+            const double rise = std::max(3 * sigma, 0.02 * peakExcess);
             std::size_t k = peakAt;
             while (k > s && k + P > peakAt && t.y[k - 1] - left.at(static_cast<double>(k - 1)) > rise)
                 --k;
