@@ -221,8 +221,8 @@ struct Noise {
 Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
 {
     Noise noise;
-    noise.block = std::max<std::size_t>(128, 6 * t.window);
-    const std::size_t stride = std::max<std::size_t>(4, t.window / 8);
+    noise.block = std::max<std::size_t>(256, 6 * t.window);
+    const std::size_t stride = std::max<std::size_t>(8, t.window / 4);
     std::vector<double> rawStep;
     std::vector<double> rawBump;
     std::vector<double> steps;
@@ -438,15 +438,20 @@ Detection detect(const Trace& t, const Sums& sums)
     const std::size_t stopAt = std::min(n, floor.from);
     while (i < stopAt && i + 2 < n) {
         const Probe p = probe(t, sums, s, i);
-        const double bumpNoise = noise.sigma(noise.bump, i) * std::sqrt(std::max(p.bumpVariance, whole.bumpVariance));
-        const double stepNoise = noise.sigma(noise.step, i) * std::sqrt(std::max(p.stepVariance, whole.stepVariance));
-        const bool peakHere = p.bump > kDetectSigmas * bumpNoise;
-        const bool stepHere =
-            p.step && std::abs(*p.step) > std::max(t.thresholds.spliceLoss, kDetectSigmas * stepNoise);
+        // Compared squared: no square root for the many samples that are no event.
+        const double bumpSigma = noise.sigma(noise.bump, i);
+        const double stepSigma = noise.sigma(noise.step, i);
+        const double bumpLimit2 =
+            kDetectSigmas * kDetectSigmas * bumpSigma * bumpSigma * std::max(p.bumpVariance, whole.bumpVariance);
+        const double stepLimit2 =
+            kDetectSigmas * kDetectSigmas * stepSigma * stepSigma * std::max(p.stepVariance, whole.stepVariance);
+        const bool peakHere = p.bump > 0 && p.bump * p.bump > bumpLimit2;
+        const bool stepHere = p.step && std::abs(*p.step) > t.thresholds.spliceLoss && *p.step * *p.step > stepLimit2;
         if (!peakHere && !stepHere) {
             ++i;
             continue;
         }
+        const double bumpNoise = std::sqrt(bumpLimit2) / kDetectSigmas;
 
         // Something starts near here. Look far enough ahead to see a peak that the
         // fit after the candidate already caught, then decide what it is.
