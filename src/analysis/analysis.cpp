@@ -30,19 +30,20 @@ bool plausible(double v, double lo, double hi)
 }
 
 // Running sums for least-squares lines over any index range in constant time.
-// Levels are taken relative to the first sample so the sums stay small.
+// Levels are taken relative to the first sample, so the sums stay as small as the
+// trace's range allows.
 class Sums {
 public:
-    explicit Sums(const std::vector<double>& y) : y_(y), sy_(y.size() + 1), sxy_(y.size() + 1)
+    explicit Sums(const std::vector<double>& y) : ref_(y.empty() ? 0 : y.front()), sy_(y.size() + 1), sxy_(y.size() + 1)
     {
         for (std::size_t i = 0; i < y.size(); ++i) {
-            sy_[i + 1] = sy_[i] + y[i];
-            sxy_[i + 1] = sxy_[i] + static_cast<double>(i) * y[i];
+            sy_[i + 1] = sy_[i] + (y[i] - ref_);
+            sxy_[i + 1] = sxy_[i] + static_cast<double>(i) * (y[i] - ref_);
         }
     }
     double mean(std::size_t a, std::size_t b) const // [a, b), b > a
     {
-        return (sy_[b] - sy_[a]) / static_cast<double>(b - a);
+        return (sy_[b] - sy_[a]) / static_cast<double>(b - a) + ref_;
     }
     struct Fit {
         double intercept = 0; // at index a
@@ -66,12 +67,11 @@ public:
         const double su = (sxy_[b] - sxy_[a]) - static_cast<double>(a) * s; // sum of (i - a) * y
         const double mu = (n - 1) / 2;
         const double slope = (su - mu * s) * 12 / (n * (n * n - 1));
-        return {s / n - slope * mu, slope, a, b - a};
+        return {s / n - slope * mu + ref_, slope, a, b - a};
     }
-    const std::vector<double>& y() const { return y_; }
 
 private:
-    const std::vector<double>& y_;
+    double ref_ = 0;
     std::vector<double> sy_;
     std::vector<double> sxy_;
 };
