@@ -331,7 +331,7 @@ std::size_t settle(const Trace& t, const Sums& sums, const Noise& noise, std::si
 std::size_t plateauEnd(const Trace& t, std::size_t peak)
 {
     std::size_t j = peak;
-    while (j + 1 < t.n && t.y[j + 1] >= t.y[peak] - 0.01)
+    while (j + 1 < t.n && std::abs(t.y[j + 1] - t.y[peak]) <= 0.01)
         ++j;
     return j;
 }
