@@ -44,7 +44,7 @@ struct Event {
     double position = 0;               // metres, index * spacing
     std::size_t endIndex = 0;          // first sample past its dead zone
     std::optional<double> loss;        // dB, negative for a gainer; none for the launch and the end
-    std::optional<double> reflectance; // dB, reflective events (and a reflective end or launch)
+    std::optional<double> reflectance; // dB, reflective events and a reflective end
     bool saturated = false;            // the peak is cut at the top: its reflectance is a lower bound
     LossMethod method = LossMethod::LeastSquares;
     std::optional<double> attenuation; // dB/km of the section that leads into it; none for the launch
