@@ -33,6 +33,9 @@ enum class Opt {
     MaxSpliceLoss,
     MaxReflectance,
     MaxTotalLoss,
+    SpliceThreshold,
+    ReflectanceThreshold,
+    EndThreshold,
 };
 
 struct OptionSpec {
@@ -67,6 +70,12 @@ constexpr OptionSpec kOptions[] = {
     {Opt::MaxReflectance, "max-reflectance", '\0', "dB",
      "a trace fails when an event's reflectance exceeds this (e.g. -35)"},
     {Opt::MaxTotalLoss, "max-total-loss", '\0', "dB", "a trace fails when its total loss exceeds this"},
+    {Opt::SpliceThreshold, "splice-threshold", '\0', "dB",
+     "smallest splice loss (or gain) that is an event (default: the trace's own, else 0.05)"},
+    {Opt::ReflectanceThreshold, "reflectance-threshold", '\0', "dB",
+     "faintest reflectance that is a reflective event, e.g. -65 (default: the trace's own, else -65)"},
+    {Opt::EndThreshold, "end-threshold", '\0', "dB",
+     "the fall into the noise that ends the fibre (default: the trace's own, else 3)"},
 };
 
 struct CommandSpec {
@@ -94,6 +103,12 @@ const std::vector<CommandSpec>& commands()
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
          {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
           Opt::MaxTotalLoss, Opt::TextEncoding}},
+        {Command::Analyse,
+         "analyse",
+         "FILE",
+         "the trace file (.sor)",
+         "Finds and measures the trace's events and prints them as one JSON document.",
+         {Opt::Help, Opt::SpliceThreshold, Opt::ReflectanceThreshold, Opt::EndThreshold}},
         {Command::Plot,
          "plot",
          "FILE",
@@ -204,6 +219,18 @@ std::optional<std::string> check(Request& r, const Given& given)
         if (auto error = readLimit(given, id, *limit))
             return error;
 
+    for (const auto& [id, limit] : {std::pair{Opt::SpliceThreshold, &r.analysis.spliceLoss},
+                                    std::pair{Opt::ReflectanceThreshold, &r.analysis.reflectance},
+                                    std::pair{Opt::EndThreshold, &r.analysis.endOfFiber}})
+        if (auto error = readLimit(given, id, *limit))
+            return error;
+    // Thresholds that mean nothing are refused rather than silently replaced.
+    if ((r.analysis.spliceLoss && *r.analysis.spliceLoss <= 0) ||
+        (r.analysis.endOfFiber && *r.analysis.endOfFiber <= 0))
+        return std::string("--splice-threshold and --end-threshold take a positive number of dB");
+    if (r.analysis.reflectance && *r.analysis.reflectance >= 0)
+        return std::string("--reflectance-threshold takes a negative number of dB");
+
     if (const std::string* v = given.value(Opt::TextEncoding)) {
         const auto chosen = text::encodingFromName(*v);
         if (!chosen)
@@ -286,6 +313,7 @@ std::string usageText()
            "  report FILE... --combined OUT.pdf\n"
            "                               one document: the summary, then every trace's report\n"
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
+           "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
            "\n"
            "Run tracelume-cli COMMAND --help for the options of a command.\n";
 }

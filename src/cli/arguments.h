@@ -5,6 +5,7 @@
 // their bytes: file names in any encoding reach the file system unchanged.
 #pragma once
 
+#include "cli/analyseCommand.h"
 #include "summary/traceSummary.h"
 #include "text/codePage.h"
 
@@ -18,7 +19,7 @@ namespace cli {
 
 inline constexpr int kUsageError = 2;
 
-enum class Command { Dump, Summary, Plot, Report };
+enum class Command { Dump, Summary, Analyse, Plot, Report };
 
 // A command line that has been read and checked.
 struct Request {
@@ -34,6 +35,7 @@ struct Request {
     std::optional<int> jobs;    // unset: the number of cores
     summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
     text::Encoding textEncoding = text::Encoding::Automatic;
+    AnalyseOptions analysis; // analyse: the thresholds given
 
     // The report's texts as given (UTF-8 when they are; other bytes are kept).
     std::string title = "OTDR Report";

@@ -3,6 +3,7 @@
 // This program links no toolkit: `dump` starts in a few milliseconds. The commands
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
+#include "cli/analyseCommand.h"
 #include "cli/arguments.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
         return dumpCommand(*parsed.request);
     case cli::Command::Summary:
         return summaryCommand(*parsed.request);
+    case cli::Command::Analyse:
+        return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;

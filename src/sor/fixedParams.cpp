@@ -32,6 +32,11 @@ struct FxdLayout {
     std::int64_t backscatter() const { return groupIndex() + 4; }                       // u16, -0.1 dB
     std::int64_t averages() const { return backscatter() + 2; }                         // u32
     std::int64_t averagingTime() const { return averages() + 4; }                       // u16, revision 2 only
+    // Past the range, front panel offset, noise floor and power offset (revision 1
+    // lacks the averaging time and the range distance): the analysis thresholds.
+    std::int64_t lossThreshold() const { return averages() + (revisionOne ? 18 : 24); } // u16, 0.001 dB
+    std::int64_t reflectanceThreshold() const { return lossThreshold() + 2; }           // u16, -0.001 dB
+    std::int64_t endOfFiberThreshold() const { return lossThreshold() + 4; }            // u16, 0.001 dB
 };
 
 // Most files store the actual wavelength in 0.1 nm; a few store whole nm. A value
@@ -104,6 +109,13 @@ void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
         f.AveragingTime = static_cast<double>(body.value(at.averagingTime(), 2)) / 600;
     for (std::size_t i = 0; i < f.SampleQTY.size(); ++i)
         f.Range.push_back(static_cast<double>(f.SampleQTY[i]) * f.Resolution[i]);
+
+    // Older layouts may end before the thresholds: they are optional, never a truncation.
+    if (body.fits(at.endOfFiberThreshold(), 2)) {
+        f.LossThreshold = static_cast<double>(body.value(at.lossThreshold(), 2)) / 1000;
+        f.ReflectanceThreshold = -static_cast<double>(body.value(at.reflectanceThreshold(), 2)) / 1000;
+        f.EndOfFiberThreshold = static_cast<double>(body.value(at.endOfFiberThreshold(), 2)) / 1000;
+    }
 
     f.Unit = unit;
     FixedParams = std::move(f);

@@ -82,6 +82,10 @@ struct FixInfo {
     std::vector<double> Range;            // "Scan Range", scaled distance
     double AO = 0;                        // "AO", acquisition offset as stored (signed, 100 ps)
     double AOD = 0;                       // "AOD", acquisition offset distance as stored (signed)
+    // The instrument's analysis thresholds, dB; 0 where the trace stores none.
+    double LossThreshold = 0;        // smallest splice loss it reports
+    double ReflectanceThreshold = 0; // faintest reflectance it reports (negative)
+    double EndOfFiberThreshold = 0;  // the fall that ends the fibre
 };
 
 // One entry of "KeyEvents".

@@ -85,6 +85,16 @@ TEST(Cli, UsageAndExitStatuses)
         {{"--help"}, 0},
         {{"--version"}, 0},
         {{"dump", "--help"}, 0},
+        {{"analyse"}, 2},
+        {{"analyse", demo, demo}, 2},
+        {{"analyse", demo, "--splice-threshold"}, 2},
+        {{"analyse", demo, "--splice-threshold", "0.1dB"}, 2},
+        {{"analyse", demo, "--reflectance-threshold", "40"}, 2},
+        {{"analyse", demo, "--end-threshold", "0"}, 2},
+        {{"analyse", demo, "--frobnicate", "1"}, 2},
+        {{"analyse", "/nonexistent/trace.sor"}, 1},
+        {{"analyse", "--help"}, 0},
+        {{"analyse", demo, "--splice-threshold", "0.1"}, 0},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);

@@ -1,0 +1,852 @@
+#include "analysis/analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace analysis {
+
+namespace {
+
+constexpr double kLightSpeed = 299792458.0; // m/s
+
+// Fallbacks for parameters a trace leaves out or stores as nonsense (one real
+// emulator stores a backscatter coefficient of -6473.6 dB).
+constexpr double kDefaultGroupIndex = 1.468;
+constexpr double kDefaultBackscatter = -80; // dB for 1 ns, single-mode fibre
+
+// Detection works on a noise estimate per block of samples: a step or a peak is an
+// event when it stands this many standard deviations of its estimator above the
+// noise (and above the user's threshold).
+constexpr double kDetectSigmas = 5;
+// The smallest least-squares fit, in samples; shorter stretches are measured two-point.
+constexpr std::size_t kMinFitSamples = 5;
+// Quantisation of stored samples (0.001 dB): no noise estimate goes below it.
+constexpr double kMinSigma = 0.002;
+
+bool plausible(double v, double lo, double hi)
+{
+    return std::isfinite(v) && v >= lo && v <= hi;
+}
+
+// Running sums for least-squares lines over any index range in constant time.
+// Levels are taken relative to the first sample, so the sums stay as small as the
+// trace's range allows.
+class Sums {
+public:
+    explicit Sums(const std::vector<double>& y) : ref_(y.empty() ? 0 : y.front()), sy_(y.size() + 1), sxy_(y.size() + 1)
+    {
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            sy_[i + 1] = sy_[i] + (y[i] - ref_);
+            sxy_[i + 1] = sxy_[i] + static_cast<double>(i) * (y[i] - ref_);
+        }
+    }
+    double mean(std::size_t a, std::size_t b) const // [a, b), b > a
+    {
+        return (sy_[b] - sy_[a]) / static_cast<double>(b - a) + ref_;
+    }
+    struct Fit {
+        double intercept = 0; // at index a
+        double slope = 0;     // per sample
+        std::size_t a = 0;
+        std::size_t n = 0;
+        double at(double x) const { return intercept + slope * (x - static_cast<double>(a)); }
+        // Variance of the fitted value at x, in units of the samples' variance.
+        double variance(double x) const
+        {
+            const double nn = static_cast<double>(n);
+            const double u = x - static_cast<double>(a) - (nn - 1) / 2;
+            return 1 / nn + u * u * 12 / (nn * (nn * nn - 1));
+        }
+    };
+    // The line over [a, b); needs at least two samples.
+    Fit fit(std::size_t a, std::size_t b) const
+    {
+        const double n = static_cast<double>(b - a);
+        const double s = sy_[b] - sy_[a];
+        const double su = (sxy_[b] - sxy_[a]) - static_cast<double>(a) * s; // sum of (i - a) * y
+        const double mu = (n - 1) / 2;
+        const double slope = (su - mu * s) * 12 / (n * (n * n - 1));
+        return {s / n - slope * mu + ref_, slope, a, b - a};
+    }
+
+private:
+    double ref_ = 0;
+    std::vector<double> sy_;
+    std::vector<double> sxy_;
+};
+
+double median(std::vector<double>& v)
+{
+    if (v.empty())
+        return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// Robust spread (standard deviation for Gaussian values) of v around its median.
+double robustSpread(std::vector<double>& v)
+{
+    const double m = median(v);
+    for (double& x : v)
+        x = std::abs(x - m);
+    return 1.4826 * median(v);
+}
+
+// The standard deviation of Gaussian values from the fifth of them closest to the
+// median: where events crowd a stretch of fibre, most of the detector's values
+// there may be off, the closest fifth still is noise.
+double lowSpread(std::vector<double>& v)
+{
+    const double m = median(v);
+    for (double& x : v)
+        x = std::abs(x - m);
+    auto fifth = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 5);
+    std::nth_element(v.begin(), fifth, v.end());
+    constexpr double kFifth = 0.2533; // P(|Z| < 0.2533) = 0.2 for a standard normal Z
+    return *fifth / kFifth;
+}
+
+// Everything the detector derives from the input once.
+struct Trace {
+    std::vector<double> y;
+    std::size_t n = 0;
+    double spacing = 0;     // metres per sample (0 when unknown)
+    std::size_t pulse = 1;  // samples one pulse spans
+    std::size_t window = 8; // samples of each detection fit
+    double pulseWidth = 0;  // ns
+    double backscatter = kDefaultBackscatter;
+    double top = 0; // the highest sample: the top of the scale
+    Thresholds thresholds;
+
+    double metres(std::size_t i) const { return static_cast<double>(i) * spacing; }
+};
+
+Trace prepare(const TraceInput& in)
+{
+    Trace t;
+    t.n = in.samples.size();
+    t.y.resize(t.n);
+    double lowest = std::numeric_limits<double>::infinity();
+    for (double v : in.samples)
+        if (std::isfinite(v))
+            lowest = std::min(lowest, v);
+    if (!std::isfinite(lowest))
+        lowest = 0;
+    // Samples that are not numbers count as the bottom of the trace.
+    for (std::size_t i = 0; i < t.n; ++i)
+        t.y[i] = std::isfinite(in.samples[i]) ? in.samples[i] : lowest;
+    t.top = t.n > 0 ? *std::max_element(t.y.begin(), t.y.end()) : 0;
+
+    t.spacing = plausible(in.spacing, 1e-6, 1e6) ? in.spacing : 0;
+    t.pulseWidth = plausible(in.pulseWidth, 0.1, 1e6) ? in.pulseWidth : 0;
+    t.backscatter = plausible(in.backscatter, -120, -30) ? in.backscatter : kDefaultBackscatter;
+    const double index = plausible(in.groupIndex, 1.2, 2) ? in.groupIndex : kDefaultGroupIndex;
+    if (t.spacing > 0 && t.pulseWidth > 0) {
+        const double pulseMetres = kLightSpeed * t.pulseWidth * 1e-9 / (2 * index);
+        t.pulse = static_cast<std::size_t>(std::clamp(std::round(pulseMetres / t.spacing), 1.0, 1e6));
+    }
+    // A pulse longer than a quarter of the trace leaves nothing to measure between events.
+    t.pulse = std::max<std::size_t>(1, std::min(t.pulse, t.n / 4));
+    t.window = std::max<std::size_t>(2 * t.pulse, 16);
+
+    t.thresholds = in.thresholds;
+    const Thresholds defaults;
+    if (!plausible(t.thresholds.spliceLoss, 0.001, 20))
+        t.thresholds.spliceLoss = defaults.spliceLoss;
+    if (!plausible(t.thresholds.reflectance, -120, 0))
+        t.thresholds.reflectance = defaults.reflectance;
+    if (!plausible(t.thresholds.endOfFiber, 0.01, 60))
+        t.thresholds.endOfFiber = defaults.endOfFiber;
+    return t;
+}
+
+std::optional<double> reflectanceOf(const Trace& t, double height)
+{
+    if (t.pulseWidth <= 0 || !(height > 0))
+        return std::nullopt;
+    const double r = t.backscatter + 10 * std::log10((std::pow(10.0, height / 5) - 1) * t.pulseWidth);
+    return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
+}
+
+// The two detectors at sample i, each with its variance for independent samples of
+// unit variance (the variance of the noise is measured on the trace itself).
+//  - step: the fit before i minus the fit after the pulse that follows i, both at i;
+//    a fall smeared over the pulse from i on gives its whole loss.
+//  - bump: the mean over the pulse from i minus the fit before; a peak one pulse
+//    long from i on gives its height.
+struct Probe {
+    std::optional<double> step;
+    double stepVariance = 0;
+    double bump = 0;
+    double bumpVariance = 0;
+};
+
+Probe probe(const Trace& t, const Sums& sums, std::size_t from, std::size_t i)
+{
+    Probe p;
+    const std::size_t a = i > from + t.window ? i - t.window : from;
+    if (i < a + 2)
+        return p;
+    const Sums::Fit left = sums.fit(a, i);
+    const double x = static_cast<double>(i);
+    const std::size_t pb = std::min(t.pulse, t.n - i);
+    const double centre = x + static_cast<double>(pb - 1) / 2;
+    p.bump = sums.mean(i, i + pb) - left.at(centre);
+    p.bumpVariance = 1 / static_cast<double>(pb) + left.variance(centre);
+    const std::size_t ra = i + t.pulse + 1;
+    if (ra + 2 <= t.n) {
+        const Sums::Fit right = sums.fit(ra, std::min(t.n, ra + t.window));
+        p.step = left.at(x) - right.at(x);
+        p.stepVariance = left.variance(x) + right.variance(x);
+    }
+    return p;
+}
+
+// The noise of both detectors, measured on the trace: their robust spread per block
+// of samples, scaled to unit variance. Instruments smooth their traces, so the spread
+// of the detectors says more than the spread of the samples. Events are rare
+// outliers the robust spread ignores.
+struct Noise {
+    std::size_t block = 128;
+    std::vector<double> step; // per unit of the detector's variance
+    std::vector<double> bump;
+    double sigma(const std::vector<double>& v, std::size_t i) const
+    {
+        return v.empty() ? kMinSigma : v[std::min(i / block, v.size() - 1)];
+    }
+};
+
+Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
+{
+    Noise noise;
+    noise.block = std::max<std::size_t>(256, 6 * t.window);
+    const std::size_t stride = std::max<std::size_t>(8, t.window / 4);
+    std::vector<double> rawStep;
+    std::vector<double> rawBump;
+    std::vector<double> steps;
+    std::vector<double> bumps;
+    for (std::size_t a = 0; a < limit; a += noise.block) {
+        const std::size_t b = std::min(limit, a + noise.block);
+        steps.clear();
+        bumps.clear();
+        // Every few samples tell the spread as well as all of them, for a fraction of the time.
+        for (std::size_t i = a; i < b; i += stride) {
+            const Probe p = probe(t, sums, 0, i);
+            if (p.bumpVariance > 0)
+                bumps.push_back(p.bump / std::sqrt(p.bumpVariance));
+            if (p.step)
+                steps.push_back(*p.step / std::sqrt(p.stepVariance));
+        }
+        rawStep.push_back(steps.size() >= 8 ? lowSpread(steps) : 0);
+        rawBump.push_back(bumps.size() >= 8 ? lowSpread(bumps) : 0);
+    }
+    // Each block takes the larger of its neighbours': the noise grows along the
+    // fibre, and an event at a block's edge must not meet an estimate too low.
+    const auto widen = [](const std::vector<double>& raw) {
+        std::vector<double> out(raw.size());
+        for (std::size_t b = 0; b < raw.size(); ++b) {
+            double s = raw[b];
+            if (b > 0)
+                s = std::max(s, raw[b - 1]);
+            if (b + 1 < raw.size())
+                s = std::max(s, raw[b + 1]);
+            out[b] = std::max(s, kMinSigma);
+        }
+        return out;
+    };
+    noise.step = widen(rawStep);
+    noise.bump = widen(rawBump);
+    return noise;
+}
+
+// Where the trace has sunk into the noise for good, and the level of that noise.
+struct Floor {
+    double level = 0;     // the noise's typical level
+    double ceiling = 0;   // mean levels over a stretch at or below this are noise
+    std::size_t from = 0; // first sample of the stretch from which the trace stays there
+};
+
+Floor findFloor(const Trace& t, const Sums& sums)
+{
+    Floor f;
+    f.from = t.n;
+    if (t.n < 16)
+        return f;
+    // Stretches long enough that the mean of noise clipped at the bottom of the
+    // scale (most of its samples) and its spikes settles.
+    const std::size_t piece = std::max<std::size_t>(t.pulse, 32);
+    // The last twentieth of the trace, where an instrument's range reaches past the
+    // fibre: the median and spread of its means over a pulse.
+    const std::size_t tail = std::min(t.n, std::max<std::size_t>(4 * piece, t.n / 20));
+    std::vector<double> means;
+    for (std::size_t a = t.n - tail; a + piece <= t.n; a += piece)
+        means.push_back(sums.mean(a, a + piece));
+    if (means.empty())
+        return f;
+    std::vector<double> spread = means;
+    f.level = median(means);
+    f.ceiling = f.level + 3 * robustSpread(spread) + 0.05;
+    // Noise rises above the ceiling now and then, a fibre stays above it: the
+    // first run of three stretches above it ends the noise.
+    std::size_t run = 0;
+    for (std::size_t b = t.n; b >= piece; b -= piece) {
+        const std::size_t a = b - piece;
+        if (sums.mean(a, b) > f.ceiling) {
+            if (++run >= 3)
+                break;
+        } else {
+            run = 0;
+            f.from = a;
+        }
+    }
+    return f;
+}
+
+// The first sample from `from` on where the trace runs straight again at the
+// fibre's slope (per sample): the end of an event's dead zone. Gives up at `limit`.
+std::size_t settle(const Trace& t, const Sums& sums, const Noise& noise, std::size_t from, double slope,
+                   std::size_t limit)
+{
+    const std::size_t h = std::max<std::size_t>(8, t.pulse / 2);
+    limit = std::min(limit, t.n >= 2 * h ? t.n - 2 * h : 0);
+    constexpr double kFastestFibre = 2; // dB/km
+    const double fibreFall = t.spacing > 0 ? kFastestFibre * t.metres(h) / 1000 : 0.01 * static_cast<double>(h);
+    for (std::size_t j = from; j < limit; ++j) {
+        const double fall = sums.mean(j, j + h) - sums.mean(j + h, j + 2 * h);
+        // The bump detector's noise over a pulse stands in for the noise of a mean.
+        const double tolerance = 4 * noise.sigma(noise.bump, j) * std::sqrt(2.0 / static_cast<double>(h)) + 0.005;
+        // Without the fibre's slope (the launch), any fall a fibre may have will do.
+        const bool straight = std::isfinite(slope) ? std::abs(fall + slope * static_cast<double>(h)) <= tolerance
+                                                   : fall >= -tolerance && fall <= tolerance + fibreFall;
+        if (straight)
+            return j;
+    }
+    return std::max(from, limit);
+}
+
+// The last sample of the flat top that starts at `peak` (a saturated peak is cut
+// flat): the fall behind a peak begins there.
+std::size_t plateauEnd(const Trace& t, std::size_t peak)
+{
+    std::size_t j = peak;
+    while (j + 1 < t.n && std::abs(t.y[j + 1] - t.y[peak]) <= 0.01)
+        ++j;
+    return j;
+}
+
+struct Found {
+    EventKind kind = EventKind::NonReflective;
+    std::size_t index = 0;
+    std::size_t end = 0;  // first sample past the dead zone
+    std::size_t peak = 0; // the highest sample of its peak
+    bool peaked = false;  // it has a peak
+    bool saturated = false;
+};
+
+bool saturatedPeak(const Trace& t, std::size_t from, std::size_t to)
+{
+    // Cut at the top: two samples or more at the trace's highest level, or a sample
+    // at the scale's own top (a stored 0).
+    constexpr double kFlat = 0.0015;
+    std::size_t run = 0;
+    for (std::size_t j = from; j < to && j < t.n; ++j) {
+        if (t.y[j] >= t.top - kFlat) {
+            if (++run >= 2 || t.y[j] >= -0.0005)
+                return true;
+        } else {
+            run = 0;
+        }
+    }
+    return false;
+}
+
+// The fibre ends at an event when the level before it lies more than the end
+// threshold above the noise, and the trace after it is in the noise already or
+// reaches it faster than any fibre attenuates (through the tail of a strong
+// reflection), and stays there.
+bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double levelBefore, double fibreSlope,
+               std::size_t after)
+{
+    if (floor.from >= t.n || after >= t.n || levelBefore - floor.level < t.thresholds.endOfFiber)
+        return false;
+    const std::size_t q = std::max<std::size_t>(t.pulse, 32);
+    const double next = sums.mean(after, std::min(t.n, after + q));
+    if (next <= floor.ceiling)
+        return true;
+    // Between the event and the noise, the tail of the event itself, not fibre:
+    // the trace falls there much faster than the fibre before it. Judged on a
+    // stretch that stays clear of the final fall into the noise.
+    if (floor.from <= after)
+        return true;
+    const std::size_t span = floor.from - after;
+    const std::size_t clear = std::max(2 * t.pulse, q / 2);
+    const std::size_t reach = std::min(std::max(4 * q, span / 10), span > clear ? span - clear : 0);
+    if (reach < 8)
+        return next <= levelBefore - t.thresholds.endOfFiber;
+    // The gentlest of four pieces: an event further on steepens one piece, a tail
+    // steepens all of them.
+    double gentlest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < 4; ++k)
+        gentlest = std::min(gentlest, -sums.fit(after + k * reach / 4, after + (k + 1) * reach / 4).slope);
+    constexpr double kFastestFibre = 2; // dB/km: no fibre falls faster
+    const double fibre = std::max(-fibreSlope, 0.0);
+    if (t.spacing <= 0)
+        return gentlest > 10 * fibre;
+    return gentlest > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
+}
+
+struct Detection {
+    std::vector<Found> events; // after the launch, the end last when found
+    std::size_t launchEnd = 0;
+    bool ended = false;
+};
+
+Detection detect(const Trace& t, const Sums& sums)
+{
+    Detection d;
+    const std::size_t n = t.n;
+    const std::size_t P = t.pulse;
+    const std::size_t W = t.window;
+    if (n < 8)
+        return d;
+    const std::size_t minLeft = std::max<std::size_t>(kMinFitSamples, std::min<std::size_t>(W / 2, 8));
+    const std::size_t margin = std::max<std::size_t>(1, P / 4);
+    const Floor floor = findFloor(t, sums);
+    // The noise is measured on the fibre only: the fall into the noise floor is no
+    // part of it, nor the noise floor itself.
+    const std::size_t fibreEnd = floor.from > 2 * (W + 2 * P) ? floor.from - (W + 2 * P) : floor.from;
+    const Noise noise = measureNoise(t, sums, std::max<std::size_t>(fibreEnd, std::min<std::size_t>(n, 256)));
+
+    // The variances of the detectors with whole windows: the noise was measured with them.
+    const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1));
+
+    // The launch: the front-end reflection at the start, up to where the trace settles.
+    const std::size_t head = std::min(n, std::max<std::size_t>(4 * P, 16));
+    std::size_t launchPeak = 0;
+    for (std::size_t i = 0; i < head; ++i)
+        if (t.y[i] > t.y[launchPeak])
+            launchPeak = i;
+    launchPeak = plateauEnd(t, launchPeak);
+    d.launchEnd = std::min(
+        n,
+        settle(t, sums, noise, launchPeak, std::numeric_limits<double>::quiet_NaN(), launchPeak + 20 * P + W) + margin);
+
+    std::size_t s = d.launchEnd; // first sample the fits may use
+    std::size_t i = s + minLeft;
+    const std::size_t stopAt = std::min(n, floor.from);
+    while (i < stopAt && i + 2 < n) {
+        const Probe p = probe(t, sums, s, i);
+        // Compared squared: no square root for the many samples that are no event.
+        const double bumpSigma = noise.sigma(noise.bump, i);
+        const double stepSigma = noise.sigma(noise.step, i);
+        const double bumpLimit2 =
+            kDetectSigmas * kDetectSigmas * bumpSigma * bumpSigma * std::max(p.bumpVariance, whole.bumpVariance);
+        const double stepLimit2 =
+            kDetectSigmas * kDetectSigmas * stepSigma * stepSigma * std::max(p.stepVariance, whole.stepVariance);
+        const bool peakHere = p.bump > 0 && p.bump * p.bump > bumpLimit2;
+        const bool stepHere = p.step && std::abs(*p.step) > t.thresholds.spliceLoss && *p.step * *p.step > stepLimit2;
+        if (!peakHere && !stepHere) {
+            ++i;
+            continue;
+        }
+        const double bumpNoise = std::sqrt(bumpLimit2) / kDetectSigmas;
+
+        // Something starts near here. Look far enough ahead to see a peak that the
+        // fit after the candidate already caught, then decide what it is.
+        const std::size_t a = i > s + W ? i - W : s;
+        const Sums::Fit left = sums.fit(a, i);
+        const std::size_t last = std::min(n - 1, i + 2 * P + W);
+        std::size_t peakAt = i;
+        double peakExcess = -std::numeric_limits<double>::infinity();
+        double bestBump = -std::numeric_limits<double>::infinity();
+        for (std::size_t j = i; j <= last; ++j) {
+            const double excess = t.y[j] - left.at(static_cast<double>(j));
+            if (excess > peakExcess) {
+                peakExcess = excess;
+                peakAt = j;
+            }
+            const std::size_t q = std::min(P, n - j);
+            bestBump = std::max(bestBump,
+                                sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
+        }
+        const double sigma = noise.sigma(noise.bump, i) * std::sqrt(whole.bumpVariance);
+
+        Found f;
+        bool isEvent = false;
+        double levelBefore = 0;
+        if (bestBump > kDetectSigmas * bumpNoise) {
+            // A peak: it begins where the trace first rises clearly over the fibre's line.
+            const double rise = std::max(3 * sigma, 0.02 * peakExcess);
+            std::size_t k = peakAt;
+            while (k > s && k + P > peakAt && t.y[k - 1] - left.at(static_cast<double>(k - 1)) > rise)
+                --k;
+            f.kind = EventKind::Reflective;
+            f.index = k;
+            f.peak = peakAt;
+            f.peaked = true;
+            f.saturated = saturatedPeak(t, k, peakAt + P + 1);
+            const std::size_t settled = settle(t, sums, noise, plateauEnd(t, peakAt), left.slope, peakAt + 20 * P + W);
+            f.end = std::min(n, std::max(k + P + margin, settled + margin));
+            levelBefore = left.at(static_cast<double>(k));
+            // A peak the reflectance threshold leaves out is an event only for its loss
+            // (the measurement decides that), or as the end.
+            const std::optional<double> r = reflectanceOf(t, peakExcess);
+            if (!(r && *r >= t.thresholds.reflectance))
+                f.kind = EventKind::NonReflective;
+            isEvent = true;
+        } else {
+            // A step: where the difference of the fits on both sides is largest. The fit
+            // before moves along, so the difference falls off on both sides of the start.
+            std::size_t best = i;
+            double bestStep = 0;
+            double bestNoise = 0;
+            const std::size_t stop = std::min(last, i + P + W);
+            for (std::size_t j = i; j <= stop; ++j) {
+                const Probe q = probe(t, sums, s, j);
+                if (q.step && std::abs(*q.step) > std::abs(bestStep)) {
+                    bestStep = *q.step;
+                    best = j;
+                    bestNoise = noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
+                }
+            }
+            if (std::abs(bestStep) > std::max(t.thresholds.spliceLoss, kDetectSigmas * bestNoise)) {
+                isEvent = true;
+                // Into the noise, a fit after the step says little; the mean level does.
+                const std::size_t ra = std::min(n - 1, best + 2 * P + 1);
+                const double drop = left.at(static_cast<double>(best)) - sums.mean(ra, std::min(n, ra + W));
+                if (drop >= t.thresholds.endOfFiber)
+                    bestStep = drop;
+                f.kind = bestStep > 0 ? EventKind::NonReflective : EventKind::Gainer;
+                // The step begins where the trace leaves the fibre's line: from the
+                // middle of its fall (or rise), back to where it is barely off the line.
+                const double sign = bestStep > 0 ? -1 : 1;
+                const auto off = [&](std::size_t k) { return sign * (t.y[k] - left.at(static_cast<double>(k))); };
+                std::size_t k = i;
+                while (k < (drop >= t.thresholds.endOfFiber ? last : best + P) && k + 1 < n &&
+                       off(k) < 0.5 * std::abs(bestStep))
+                    ++k;
+                const double barely = std::max(2 * sigma, 0.03 * std::abs(bestStep));
+                while (k > s && k + 4 * P > best && off(k - 1) > barely)
+                    --k;
+                f.index = k;
+                f.peak = k;
+                const std::size_t settled = settle(t, sums, noise, k + P / 2, left.slope, k + 20 * P + W);
+                f.end = std::min(n, std::max(k + P + margin, settled + margin));
+                levelBefore = left.at(static_cast<double>(k));
+            }
+        }
+
+        if (!isEvent) {
+            i = last + 1;
+            continue;
+        }
+        if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, levelBefore, left.slope, f.end)) {
+            f.kind = EventKind::End;
+            d.events.push_back(f);
+            d.ended = true;
+            return d;
+        }
+        d.events.push_back(f);
+        s = f.end;
+        i = s + minLeft;
+    }
+    return d;
+}
+
+} // namespace
+
+std::string_view kindName(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::Launch:
+        return "launch";
+    case EventKind::Reflective:
+        return "reflective";
+    case EventKind::NonReflective:
+        return "non-reflective";
+    case EventKind::Gainer:
+        return "gainer";
+    case EventKind::End:
+        return "end";
+    }
+    return "non-reflective";
+}
+
+std::string_view methodName(LossMethod method)
+{
+    return method == LossMethod::TwoPoint ? "2P" : "LS";
+}
+
+namespace {
+
+// The stretch of fibre between two events that the fits may use: past the first
+// one's dead zone, up to the second one's start.
+struct Stretch {
+    std::size_t first = 0; // inclusive
+    std::size_t last = 0;  // exclusive
+    std::size_t size() const { return last > first ? last - first : 0; }
+};
+
+std::optional<Line> lineOver(const Trace& t, const Sums& sums, std::size_t first, std::size_t last)
+{
+    if (last <= first + 1 || last > t.n)
+        return std::nullopt;
+    const Sums::Fit f = sums.fit(first, last);
+    Line line;
+    const double dx = t.spacing;
+    line.origin = t.metres(first);
+    line.level = f.intercept;
+    line.slope = dx > 0 ? f.slope / dx : 0;
+    line.first = first;
+    line.last = last - 1;
+    return line;
+}
+
+// Level of the trace near sample i (a short mean against the noise).
+double levelNear(const Trace& t, const Sums& sums, std::size_t i, bool before)
+{
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(3, t.pulse / 4 + 1));
+    if (before) {
+        const std::size_t b = std::min(t.n, i + 1);
+        const std::size_t a = b > k ? b - k : 0;
+        return sums.mean(a, b);
+    }
+    const std::size_t a = std::min(i, t.n - 1);
+    return sums.mean(a, std::min(t.n, a + k));
+}
+
+// Loss at event `e` between the stretches before and after it.
+EventLoss measureLoss(const Trace& t, const Sums& sums, std::size_t at, Stretch before, Stretch after)
+{
+    EventLoss r;
+    const double x = t.metres(at);
+    if (before.size() >= kMinFitSamples)
+        r.before = lineOver(t, sums, before.first, before.last);
+    if (after.size() >= kMinFitSamples)
+        r.after = lineOver(t, sums, after.first, after.last);
+    // A side too short for a fit is the level at its edge, carried to the event's
+    // position along the other side's slope when there is one.
+    const double slope = r.before ? r.before->slope : r.after ? r.after->slope : 0;
+    const double levelBefore = r.before ? r.before->at(x)
+                                        : levelNear(t, sums, before.size() > 0 ? before.last - 1 : at, true) -
+                                              slope * (t.metres(before.size() > 0 ? before.last - 1 : at) - x);
+    const std::size_t afterAt = after.size() > 0 ? after.first : std::min(t.n - 1, at + t.pulse);
+    const double levelAfter =
+        r.after ? r.after->at(x) : levelNear(t, sums, afterAt, false) - slope * (t.metres(afterAt) - x);
+    r.loss = levelBefore - levelAfter;
+    r.method = r.before && r.after ? LossMethod::LeastSquares : LossMethod::TwoPoint;
+    return r;
+}
+
+struct Layout {
+    std::vector<Stretch> stretches; // stretches[k]: between event k and event k + 1
+};
+
+Layout layoutOf(const Trace& t, const std::vector<Event>& events)
+{
+    Layout l;
+    const std::size_t gap = std::max<std::size_t>(1, t.pulse / 10);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        Stretch s;
+        s.first = std::min(events[k].endIndex, t.n);
+        s.last = k + 1 < events.size() ? (events[k + 1].index > gap ? events[k + 1].index - gap : 0) : t.n;
+        s.last = std::min(s.last, t.n);
+        l.stretches.push_back(s);
+    }
+    return l;
+}
+
+} // namespace
+
+Analysis analyseTrace(const TraceInput& input)
+{
+    const Trace t = prepare(input);
+    Analysis result;
+    result.thresholds = t.thresholds;
+    if (t.n == 0)
+        return result;
+    const Sums sums(t.y);
+    Detection d = detect(t, sums);
+
+    Event launch;
+    launch.kind = EventKind::Launch;
+    launch.index = 0;
+    launch.endIndex = d.launchEnd;
+    std::vector<Found> found{Found{EventKind::Launch, 0, d.launchEnd, 0, false, false}};
+    found.insert(found.end(), d.events.begin(), d.events.end());
+    const auto eventsOf = [&](const std::vector<Found>& list) {
+        std::vector<Event> events;
+        for (const Found& f : list) {
+            Event e;
+            e.kind = f.kind;
+            e.index = f.index;
+            e.endIndex = f.end;
+            e.position = t.metres(f.index);
+            events.push_back(e);
+        }
+        return events;
+    };
+
+    // Steps whose measured loss stays under the threshold are not events: drop the
+    // smallest such one and measure again, since its neighbours' fits then grow.
+    for (;;) {
+        const std::vector<Event> events = eventsOf(found);
+        const Layout layout = layoutOf(t, events);
+        std::size_t weakest = 0;
+        double weakestLoss = std::numeric_limits<double>::infinity();
+        for (std::size_t k = 1; k < found.size(); ++k) {
+            if (found[k].kind != EventKind::NonReflective && found[k].kind != EventKind::Gainer)
+                continue;
+            const double loss = measureLoss(t, sums, found[k].index, layout.stretches[k - 1], layout.stretches[k]).loss;
+            found[k].kind = loss < 0 ? EventKind::Gainer : EventKind::NonReflective;
+            if (std::abs(loss) < t.thresholds.spliceLoss && std::abs(loss) < weakestLoss) {
+                weakest = k;
+                weakestLoss = std::abs(loss);
+            }
+        }
+        if (weakest == 0)
+            break;
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(weakest));
+    }
+
+    result.events = eventsOf(found);
+    const Layout layout = layoutOf(t, result.events);
+    for (std::size_t k = 1; k < result.events.size(); ++k) {
+        Event& e = result.events[k];
+        const Found& f = found[k];
+        const Stretch before = layout.stretches[k - 1];
+        std::optional<Line> beforeLine;
+        if (before.size() >= kMinFitSamples)
+            beforeLine = lineOver(t, sums, before.first, before.last);
+        if (beforeLine && t.spacing > 0)
+            e.attenuation = beforeLine->attenuation();
+        if (e.kind != EventKind::End) {
+            const EventLoss loss = measureLoss(t, sums, e.index, before, layout.stretches[k]);
+            e.loss = loss.loss;
+            e.method = loss.method;
+        } else {
+            e.method = beforeLine ? LossMethod::LeastSquares : LossMethod::TwoPoint;
+        }
+        // Reflectance: the peak's height over the backscatter before it, when it
+        // passes the threshold (a reflective end) or made the event reflective.
+        std::size_t peak = f.peak;
+        if (e.kind == EventKind::End && !f.peaked) {
+            // An end found by its fall may still begin with a reflection.
+            for (std::size_t j = f.index; j < std::min(t.n, f.index + 2 * t.pulse + 1); ++j)
+                if (t.y[j] > t.y[peak])
+                    peak = j;
+        }
+        if ((f.peaked || e.kind == EventKind::End) && (e.kind == EventKind::Reflective || e.kind == EventKind::End)) {
+            const double base =
+                beforeLine ? beforeLine->at(t.metres(peak)) : levelNear(t, sums, f.index > 0 ? f.index - 1 : 0, true);
+            const std::optional<double> r = reflectanceOf(t, t.y[peak] - base);
+            if (r && (e.kind == EventKind::Reflective || *r >= t.thresholds.reflectance)) {
+                e.reflectance = r;
+                e.saturated = f.saturated || saturatedPeak(t, f.index, peak + 1);
+            }
+        }
+    }
+
+    // Sections between consecutive events; the total is their losses and the events'
+    // between the launch and the end, which is the fall of the trace's fits.
+    double total = 0;
+    for (std::size_t k = 0; k + 1 < result.events.size(); ++k) {
+        const Event& from = result.events[k];
+        const Event& to = result.events[k + 1];
+        Section sec;
+        sec.from = from.position;
+        sec.to = to.position;
+        sec.length = sec.to - sec.from;
+        const Stretch& s = layout.stretches[k];
+        if (s.size() >= kMinFitSamples && t.spacing > 0) {
+            const Line line = *lineOver(t, sums, s.first, s.last);
+            sec.attenuation = line.attenuation();
+            sec.loss = -line.slope * sec.length;
+        } else if (s.size() >= 2 && t.spacing > 0) {
+            const double perMetre = (t.y[s.first] - t.y[s.last - 1]) / (t.metres(s.last - 1) - t.metres(s.first));
+            sec.loss = perMetre * sec.length;
+        } else {
+            sec.loss = 0;
+        }
+        total += *sec.loss;
+        if (to.kind != EventKind::End && to.loss)
+            total += *to.loss;
+        result.sections.push_back(sec);
+    }
+    if (d.ended) {
+        result.fiberLength = result.events.back().position;
+        result.totalLoss = total;
+    }
+    return result;
+}
+
+std::optional<Line> fitLine(const TraceInput& input, std::size_t first, std::size_t last)
+{
+    if (last <= first || last >= input.samples.size() || !plausible(input.spacing, 1e-9, 1e9))
+        return std::nullopt;
+    // Only the range matters: fit it alone rather than the whole trace.
+    std::vector<double> part;
+    part.reserve(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i)
+        part.push_back(std::isfinite(input.samples[i]) ? input.samples[i] : 0);
+    const Sums sums(part);
+    const Sums::Fit f = sums.fit(0, part.size());
+    Line line;
+    line.origin = static_cast<double>(first) * input.spacing;
+    line.level = f.intercept;
+    line.slope = f.slope / input.spacing;
+    line.first = first;
+    line.last = last;
+    return line;
+}
+
+std::optional<EventLoss> eventLoss(const TraceInput& input, const Analysis& analysis, std::size_t index)
+{
+    if (index == 0 || index >= analysis.events.size())
+        return std::nullopt;
+    const Event& e = analysis.events[index];
+    if (e.kind == EventKind::Launch || e.kind == EventKind::End)
+        return std::nullopt;
+    const Trace t = prepare(input);
+    if (t.n == 0)
+        return std::nullopt;
+    const Sums sums(t.y);
+    const Layout layout = layoutOf(t, analysis.events);
+    return measureLoss(t, sums, e.index, layout.stretches[index - 1], layout.stretches[index]);
+}
+
+Thresholds storedThresholds(const sor::OtdrRawData& record)
+{
+    Thresholds t;
+    const sor::FixInfo& f = record.FixedParams;
+    // Zero is "not set"; values no instrument means (a reflectance threshold of
+    // -10 dB) are treated the same.
+    if (plausible(f.LossThreshold, 0.001, 10))
+        t.spliceLoss = f.LossThreshold;
+    if (plausible(f.ReflectanceThreshold, -100, -20))
+        t.reflectance = f.ReflectanceThreshold;
+    if (plausible(f.EndOfFiberThreshold, 0.1, 60))
+        t.endOfFiber = f.EndOfFiberThreshold;
+    return t;
+}
+
+TraceInput traceInput(const sor::OtdrRawData& record)
+{
+    TraceInput in;
+    const sor::FixInfo& f = record.FixedParams;
+    in.samples.reserve(record.DataPoints.size());
+    for (const auto& [x, level] : record.DataPoints)
+        in.samples.push_back(level);
+    if (!f.Resolution.empty())
+        in.spacing = f.Resolution.front() / sor::kScaledPerMetre;
+    if (!f.PulseWidth.empty())
+        in.pulseWidth = static_cast<double>(f.PulseWidth.front());
+    in.groupIndex = f.IOR;
+    in.backscatter = f.Backscattering;
+    in.thresholds = storedThresholds(record);
+    return in;
+}
+
+} // namespace analysis

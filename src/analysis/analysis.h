@@ -1,0 +1,105 @@
+// Trace analysis: finds the events of a trace and measures them (losses by
+// least-squares fits of the backscatter, reflectances from the peak heights), the
+// sections between them and the totals. A pure function of the samples and the
+// acquisition's parameters; no toolkit.
+#pragma once
+
+#include "sor/otdrRawData.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace analysis {
+
+// What decides that something is an event. The defaults apply where the trace
+// stores none.
+struct Thresholds {
+    double spliceLoss = 0.05; // dB: smaller steps (up or down) are not events
+    double reflectance = -65; // dB: fainter peaks are not reflective events
+    double endOfFiber = 3;    // dB: the fall into the noise that ends the fibre
+};
+
+struct TraceInput {
+    std::vector<double> samples; // level in dB (higher is more light), one per spacing from the start
+    double spacing = 0;          // metres between samples
+    double pulseWidth = 0;       // ns
+    double groupIndex = 0;       // e.g. 1.4680
+    double backscatter = 0;      // backscatter coefficient, dB for a 1 ns pulse (e.g. -80)
+    Thresholds thresholds;
+};
+
+enum class EventKind { Launch, Reflective, NonReflective, Gainer, End };
+enum class LossMethod { LeastSquares, TwoPoint };
+
+// "launch", "reflective", "non-reflective", "gainer", "end".
+std::string_view kindName(EventKind kind);
+// "LS", "2P".
+std::string_view methodName(LossMethod method);
+
+struct Event {
+    EventKind kind = EventKind::NonReflective;
+    std::size_t index = 0;             // sample where the event begins
+    double position = 0;               // metres, index * spacing
+    std::size_t endIndex = 0;          // first sample past its dead zone
+    std::optional<double> loss;        // dB, negative for a gainer; none for the launch and the end
+    std::optional<double> reflectance; // dB, reflective events and a reflective end
+    bool saturated = false;            // the peak is cut at the top: its reflectance is a lower bound
+    LossMethod method = LossMethod::LeastSquares;
+    std::optional<double> attenuation; // dB/km of the section that leads into it; none for the launch
+};
+
+struct Section {
+    double from = 0;                   // metres, the position of the event it starts at
+    double to = 0;                     // metres, the position of the event it ends at
+    double length = 0;                 // metres
+    std::optional<double> loss;        // dB along it (attenuation times length)
+    std::optional<double> attenuation; // dB/km, least squares
+};
+
+struct Analysis {
+    std::vector<Event> events; // by position; the end of fibre, when found, is the last
+    std::vector<Section> sections;
+    std::optional<double> fiberLength; // metres: the end's position
+    std::optional<double> totalLoss;   // dB from the launch to the end, measured on the trace
+    Thresholds thresholds;             // the values used
+};
+
+// Finds and measures the events. Never fails: a trace with too little in it gives
+// fewer events (a launch alone, or nothing for no samples).
+Analysis analyseTrace(const TraceInput& input);
+
+// The thresholds stored in the trace's fixed parameters, each replaced by the
+// default where the trace leaves it at 0.
+Thresholds storedThresholds(const sor::OtdrRawData& record);
+// The record's first-pulse samples and parameters, with its stored thresholds.
+TraceInput traceInput(const sor::OtdrRawData& record);
+
+// By-hand measurements with the same fits.
+
+// A least-squares line over samples [first, last], in dB against metres.
+struct Line {
+    double level = 0;      // dB at `origin`
+    double slope = 0;      // dB per metre (negative as the trace falls)
+    double origin = 0;     // metres
+    std::size_t first = 0; // the samples fitted, inclusive
+    std::size_t last = 0;
+    double at(double metres) const { return level + slope * (metres - origin); }
+    double attenuation() const { return -slope * 1000; } // dB/km
+};
+// Nullopt when the range holds fewer than two samples or the spacing is not positive.
+std::optional<Line> fitLine(const TraceInput& input, std::size_t first, std::size_t last);
+
+// An event's least-squares loss with the two stretches fitted, for drawing them.
+struct EventLoss {
+    double loss = 0; // dB: before minus after, both taken to the event's position
+    LossMethod method = LossMethod::LeastSquares;
+    std::optional<Line> before;
+    std::optional<Line> after;
+};
+// The loss of the event at `index` of `analysis.events`, measured as the analysis
+// does; nullopt for the launch, the end, or an index out of range.
+std::optional<EventLoss> eventLoss(const TraceInput& input, const Analysis& analysis, std::size_t index);
+
+} // namespace analysis

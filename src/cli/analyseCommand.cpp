@@ -1,0 +1,38 @@
+#include "cli/analyseCommand.h"
+
+#include "analysis/analysis.h"
+#include "cli/arguments.h"
+#include "json/analysisJson.h"
+#include "sor/otdrRawData.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace cli {
+
+int analyseCommand(const std::string& path, const AnalyseOptions& options)
+{
+    const sor::SorResult result = sor::ReadSorFile(path);
+    sor::logWarnings(result.warnings);
+    if (result.error) {
+        std::fprintf(stderr, "tracelume-cli: %s\n", printable(*result.error).c_str());
+        return 1;
+    }
+    analysis::TraceInput input = analysis::traceInput(result.record);
+    if (options.spliceLoss)
+        input.thresholds.spliceLoss = *options.spliceLoss;
+    if (options.reflectance)
+        input.thresholds.reflectance = *options.reflectance;
+    if (options.endOfFiber)
+        input.thresholds.endOfFiber = *options.endOfFiber;
+    if (!writeAll(stdout, json::analysisJson(analysis::analyseTrace(input)))) {
+        const int err = errno;
+        std::fprintf(stderr, "tracelume-cli: cannot write to standard output: %s\n",
+                     err != 0 ? std::strerror(err) : "write error");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cli

@@ -1,0 +1,121 @@
+// Real traces: the instrument's own events beside ours. Each file prints its table,
+// so a change to the detector shows what it gained and lost.
+#include "analysis/analysis.h"
+#include "log/log.h"
+#include "sor/fiberEnd.h"
+#include "sor/otdrRawData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kLightSpeed = 299792458.0;
+
+struct Row {
+    double metres = 0;
+    std::string stored;   // type code, loss, reflectance
+    std::string analysed; // kind, loss, reflectance
+};
+
+std::string number(const std::optional<double>& v)
+{
+    if (!v)
+        return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", *v);
+    return buf;
+}
+
+struct Tally {
+    int stored = 0; // the instrument's events between the launch and the end
+    int found = 0;
+    int ends = 0; // traces with a stored end
+    int endsFound = 0;
+};
+
+} // namespace
+
+// Prints the table; the goal (nine in ten of the instrument's events, every end)
+// is not met yet, so it runs on request: --gtest_also_run_disabled_tests.
+TEST(RealTraces, DISABLED_InstrumentEventsFound)
+{
+    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no shared samples at " << dir;
+    logging::setDiagnosticsSilenced(true);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".sor")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+
+    Tally tally;
+    for (const fs::path& file : files) {
+        const sor::SorResult r = sor::ReadSorFile(file.string());
+        ASSERT_FALSE(r.error) << *r.error;
+        const sor::OtdrRawData& rec = r.record;
+        const analysis::TraceInput input = analysis::traceInput(rec);
+        const analysis::Analysis a = analysis::analyseTrace(input);
+
+        const double pulseMetres =
+            input.pulseWidth * 1e-9 * kLightSpeed / (2 * (input.groupIndex > 1 ? input.groupIndex : 1.468));
+        const double tolerance = std::max(3 * input.spacing, pulseMetres);
+        const std::optional<double> storedEnd = sor::fiberEndMetres(rec);
+
+        std::printf("\n%s: %zu samples, %.3f m apart, pulse %.0f ns (%.1f m); thresholds %.3f / %.1f / %.1f dB\n",
+                    file.filename().c_str(), input.samples.size(), input.spacing, input.pulseWidth, pulseMetres,
+                    a.thresholds.spliceLoss, a.thresholds.reflectance, a.thresholds.endOfFiber);
+        std::printf("  %-40s | %s\n", "instrument (m, type, loss, reflectance)",
+                    "analysis (m, kind, method, loss, reflectance)");
+        std::vector<Row> rows;
+        for (const auto& [number_, e] : rec.Events) {
+            const double m = e.EventLocM / sor::kScaledPerMetre;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%9.1f %s %7.3f %8.3f", m, e.EventType.c_str(), e.SpliceLoss,
+                          e.RefLoss.value_or(std::nan("")));
+            rows.push_back({m, buf, ""});
+            // Between the launch and the end: what the goal counts.
+            const bool atLaunch = m <= tolerance;
+            const bool beyond = storedEnd && m >= *storedEnd - 1e-6;
+            if (atLaunch || beyond || sor::isEndOfFiber(e))
+                continue;
+            ++tally.stored;
+            const bool found = std::any_of(a.events.begin() + 1, a.events.end(), [&](const analysis::Event& x) {
+                return std::abs(x.position - m) <= tolerance;
+            });
+            tally.found += found;
+            if (!found)
+                rows.back().stored += "  MISSED";
+        }
+        for (const analysis::Event& e : a.events) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%9.1f %-14s %s %7s %8s%s", e.position,
+                          std::string(analysis::kindName(e.kind)).c_str(),
+                          std::string(analysis::methodName(e.method)).c_str(), number(e.loss).c_str(),
+                          number(e.reflectance).c_str(), e.saturated ? " sat" : "");
+            rows.push_back({e.position, "", buf});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.metres < y.metres; });
+        for (const Row& row : rows)
+            std::printf("  %-40s | %s\n", row.stored.c_str(), row.analysed.c_str());
+        if (storedEnd) {
+            ++tally.ends;
+            const bool ok = a.fiberLength && std::abs(*a.fiberLength - *storedEnd) <= tolerance;
+            tally.endsFound += ok;
+            std::printf("  end: instrument %.1f m, analysis %s m%s\n", *storedEnd, number(a.fiberLength).c_str(),
+                        ok ? "" : "  MISSED");
+        }
+    }
+    std::printf("\nInstrument events between launch and end found: %d of %d; ends within tolerance: %d of %d\n",
+                tally.found, tally.stored, tally.endsFound, tally.ends);
+    EXPECT_GE(tally.found * 10, tally.stored * 9);
+    EXPECT_EQ(tally.endsFound, tally.ends);
+}

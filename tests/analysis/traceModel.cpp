@@ -1,0 +1,95 @@
+#include "traceModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace model {
+
+namespace {
+
+constexpr double kLightSpeed = 299792458.0;
+
+// Received power (linear) for a display level in dB, and back.
+double power(double level)
+{
+    return std::pow(10.0, level / 5);
+}
+
+double level(double p)
+{
+    return 5 * std::log10(p);
+}
+
+} // namespace
+
+double Fibre::pulseMetres() const
+{
+    return kLightSpeed * pulseWidth * 1e-9 / (2 * groupIndex);
+}
+
+std::size_t Fibre::pulseSamples() const
+{
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(pulseMetres() / spacing)));
+}
+
+double peakHeight(const Fibre& fibre, double reflectance)
+{
+    // R = B + 10 log10((10^(H/5) - 1) D), solved for H.
+    return 5 * std::log10(1 + std::pow(10.0, (reflectance - fibre.backscatter) / 10) / fibre.pulseWidth);
+}
+
+std::vector<double> synthesise(const Fibre& f)
+{
+    const auto n = static_cast<std::size_t>(f.range / f.spacing);
+    const std::size_t pulse = f.pulseSamples();
+    // The fibre's response to an infinitely short pulse: backscatter falling with
+    // the attenuation and at each loss, a burst of reflected light at each reflection.
+    std::vector<double> impulse(n, 0.0);
+    const auto sampleOf = [&](double metres) { return static_cast<std::size_t>(std::lround(metres / f.spacing)); };
+    const auto reflect = [&](std::size_t at, double backscatterLevel, double reflectance) {
+        if (at >= n)
+            return;
+        // Over one pulse the reflection adds (10^(H/5) - 1) times the backscatter.
+        const double ratio = std::pow(10.0, (reflectance - f.backscatter) / 10) / f.pulseWidth;
+        impulse[at] += power(backscatterLevel) * ratio * static_cast<double>(pulse);
+    };
+    const std::size_t endAt = std::min(n, sampleOf(f.end));
+    double lost = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < endAt; ++i) {
+        const double metres = static_cast<double>(i) * f.spacing;
+        while (next < f.features.size() && sampleOf(f.features[next].position) <= i) {
+            const Feature& e = f.features[next];
+            const double before = f.startLevel - f.attenuation * metres / 1000 - lost;
+            if (e.reflectance)
+                reflect(i, before, *e.reflectance);
+            lost += e.loss;
+            ++next;
+        }
+        impulse[i] += power(f.startLevel - f.attenuation * metres / 1000 - lost);
+    }
+    reflect(0, f.startLevel, f.launchReflectance);
+    if (f.endReflectance)
+        reflect(endAt, f.startLevel - f.attenuation * f.end / 1000 - lost, *f.endReflectance);
+
+    // What the receiver sees: the response smeared over the pulse, plus Gaussian
+    // noise in power over a noise floor; the display cuts at the scale's top and
+    // at a bottom far under the noise.
+    std::mt19937 random(f.seed);
+    std::normal_distribution<double> gauss(0.0, power(f.noiseLevel));
+    const double floorPower = power(f.noiseLevel);
+    std::vector<double> out(n);
+    double window = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        window += impulse[i];
+        if (i >= pulse)
+            window -= impulse[i - pulse];
+        const double received = std::max(window, 0.0) / static_cast<double>(pulse) + floorPower + gauss(random);
+        const double dB = received > floorPower * 1e-3 ? level(received) : level(floorPower * 1e-3);
+        out[i] = std::round(std::min(dB, f.top) * 1000) / 1000;
+    }
+    return out;
+}
+
+} // namespace model

@@ -1,0 +1,44 @@
+// Traces built from a model of the fibre, with known answers, for checking the
+// analysis against physics rather than against itself. Levels are in the OTDR's
+// display dB (5 log10 of the received power); losses are one-way dB.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace model {
+
+struct Feature {
+    double position = 0;               // metres, where it begins
+    double loss = 0;                   // dB, negative for a gainer
+    std::optional<double> reflectance; // dB: a Fresnel reflection one pulse long
+};
+
+struct Fibre {
+    double spacing = 1;      // metres between samples
+    double range = 10000;    // metres the trace covers
+    double pulseWidth = 100; // ns
+    double groupIndex = 1.468;
+    double backscatter = -80;             // dB for 1 ns
+    double attenuation = 0.35;            // dB/km
+    double startLevel = -10;              // dB at the fibre's start
+    std::vector<Feature> features;        // by position
+    double end = 8000;                    // metres: no fibre past here
+    std::optional<double> endReflectance; // dB: a reflective end
+    double launchReflectance = -40;       // dB: the front-end reflection
+    double noiseLevel = -40;              // dB: the level of the noise's standard deviation
+    double top = 0;                       // dB: the top of the scale, where peaks are cut
+    std::uint32_t seed = 1;
+
+    double pulseMetres() const; // the pulse's length along the fibre, one way
+    std::size_t pulseSamples() const;
+};
+
+// The trace's samples in dB, quantised like stored ones (0.001 dB).
+std::vector<double> synthesise(const Fibre& fibre);
+
+// The height of the peak a reflectance gives over the backscatter.
+double peakHeight(const Fibre& fibre, double reflectance);
+
+} // namespace model
