@@ -211,3 +211,34 @@ std::string decodeText(std::string_view bytes, Encoding codePage)
 }
 
 } // namespace text
+
+namespace text {
+
+std::optional<std::string> encodeText(std::string_view utf8, Encoding codePage)
+{
+    if (!isValidUtf8(utf8))
+        return std::nullopt;
+    const auto& high = upperHalf(codePage);
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t r = c & (0xFF >> (len + 1));
+        for (std::size_t k = 1; k < len; ++k)
+            r = (r << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += len;
+        const auto at = std::find(high.begin(), high.end(), static_cast<char16_t>(r));
+        if (r > 0xFFFF || r == 0xFFFD || at == high.end())
+            return std::nullopt;
+        out += static_cast<char>(0x80 + (at - high.begin()));
+    }
+    return out;
+}
+
+} // namespace text

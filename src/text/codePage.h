@@ -51,4 +51,8 @@ Encoding guessCodePage(std::span<const std::string_view> texts);
 // `codePage` (Automatic reads as Windows-1252; resolve it with guessCodePage first).
 std::string decodeText(std::string_view bytes, Encoding codePage);
 
+// UTF-8 text as bytes of `codePage` (Automatic writes Windows-1252), or nullopt when
+// the code page has no byte for one of its characters.
+std::optional<std::string> encodeText(std::string_view utf8, Encoding codePage);
+
 } // namespace text
