@@ -3,6 +3,7 @@
 // Goals on a 2-core machine: at most 30 ms of CPU per trace, and 2 jobs at least
 // 1.7 times as fast as 1.
 #include "batch/batch.h"
+#include "batch/reportPage.h"
 #include "form/traceForm.h"
 #include "plot/plot.h"
 #include "report/report.h"
@@ -103,12 +104,12 @@ void traceStages(benchmark::State& state)
             continue;
         sor::dropFileBytes(t.loaded.record);
         t.plot = plot::drawPlot(t.loaded.record).image;
-        const auto values = form::formValuesFromTrace(t.loaded.record, text::Encoding::Automatic);
-        form::FormTexts texts;
-        form::applyTraceValues(texts, values);
-        t.page = report::ReportPage{form::reportTexts(texts), report::encodeForPage(t.plot),
-                                    form::eventRowsFromTrace(t.loaded.record, text::Encoding::Automatic),
-                                    QDateTime::currentDateTime()};
+        const auto encoding = text::Encoding::Automatic;
+        const auto built = batch::reportPage(t.loaded.record, batch::textsForTrace(t.loaded.record, {}, encoding),
+                                             form::formatRecordTime(QDateTime::currentDateTime()), encoding, &t.plot);
+        if (!built.page)
+            continue;
+        t.page = *built.page;
         traces.push_back(std::move(t));
     }
     const std::string out = (fs::temp_directory_path() / "tracelume-batch-bench-stage.pdf").string();

@@ -19,9 +19,9 @@ constexpr Library kLibraries[] = {
 
 QString licenseName(const QString& spdx)
 {
-    // The project's own placeholder until a licence is chosen (see TRACELUME_LICENSE).
-    if (spdx == QLatin1String("LicenseRef-proprietary"))
-        return QStringLiteral("proprietary, all rights reserved");
+    if (spdx == QLatin1String("GPL-3.0-or-later"))
+        return QStringLiteral("GNU General Public License, version 3 or any later version (GPL-3.0-or-later); "
+                              "Tracelume comes with no warranty");
     return spdx;
 }
 

@@ -1,8 +1,5 @@
 #include "app/batchReport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
 #include <QProgressDialog>
 #include <QThread>
 
@@ -13,30 +10,25 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     const auto request = dialogs.chooseBatch ? dialogs.chooseBatch(parts.window) : std::nullopt;
     if (!request)
         return nullptr;
-    batch::Options o;
+    batch::Request asked;
+    for (const auto& trace : request->traces)
+        asked.traces.push_back(localPath(trace));
+    asked.recursive = request->recursive;
+    asked.outputFolder = localPath(request->outputFolder);
+    asked.combinedPath = localPath(request->combinedFile);
+    asked.thresholds.maxSpliceLoss = request->maxSpliceLoss;
+    asked.thresholds.maxReflectance = request->maxReflectance;
+    asked.thresholds.maxTotalLoss = request->maxTotalLoss;
+    asked.textEncoding = chosenTextEncoding(parts);
     // The form's shared texts apply to every report; each trace brings its own values.
-    o.shared = formTexts(parts);
-    bool numbered = false;
-    const long long first = o.shared.fiberNo.toLongLong(&numbered);
-    if (numbered)
-        o.firstFiberNo = first;
-    o.thresholds.maxSpliceLoss = request->maxSpliceLoss;
-    o.thresholds.maxReflectance = request->maxReflectance;
-    o.thresholds.maxTotalLoss = request->maxTotalLoss;
-    o.outputFolder = localPath(request->outputFolder);
-    o.combinedPath = localPath(request->combinedFile);
-    o.jobs = std::max(1, QThread::idealThreadCount());
-    auto* run = new BatchRun(parts.window, dialogs, *request, std::move(o));
+    asked.shared = formTexts(parts);
+    auto* run = new BatchRun(parts.window, dialogs, std::move(asked));
     run->start();
     return run;
 }
 
-BatchRun::BatchRun(QWidget* window, Dialogs dialogs, BatchRequest request, batch::Options options)
-    : QObject(window),
-      window_(window),
-      dialogs_(std::move(dialogs)),
-      request_(std::move(request)),
-      options_(std::move(options))
+BatchRun::BatchRun(QWidget* window, Dialogs dialogs, batch::Request request)
+    : QObject(window), window_(window), dialogs_(std::move(dialogs)), request_(std::move(request))
 {}
 
 BatchRun::~BatchRun()
@@ -48,16 +40,12 @@ BatchRun::~BatchRun()
 
 void BatchRun::start()
 {
-    std::vector<std::string> names;
-    for (const auto& trace : request_.traces)
-        names.push_back(localPath(trace));
-    const summary::TraceList list = summary::collectTraces(names, request_.recursive);
-    files_ = list.files;
-    options_.unreadable = list.unreadable;
-    if (options_.combinedPath.empty() && !QDir().mkpath(QFile::decodeName(options_.outputFolder.c_str()))) {
-        dialogs_.inform(
-            window_, QLatin1String(kBatchTitle),
-            QStringLiteral("The folder %1 cannot be created; no report has been written.").arg(request_.outputFolder));
+    batch::Plan plan = batch::planBatch(request_);
+    files_ = std::move(plan.files);
+    options_ = std::move(plan.options);
+    if (plan.error) {
+        dialogs_.inform(window_, QLatin1String(kBatchTitle),
+                        QStringLiteral("No report has been written: %1.").arg(QString::fromStdString(*plan.error)));
         deleteLater();
         emit finished();
         return;
@@ -117,39 +105,19 @@ void BatchRun::onFinished()
         progress_->hide();
         progress_->deleteLater();
     }
-    dialogs_.inform(window_, QLatin1String(kBatchTitle), batchSummaryMessage(result_, request_));
+    dialogs_.inform(window_, QLatin1String(kBatchTitle), batchSummaryMessage(result_, options_));
     emit finished();
     deleteLater();
 }
 
-QString batchSummaryMessage(const batch::Result& result, const BatchRequest& request)
+QString batchSummaryMessage(const batch::Result& result, const batch::Options& options)
 {
-    QString message;
-    const std::size_t failed = result.failed();
-    if (!request.combinedFile.isEmpty()) {
-        const std::size_t included = result.outcomes.size() - failed;
-        if (result.cancelled)
-            message = QStringLiteral("Cancelled: the combined report has not been written.");
-        else if (result.combinedError)
-            message = QStringLiteral("The combined report could not be written: %1")
-                          .arg(QString::fromStdString(*result.combinedError));
-        else
-            message = QStringLiteral("The combined report %1 has been written with %2 trace(s).")
-                          .arg(request.combinedFile)
-                          .arg(included);
-    } else {
-        message = QStringLiteral("%1 report(s) written to %2.").arg(result.written()).arg(request.outputFolder);
-        if (result.cancelled)
-            message += QStringLiteral(" Cancelled: the remaining traces have not been worked on.");
-    }
-    if (failed > 0) {
-        message += QStringLiteral("\n\n%1 trace(s) failed:").arg(failed);
-        for (const auto& outcome : result.outcomes) {
-            if (outcome.error)
-                message +=
-                    QStringLiteral("\n%1: %2")
-                        .arg(QFile::decodeName(outcome.row.file.c_str()), QString::fromStdString(*outcome.error));
-        }
+    QString message = QString::fromStdString(batch::outcomeSentence(result, options));
+    const std::vector<std::string> failures = batch::failureLines(result);
+    if (!failures.empty()) {
+        message += QStringLiteral("\n\n%1 trace(s) failed:").arg(failures.size());
+        for (const auto& line : failures)
+            message += QLatin1Char('\n') + QString::fromStdString(line);
     }
     return message;
 }

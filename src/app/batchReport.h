@@ -32,7 +32,7 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs);
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    BatchRun(QWidget* window, Dialogs dialogs, BatchRequest request, batch::Options options);
+    BatchRun(QWidget* window, Dialogs dialogs, batch::Request request);
     ~BatchRun() override;
 
     void start();
@@ -49,7 +49,7 @@ private:
 
     QPointer<QWidget> window_;
     Dialogs dialogs_;
-    BatchRequest request_;
+    batch::Request request_;
     batch::Options options_;
     std::vector<std::string> files_;
     std::atomic<bool> cancel_{false};
@@ -59,6 +59,6 @@ private:
 };
 
 // The message that ends a batch: how many reports, which traces failed and why.
-QString batchSummaryMessage(const batch::Result& result, const BatchRequest& request);
+QString batchSummaryMessage(const batch::Result& result, const batch::Options& options);
 
 } // namespace app

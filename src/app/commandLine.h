@@ -2,9 +2,10 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -16,14 +17,15 @@ inline constexpr char kUsage[] = "Usage: tracelume [FILE]\n"
                                  "  -v, --version  show the version and exit\n";
 
 struct CommandLine {
-    std::optional<QString> file; // the trace to open once the window shows
+    std::optional<std::string> file; // the trace to open once the window shows, file-system bytes
     bool showHelp = false;
     bool showVersion = false;
     std::optional<QString> error; // wrong usage, one line
 };
 
-// `arguments` without the program's name. "--" ends the options, so that a file
-// whose name starts with "-" can be given.
-CommandLine parseCommandLine(const QStringList& arguments);
+// `arguments` without the program's name, as the system gave them: a file name
+// keeps its bytes, whatever their encoding (a desktop passes any name). "--" ends
+// the options, so that a file whose name starts with "-" can be given.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace app

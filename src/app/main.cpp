@@ -7,17 +7,18 @@
 #include "update/update.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    const app::CommandLine command = app::parseCommandLine(arguments);
+    // A file-size limit (a quota) fails a report's write with "File too large" instead of ending the window.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const app::CommandLine command = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // Answered before Qt starts, so that they work without a display.
     if (command.error) {
         std::fprintf(stderr, "tracelume: %s\n%s", command.error->toLocal8Bit().constData(), app::kUsage);
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     window.show();
     // From the event loop, so that a read error's dialog stands over the shown window.
     if (command.file)
-        QTimer::singleShot(0, &window, [&window, file = *command.file] { window.openFile(file); });
+        QTimer::singleShot(0, &window, [&window, file = *command.file] { window.openLocalFile(file); });
     application.exec();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -181,12 +182,21 @@ void MainWindow::openWithDialog()
 
 bool MainWindow::openFile(const QString& path)
 {
+    return openLocalFile(localPath(path));
+}
+
+bool MainWindow::openLocalFile(const std::string& path)
+{
     if (!openTraceFile(parts_, dialogs_, path))
         return false;
-    addRecentTrace(path);
-    refreshRecentMenu();
-    traceNameLabel_->setText(QFileInfo(path).fileName());
-    traceNameLabel_->setToolTip(QFileInfo(path).absoluteFilePath());
+    const QString shown = QFile::decodeName(path.c_str());
+    // Open Recent keeps names that come back to the same bytes.
+    if (localPath(shown) == path) {
+        addRecentTrace(shown);
+        refreshRecentMenu();
+    }
+    traceNameLabel_->setText(QFileInfo(shown).fileName());
+    traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
     return true;
 }
 
@@ -263,6 +273,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange)
         generateAction_->setEnabled(parts_.generateButton->isEnabled());
+    if (watched == preferencesNotice_ && event->type() == QEvent::Resize)
+        fitNoticeHeight(static_cast<QResizeEvent*>(event)->size().width());
     // An entry would take a dropped trace's path as text; the trace is opened instead.
     if (qobject_cast<QLineEdit*>(watched)) {
         switch (event->type()) {
@@ -332,6 +344,7 @@ QWidget* MainWindow::buildParametersForm()
     preferencesNotice_->setWordWrap(true);
     preferencesNotice_->setStyleSheet(QStringLiteral("color: #a05a00;"));
     preferencesNotice_->setVisible(false);
+    preferencesNotice_->installEventFilter(this); // its height follows its width
     form->layout()->addWidget(preferencesNotice_);
 
     static_cast<QVBoxLayout*>(form->layout())->addStretch(); // rows keep their height in a tall window
@@ -389,7 +402,22 @@ void MainWindow::tellPreferencesLost(const QString& reason)
     preferencesNotice_->setText(QStringLiteral("Preferences cannot be saved (%1); Tester and Contact info are kept "
                                                "for this session only.")
                                     .arg(reason));
+    // The width the form's layout will give it; unknown before the form was first laid out.
+    fitNoticeHeight(preferencesNotice_->parentWidget()->layout()->contentsRect().width());
     preferencesNotice_->setVisible(true);
+}
+
+void MainWindow::fitNoticeHeight(int width)
+{
+    // A tab page does not pass a wrapped label's height for its width up to the
+    // window, so the layout would give the notice one line and cut the others
+    // at the top and bottom. It asks for all of its lines instead; the window
+    // grows by as much when it is at its smallest.
+    if (width <= 0)
+        return;
+    const int needed = preferencesNotice_->heightForWidth(width);
+    if (needed > 0 && preferencesNotice_->minimumHeight() != needed)
+        preferencesNotice_->setMinimumHeight(needed);
 }
 
 void MainWindow::bindPreference(QLineEdit* entry, const char* key)

@@ -36,6 +36,9 @@ public:
     // Opens the trace at `path` (given on the command line, dropped, or chosen from
     // Open Recent) and puts it first in Open Recent. Returns whether it was opened.
     bool openFile(const QString& path);
+    // The same for a path as the file system's bytes, which need not be UTF-8 (the
+    // command line, a desktop's file argument).
+    bool openLocalFile(const std::string& path);
 
     // The size, position and tab of the last run; the window saves them when it closes.
     void restoreWindowState();
@@ -58,6 +61,7 @@ private:
     void addTextEncodingMenu(QMenu* parent);
     void bindPreference(QLineEdit* entry, const char* key);
     void tellPreferencesLost(const QString& reason);
+    void fitNoticeHeight(int width);
 
     Dialogs dialogs_;
     std::vector<report::EventRow> eventRows_;

@@ -2,6 +2,7 @@
 
 #include "app/traceView.h"
 #include "app/windowState.h"
+#include "batch/reportPage.h"
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
@@ -35,13 +36,9 @@ namespace {
 
 void showFormValues(const WindowParts& parts, const form::TraceFormValues& values)
 {
-    parts.wavelengthEntry->setText(values.wavelength);
-    parts.iorEntry->setText(values.ior);
-    parts.pulseWidthEntry->setText(values.pulseWidth);
-    parts.fiberTypeEntry->setText(values.fiberType);
-    parts.locationStartEntry->setText(values.locationStart);
-    parts.locationEndEntry->setText(values.locationEnd);
-    parts.fiberLengthEntry->setText(values.fiberLength);
+#define TRACELUME_SHOW(name) parts.name##Entry->setText(values.name);
+    TRACELUME_TRACE_ENTRY_TEXTS(TRACELUME_SHOW)
+#undef TRACELUME_SHOW
     parts.recordTimeEntry->setText(values.recordTime);
 }
 
@@ -81,7 +78,12 @@ QString recordTimeHelp(const QString& text)
 
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
 {
-    sor::SorResult result = sor::ReadSorFile(localPath(path));
+    return openTraceFile(parts, dialogs, localPath(path));
+}
+
+bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::string& path)
+{
+    sor::SorResult result = sor::ReadSorFile(path);
     sor::logWarnings(result.warnings);
     if (result.error) {
         dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
@@ -104,7 +106,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QStri
         dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
     showPlot(parts, result, plot.image);
     *parts.eventRows = form::eventRowsFromTrace(result.record, chosenTextEncoding(parts));
-    *parts.tracePath = localPath(path);
+    *parts.tracePath = path;
     parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
     return true;
@@ -125,15 +127,12 @@ void rereadTraceTexts(const WindowParts& parts)
     const sor::OtdrRawData& record = *parts.traceTexts->record;
     form::TraceFormValues& shown = parts.traceTexts->shown;
     const form::TraceFormValues fresh = form::formValuesFromTrace(record, chosenTextEncoding(parts));
-    const std::pair<QLineEdit*, QString form::TraceFormValues::*> fields[] = {
-        {parts.locationStartEntry, &form::TraceFormValues::locationStart},
-        {parts.locationEndEntry, &form::TraceFormValues::locationEnd},
-        {parts.wavelengthEntry, &form::TraceFormValues::wavelength},
-        {parts.fiberTypeEntry, &form::TraceFormValues::fiberType},
-    };
-    for (const auto& [entry, field] : fields)
-        if (entry->text() == shown.*field)
-            entry->setText(fresh.*field);
+    // Every entry that still shows what the trace gave it takes the new text.
+#define TRACELUME_REREAD(name)                                                                                         \
+    if (parts.name##Entry->text() == shown.name)                                                                       \
+        parts.name##Entry->setText(fresh.name);
+    TRACELUME_TRACE_ENTRY_TEXTS(TRACELUME_REREAD)
+#undef TRACELUME_REREAD
     shown = fresh;
     *parts.eventRows = form::eventRowsFromTrace(record, chosenTextEncoding(parts));
 }
@@ -141,23 +140,13 @@ void rereadTraceTexts(const WindowParts& parts)
 form::FormTexts formTexts(const WindowParts& parts)
 {
     form::FormTexts t;
-    t.title = parts.titleEntry->text();
-    t.wavelength = parts.wavelengthEntry->text();
-    t.pulseWidth = parts.pulseWidthEntry->text();
-    t.fiberType = parts.fiberTypeEntry->text();
-    t.locationStart = parts.locationStartEntry->text();
-    t.locationEnd = parts.locationEndEntry->text();
-    t.project = parts.projectEntry->text();
-    t.customer = parts.customerEntry->text();
-    t.remarks = parts.remarksEntry->text();
-    t.ior = parts.iorEntry->text();
-    t.tester = parts.testerEntry->text();
-    t.contact = parts.contactEntry->text();
-    t.fiberNo = parts.fiberNoEntry->text();
-    t.fiberLength = parts.fiberLengthEntry->text();
-    // Not an entry: the trace's own value, as tracelume-cli report takes it.
-    t.totalLoss = parts.traceValues->totalLoss;
-    t.scanRange = parts.traceValues->scanRange;
+#define TRACELUME_COPY(name) t.name = parts.name##Entry->text();
+    TRACELUME_FORM_ENTRY_TEXTS(TRACELUME_COPY)
+#undef TRACELUME_COPY
+    // Not entries: the trace's own values, as tracelume-cli report takes them.
+#define TRACELUME_COPY(name) t.name = parts.traceValues->name;
+    TRACELUME_TRACE_ONLY_TEXTS(TRACELUME_COPY)
+#undef TRACELUME_COPY
     return t;
 }
 
@@ -182,8 +171,13 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
         dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
         return false;
     }
-    const auto error = report::RenderPDF(localPath(path), form::reportTexts(formTexts(parts)), parts.plotImage->image(),
-                                         *parts.eventRows, *recordTime);
+    // The page as every report is built: the form's texts, the trace's events, the plot shown.
+    static const sor::OtdrRawData noTrace;
+    const bool open = parts.traceTexts != nullptr && parts.traceTexts->record;
+    const QImage shown = parts.plotImage->image();
+    const batch::PageResult built = batch::reportPage(open ? *parts.traceTexts->record : noTrace, formTexts(parts),
+                                                      recordTimeText, chosenTextEncoding(parts), &shown);
+    const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));
         return false;

@@ -34,20 +34,9 @@ struct OpenTraceTexts {
 // The widgets and state the workflows read and write; all owned by the main window.
 struct WindowParts {
     QWidget* window = nullptr;
-    QLineEdit* wavelengthEntry = nullptr;
-    QLineEdit* iorEntry = nullptr;
-    QLineEdit* pulseWidthEntry = nullptr;
-    QLineEdit* fiberTypeEntry = nullptr;
-    QLineEdit* fiberNoEntry = nullptr;
-    QLineEdit* fiberLengthEntry = nullptr;
-    QLineEdit* locationStartEntry = nullptr;
-    QLineEdit* locationEndEntry = nullptr;
-    QLineEdit* projectEntry = nullptr;
-    QLineEdit* customerEntry = nullptr;
-    QLineEdit* remarksEntry = nullptr;
-    QLineEdit* titleEntry = nullptr;
-    QLineEdit* testerEntry = nullptr;
-    QLineEdit* contactEntry = nullptr;
+#define TRACELUME_DECLARE(name) QLineEdit* name##Entry = nullptr;
+    TRACELUME_FORM_ENTRY_TEXTS(TRACELUME_DECLARE)
+#undef TRACELUME_DECLARE
     QLineEdit* recordTimeEntry = nullptr;
     TraceView* plotImage = nullptr; // the Plot tab; keeps the report's image of the trace shown
     QTabWidget* mainTabs = nullptr;
@@ -72,6 +61,8 @@ inline constexpr int kParametersTab = 1;
 // "Parameters" tab and enables the report. On a read error tells the user and changes
 // nothing. Returns whether the trace was opened.
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+// The same for a path as the file system's bytes.
+bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::string& path);
 
 // "Generate report": asks where to save (starting in the folder of the last report)
 // and writes the report there.

@@ -1,13 +1,14 @@
 #include "batch/batch.h"
 
+#include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
-#include "plot/plot.h"
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -37,25 +38,18 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
 
-    const form::TraceFormValues values = form::formValuesFromTrace(loaded.record, options.textEncoding);
-    form::FormTexts texts = options.shared;
-    form::applyTraceValues(texts, values);
+    form::FormTexts given = options.shared;
+    // Numbered fibres print their number, the others their own fibre id where they have one.
     if (!o.row.fiberNo.empty())
-        texts.fiberNo = QString::fromStdString(o.row.fiberNo);
-    const auto time = form::parseRecordTime(options.recordTime ? *options.recordTime : values.recordTime);
-    if (!time) {
-        o.error = "the trace has no record time";
+        given.fiberNo = QString::fromStdString(o.row.fiberNo);
+    PageResult built = reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding),
+                                  options.recordTime, options.textEncoding);
+    if (built.error) {
+        o.error = built.error;
         o.row.error = o.error;
         return p;
     }
-    const plot::PlotResult plot = plot::drawPlot(loaded.record);
-    if (plot.error) {
-        o.error = "Failed rendering graph: " + *plot.error;
-        o.row.error = o.error;
-        return p;
-    }
-    report::ReportPage page{form::reportTexts(texts), report::encodeForPage(plot.image),
-                            form::eventRowsFromTrace(loaded.record, options.textEncoding), *time};
+    report::ReportPage& page = *built.page;
     if (keepPage) {
         p.page = std::move(page);
         return p;
@@ -155,6 +149,71 @@ std::size_t Result::failed() const
 {
     return static_cast<std::size_t>(std::count_if(
         outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error.has_value(); }));
+}
+
+Plan planBatch(const Request& request)
+{
+    Plan plan;
+    Options& o = plan.options;
+    o.shared = request.shared;
+    o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
+    o.recordTime = request.recordTime;
+    o.thresholds = request.thresholds;
+    o.outputFolder = request.outputFolder;
+    o.combinedPath = request.combinedPath;
+    o.textEncoding = request.textEncoding;
+    o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+
+    const summary::TraceList list = summary::collectTraces(request.traces, request.recursive);
+    plan.files = list.files;
+    o.unreadable = list.unreadable;
+    if (plan.files.empty()) {
+        plan.error = "no trace file found";
+        return plan;
+    }
+    if (!o.combinedPath.empty()) {
+        if (auto refused = outfile::checkOutput(o.combinedPath, plan.files))
+            plan.error = refused;
+        return plan;
+    }
+    if (o.outputFolder.empty()) {
+        plan.error = "no output folder was given";
+        return plan;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(o.outputFolder, ec);
+    if (!std::filesystem::is_directory(o.outputFolder))
+        plan.error = o.outputFolder + ": cannot create the output folder" + (ec ? ": " + ec.message() : std::string());
+    return plan;
+}
+
+std::string outcomeSentence(const Result& result, const Options& options)
+{
+    const std::size_t failed = result.failed();
+    const std::string failures = ", " + std::to_string(failed) + " failed";
+    if (!options.combinedPath.empty()) {
+        if (result.cancelled)
+            return "Cancelled: the combined report has not been written.";
+        if (result.combinedError)
+            return "The combined report could not be written: " + *result.combinedError;
+        const std::size_t included = result.outcomes.size() - failed;
+        return "The combined report " + options.combinedPath + " has been written with " + std::to_string(included) +
+               " trace(s)" + failures + ".";
+    }
+    std::string sentence =
+        std::to_string(result.written()) + " report(s) written to " + options.outputFolder + failures + ".";
+    if (result.cancelled)
+        sentence += " Cancelled: the remaining traces have not been worked on.";
+    return sentence;
+}
+
+std::vector<std::string> failureLines(const Result& result)
+{
+    std::vector<std::string> lines;
+    for (const auto& outcome : result.outcomes)
+        if (outcome.error)
+            lines.push_back(outcome.row.file + ": " + *outcome.error);
+    return lines;
 }
 
 std::string reportName(const std::string& tracePath)

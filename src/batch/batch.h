@@ -27,6 +27,30 @@ struct Options {
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
 };
 
+// A batch as the user asks for it, on the command line or in the window's dialog.
+struct Request {
+    std::vector<std::string> traces; // files, and folders whose *.sor files are all taken; file-system bytes
+    bool recursive = false;          // folders' sub-folders too
+    std::string outputFolder;        // one report per trace ...
+    std::string combinedPath;        // ... or one document, when set
+    summary::Thresholds thresholds;
+    std::optional<int> jobs; // unset: the number of cores
+    text::Encoding textEncoding = text::Encoding::Automatic;
+    form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
+    std::optional<QString> recordTime; // instead of each trace's own
+};
+
+// A request made ready to run: the traces found and the options, or why it cannot run.
+struct Plan {
+    std::vector<std::string> files;
+    Options options;
+    std::optional<std::string> error; // nothing to do, or an output that must not be written
+};
+// Finds the traces, checks the outputs (the combined document is none of the traces;
+// the output folder exists or can be made, and only once there is a trace to write)
+// and builds the options.
+Plan planBatch(const Request& request);
+
 struct Outcome {
     summary::SummaryRow row;
     std::string output;               // the report written (one per trace), file-system bytes
@@ -48,6 +72,12 @@ using Progress = std::function<void(std::size_t finished, std::size_t total, con
 // stays complete, none is left half-written, and the combined document is not written.
 Result run(const std::vector<std::string>& files, const Options& options, const Progress& progress,
            const std::atomic<bool>& cancel);
+
+// How a batch ended, in one sentence: what was written, how many failed, whether it
+// was cancelled.
+std::string outcomeSentence(const Result& result, const Options& options);
+// One line per trace that failed: "<file>: <reason>".
+std::vector<std::string> failureLines(const Result& result);
 
 // "<trace name>.pdf": the report's file name for a trace.
 std::string reportName(const std::string& tracePath);

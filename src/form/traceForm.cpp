@@ -56,36 +56,17 @@ std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
 
 void applyTraceValues(FormTexts& texts, const TraceFormValues& values)
 {
-    texts.wavelength = values.wavelength;
-    texts.ior = values.ior;
-    texts.pulseWidth = values.pulseWidth;
-    texts.fiberType = values.fiberType;
-    texts.locationStart = values.locationStart;
-    texts.locationEnd = values.locationEnd;
-    texts.fiberLength = values.fiberLength;
-    texts.totalLoss = values.totalLoss;
-    texts.scanRange = values.scanRange;
+#define TRACELUME_COPY(name) texts.name = values.name;
+    TRACELUME_TRACE_TEXTS(TRACELUME_COPY)
+#undef TRACELUME_COPY
 }
 
 report::ReportTexts reportTexts(const FormTexts& form)
 {
     report::ReportTexts t;
-    t.title = form.title.toStdString();
-    t.wavelength = form.wavelength.toStdString();
-    t.pulseWidth = form.pulseWidth.toStdString();
-    t.fiberType = form.fiberType.toStdString();
-    t.locationStart = form.locationStart.toStdString();
-    t.locationEnd = form.locationEnd.toStdString();
-    t.project = form.project.toStdString();
-    t.customer = form.customer.toStdString();
-    t.remarks = form.remarks.toStdString();
-    t.ior = form.ior.toStdString();
-    t.tester = form.tester.toStdString();
-    t.contact = form.contact.toStdString();
-    t.fiberNo = form.fiberNo.toStdString();
-    t.fiberLength = form.fiberLength.toStdString();
-    t.totalLoss = form.totalLoss.toStdString();
-    t.scanRange = form.scanRange.toStdString();
+#define TRACELUME_COPY(name) t.name = form.name.toStdString();
+    TRACELUME_REPORT_TEXTS(TRACELUME_COPY)
+#undef TRACELUME_COPY
     return t;
 }
 

@@ -15,18 +15,16 @@
 
 namespace form {
 
-// The form entries that opening a trace fills, as the form shows them.
+// The form entries that opening a trace fills, as the form shows them:
+// wavelength (nm, as stored), IOR ("%f"), first pulse width (ns), the fibre type's
+// display name, the locations, the fibre length (nearest end-of-fibre event in
+// metres, two decimals; "" without one), and the two texts the form does not show,
+// total loss ("%.2f dB" of a non-zero total loss) and scan range (metres).
 struct TraceFormValues {
-    QString wavelength; // nominal wavelength, nm, as stored
-    QString ior;        // "%f"
-    QString pulseWidth; // first pulse width, ns
-    QString fiberType;  // display name of the fibre type
-    QString locationStart;
-    QString locationEnd;
-    QString fiberLength; // nearest end-of-fibre event in metres, two decimals; "" without one
-    QString recordTime;  // acquisition time in the local zone, record-time format
-    QString totalLoss;   // "%.2f dB" of a non-zero total loss, "" otherwise; not a form entry
-    QString scanRange;   // first scan range in metres, two decimals; not a form entry
+#define TRACELUME_DECLARE(name) QString name;
+    TRACELUME_TRACE_TEXTS(TRACELUME_DECLARE)
+#undef TRACELUME_DECLARE
+    QString recordTime;                                    // acquisition time in the local zone, record-time format
     text::Encoding codePage = text::Encoding::Windows1252; // what the texts that are not UTF-8 were read in
 };
 
@@ -37,22 +35,9 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record,
 
 // Every form text the report prints, as the form holds them.
 struct FormTexts {
-    QString title;
-    QString wavelength;
-    QString pulseWidth;
-    QString fiberType;
-    QString locationStart;
-    QString locationEnd;
-    QString project;
-    QString customer;
-    QString remarks;
-    QString ior;
-    QString tester;
-    QString contact;
-    QString fiberNo;
-    QString fiberLength;
-    QString totalLoss;
-    QString scanRange;
+#define TRACELUME_DECLARE(name) QString name;
+    TRACELUME_REPORT_TEXTS(TRACELUME_DECLARE)
+#undef TRACELUME_DECLARE
 };
 
 // Puts the values opening a trace gives into the form's texts; the others stay.

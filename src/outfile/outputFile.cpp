@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,30 @@ bool writeAll(int fd, std::string_view bytes, int& err)
     return true;
 }
 
+// Creates an empty temporary file in `folder` and returns its descriptor (-1 and
+// errno on failure), its path in `temp`. The name has a fixed length, so that any
+// name the file system takes for the target works, and the file is created with
+// the usual mode for a new file (the kernel applies the umask): the process's
+// umask is never read by changing it, which would race with other threads.
+int createTemporary(const std::string& folder, std::string& temp)
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return -1;
+        temp = folder;
+        temp += "/.tracelume-";
+        for (unsigned char r : random)
+            temp += kLetters[r % (sizeof kLetters - 1)];
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1; // errno is EEXIST
+}
+
 } // namespace
 
 std::optional<std::string> checkOutput(const std::string& output, const std::vector<std::string>& inputs)
@@ -82,26 +107,18 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
         return "cannot write " + *refused;
     const std::string target = resolvedTarget(path);
 
-    std::string name = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string temp = folderOf(target) + "/." + name + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // The old file's permissions, to give to its replacement.
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+
+    std::string temp;
+    const int fd = createTemporary(folderOf(target), temp);
     if (fd < 0)
         return "cannot create " + path + ": " + reason(errno);
 
-    // The new file gets the old one's permissions, or the usual ones for a new file.
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
     int err = 0;
     bool ok = writeAll(fd, bytes, err);
-    if (ok && ::fchmod(fd, mode) != 0) {
+    if (ok && replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
         err = errno;
         ok = false;
     }

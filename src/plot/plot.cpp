@@ -349,8 +349,8 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
         // pixels; anything else (a widget, a scaled view) goes through the painter.
         QImage* image =
             painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
-        if (!getenv("TRACE_QT") && traceWidth <= 0 && image != nullptr && canStrokeInto(*image) &&
-            painter.deviceTransform().isIdentity() && !painter.hasClipping()) {
+        if (traceWidth <= 0 && image != nullptr && canStrokeInto(*image) && painter.deviceTransform().isIdentity() &&
+            !painter.hasClipping()) {
             strokePolyline(*image, line.constData(), line.size(), tracePen.widthF(), kTraceColour,
                            clip.toAlignedRect());
         } else {

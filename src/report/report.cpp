@@ -320,9 +320,10 @@ void addImageFromImage(Document& doc, const QImage& image, double width, double 
 std::vector<std::string_view> pageTexts(const ReportPage& page)
 {
     const ReportTexts& t = page.texts;
-    std::vector<std::string_view> texts{t.title,       t.wavelength, t.pulseWidth, t.fiberType,  t.locationStart,
-                                        t.locationEnd, t.project,    t.customer,   t.remarks,    t.ior,
-                                        t.tester,      t.contact,    t.fiberNo,    t.fiberLength};
+    std::vector<std::string_view> texts;
+#define TRACELUME_ADD(name) texts.push_back(t.name);
+    TRACELUME_REPORT_TEXTS(TRACELUME_ADD)
+#undef TRACELUME_ADD
     for (const auto& e : page.events)
         texts.push_back(e.Type);
     return texts;

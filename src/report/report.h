@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/reportTexts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -68,27 +69,6 @@ std::string formatFixed2(double value);
 // capped at maxHeight (> 0). Then moves down by the height plus 2 mm. An image that
 // cannot be encoded or has no pixels is left out silently.
 void addImageFromImage(pdf::Document& doc, const QImage& image, double width, double maxHeight);
-
-// The report's texts as the user typed or accepted them, UTF-8. Values are
-// printed unchanged; units are added by the page ("nm", "m").
-struct ReportTexts {
-    std::string title;
-    std::string wavelength;
-    std::string pulseWidth;
-    std::string fiberType;
-    std::string locationStart;
-    std::string locationEnd;
-    std::string project;
-    std::string customer;
-    std::string remarks;
-    std::string ior;
-    std::string tester;
-    std::string contact;
-    std::string fiberNo;
-    std::string fiberLength;
-    std::string totalLoss; // with its unit ("2.43 dB"), or "" when the trace has none
-    std::string scanRange; // metres, two decimals, or "" when the trace has none
-};
 
 // An image encoded for the page: PNG bytes and the size in pixels.
 struct EncodedImage {

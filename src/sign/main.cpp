@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -201,7 +202,14 @@ int keygen(const std::string& keyFile)
     sodium_memzero(text.data(), text.size());
     if (error)
         return fail(*error + (existed ? " (an existing key is never overwritten)" : ""));
-    std::printf("%s\n", toHex(publicKey.data(), publicKey.size()).c_str());
+    // The key is of no use without its public half: it goes again when that cannot be given out.
+    const std::string line = toHex(publicKey.data(), publicKey.size()) + "\n";
+    errno = 0;
+    if (std::fputs(line.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        const int printError = errno != 0 ? errno : EIO;
+        ::unlink(keyFile.c_str());
+        return fail(systemError("cannot print the public key", printError) + "; " + keyFile + " was removed");
+    }
     return 0;
 }
 
@@ -269,6 +277,8 @@ int run(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails a write ("File too large") instead of ending the program mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (sodium_init() < 0)
         return fail("cannot initialise libsodium");
     try {

@@ -6,6 +6,7 @@
 #include "text/traceText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,8 +38,33 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string csvField(const std::string& text)
+} // namespace
+
+std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge)
 {
+    if (tooLarge != nullptr)
+        *tooLarge = false;
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > kMaxFirstFiberNo) {
+        if (tooLarge != nullptr)
+            *tooLarge = true;
+        return std::nullopt;
+    }
+    return value;
+}
+
+namespace {
+
+// A text cell. Spreadsheets evaluate a cell that begins with "=", "+", "-" or "@"
+// (and some a tab or carriage return) as a formula: such a cell starts with an
+// apostrophe, which they take as "text" and do not show.
+std::string csvField(const std::string& cell)
+{
+    const std::string text =
+        !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos ? "'" + cell : cell;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
     std::string quoted = "\"";

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace summary {
@@ -24,6 +25,14 @@ struct TraceList {
     std::vector<Unreadable> unreadable;
 };
 TraceList collectTraces(const std::vector<std::string>& arguments, bool recursive);
+
+// The fibre numbers a batch may count from: a whole number of digits up to this
+// leaves room to number any cable.
+inline constexpr long long kMaxFirstFiberNo = 999'999'999;
+// A fibre number given as a whole number (digits only, up to kMaxFirstFiberNo)
+// numbers a cable's fibres from it; anything else is a text. `tooLarge` tells
+// digits beyond the range.
+std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge = nullptr);
 
 // Pass/fail limits; a trace fails when any event or its total exceeds one.
 struct Thresholds {

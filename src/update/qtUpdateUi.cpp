@@ -71,6 +71,14 @@ void showErrorNow(QtUiState& state, const QString& message)
     box->open();
 }
 
+void showNoticeNow(QtUiState& state, const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QString::fromLatin1(kQuestionTitle), message, QMessageBox::Ok,
+                                state.window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void quitNow(QtUiState& state)
 {
     if (state.window)
@@ -105,6 +113,7 @@ UpdateUi qtUpdateUi(QApplication* app, QWidget* window)
     ui.setProgress = posting<qint64, qint64>(state, setProgressNow);
     ui.hideProgress = posting<>(state, hideProgressNow);
     ui.showError = posting<const QString&>(state, showErrorNow);
+    ui.showNotice = posting<const QString&>(state, showNoticeNow);
     ui.quitApplication = posting<>(state, quitNow);
     return ui;
 }

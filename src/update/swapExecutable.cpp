@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -21,9 +22,20 @@ QString systemError(const QString& what, int error)
 
 std::optional<QString> removeIfPresent(const QString& path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+    // Looked up first: on a read-only file system unlink fails with EROFS
+    // before it finds out that there is nothing to remove.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 && errno == ENOENT)
+        return std::nullopt;
+    if (::unlink(name.constData()) == 0 || errno == ENOENT)
         return std::nullopt;
     return systemError(QStringLiteral("cannot remove ") + path, errno);
+}
+
+bool isNotWritable(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 timespec toTimespec(const QDateTime& time)
@@ -64,6 +76,10 @@ std::optional<QString> StagedExecutable::create()
     // someone else put there.
     fd_ =
         ::open(QFile::encodeName(paths_.newFile).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0 && isNotWritable(errno))
+        return systemError(QStringLiteral("cannot install updates: the program's folder %1 is not writable")
+                               .arg(QFileInfo(paths_.newFile).absolutePath()),
+                           errno);
     if (fd_ < 0)
         return systemError(QStringLiteral("cannot create ") + paths_.newFile, errno);
     created_ = true;
@@ -114,7 +130,9 @@ std::optional<QString> StagedExecutable::install(const QDateTime& modified)
     if (fd_ < 0)
         return QStringLiteral("%1 is not open").arg(paths_.newFile);
     unmap();
-    const timespec times[2] = {{0, UTIME_OMIT}, toTimespec(modified)};
+    // A server's clock can be wrong; a file time in the future would make every
+    // later build look older than this one.
+    const timespec times[2] = {{0, UTIME_OMIT}, toTimespec(std::min(modified, QDateTime::currentDateTimeUtc()))};
     if (::fchmod(fd_, 0755) != 0 || ::futimens(fd_, times) != 0 || ::fsync(fd_) != 0)
         return systemError(QStringLiteral("cannot write ") + paths_.newFile, errno);
     // A file still open for writing cannot be started ("text file busy").

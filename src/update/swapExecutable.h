@@ -29,7 +29,7 @@ public:
 
     // Creates ".NAME.new" afresh (mode 0600): a stale file or link of that
     // name is removed first, and nothing that appears there meanwhile is
-    // followed or reused.
+    // followed or reused. A folder that cannot be written is said to be so.
     std::optional<QString> create();
     std::optional<QString> append(QByteArrayView bytes);
     qint64 size() const { return size_; }
@@ -42,7 +42,7 @@ public:
     }
 
     // Makes the file executable (0755), gives it the modification time
-    // `modified`, writes it to disk and swaps it in: the executable is moved
+    // `modified` (or now, when `modified` is in the future), writes it to disk and swaps it in: the executable is moved
     // aside to ".NAME.old" (a stale one is removed first), the new file takes
     // its name, and the old file is moved back if that fails. Finally
     // ".NAME.old" is deleted.

@@ -17,11 +17,13 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace update {
@@ -49,6 +51,41 @@ bool isAllowedRedirect(const QUrl& address, const QUrl& target, bool allowLoopba
         return false;
     const auto port = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
     return target.host().compare(address.host(), Qt::CaseInsensitive) == 0 && port(target) == port(address);
+}
+
+std::unique_ptr<QSettings> openSettings(const QString& path)
+{
+    return path.isEmpty() ? std::make_unique<QSettings>() : std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+// Remembers an offer dealt with; the next check does not offer a build of the same date again.
+void rememberOffer(const QString& settingsPath, const QDateTime& date, const QString& version, const char* outcome)
+{
+    const auto settings = openSettings(settingsPath);
+    settings->setValue(QLatin1String(kOfferDateKey), date.toUTC());
+    settings->setValue(QLatin1String(kOfferVersionKey), version);
+    settings->setValue(QLatin1String(kOfferOutcomeKey), QLatin1String(outcome));
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+        logging::logLine(
+            QStringLiteral("Update check: cannot remember the offer in %1").arg(settings->fileName()).toStdString());
+}
+
+bool wasOffered(const QString& settingsPath, const QDateTime& date)
+{
+    const QVariant remembered = openSettings(settingsPath)->value(QLatin1String(kOfferDateKey));
+    return remembered.isValid() && remembered.toDateTime() == date;
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString refusedRedirect(const QUrl& url, const QString& target)
+{
+    return QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
+        .arg(url.toString(), target);
 }
 
 } // namespace
@@ -121,7 +158,7 @@ Updater::Updater(UpdaterConfig config, UpdateUi ui, QObject* parent)
         if (self)
             self->cancel();
     };
-    Q_ASSERT(ui_.ask && ui_.showProgress && ui_.setProgress && ui_.hideProgress && ui_.showError &&
+    Q_ASSERT(ui_.ask && ui_.showProgress && ui_.setProgress && ui_.hideProgress && ui_.showError && ui_.showNotice &&
              ui_.quitApplication);
 }
 
@@ -230,12 +267,14 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     connect(reply, &QNetworkReply::readyRead, &idle, qOverload<>(&QTimer::start));
     connect(reply, &QNetworkReply::redirected, &idle, qOverload<>(&QTimer::start));
 
+    bool redirectFollowed = false;
     connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& target) {
-        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp))
+        if (isAllowedRedirect(config_.updateUrl, target, config_.allowLoopbackHttp)) {
+            redirectFollowed = true;
             emit reply->redirectAllowed();
-        else
-            failWith(QStringLiteral("%1: the server redirects to %2; only the same host over https is followed")
-                         .arg(url.toString(), target.toString()));
+        } else {
+            failWith(refusedRedirect(url, target.toString()));
+        }
     });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -306,6 +345,17 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     } else if (success && !head && out.announcedLength && out.received != *out.announcedLength) {
         out.error = QStringLiteral("%1: the download ended after %2 of %3 bytes")
                         .arg(url.toString(), QString::number(out.received), QString::number(*out.announcedLength));
+    } else if (reply->error() == QNetworkReply::TooManyRedirectsError ||
+               (redirectFollowed && !success && (out.status == 100 || isRedirectStatus(out.status)))) {
+        // Qt ends a request that was redirected too often with the redirect's
+        // status, or with 100, rather than with an error.
+        out.error =
+            QStringLiteral("%1: the server redirects more than %2 times (in a loop, or through too many addresses)")
+                .arg(url.toString())
+                .arg(kMaxRedirects);
+    } else if (reply->error() == QNetworkReply::ProtocolUnknownError && reply->hasRawHeader("Location")) {
+        // The network library refuses a scheme it cannot fetch (ftp:, data:) before asking us.
+        out.error = refusedRedirect(url, QString::fromLatin1(reply->rawHeader("Location")));
     } else if (reply->error() != QNetworkReply::NoError) {
         out.error = reply->errorString();
     } else if (!success) {
@@ -322,9 +372,13 @@ CheckResult Updater::run()
     QNetworkAccessManager network;
     const QUrl& address = config_.updateUrl;
 
-    const QDateTime localVersion = QFileInfo(config_.executablePath).fileTime(QFileDevice::FileModificationTime);
-    if (!localVersion.isValid())
+    const QDateTime fileTime = QFileInfo(config_.executablePath).fileTime(QFileDevice::FileModificationTime);
+    if (!fileTime.isValid())
         return fail(QStringLiteral("cannot read the modification time of %1").arg(config_.executablePath));
+    // The file's time is a hint only: a build is installed only when its version
+    // is newer. A time in the future (from a server's wrong clock) is no hint.
+    const std::optional<QDateTime> localDate =
+        fileTime <= QDateTime::currentDateTimeUtc() ? std::optional<QDateTime>(fileTime) : std::nullopt;
 
     const std::optional<ElfIdentity> running = runningElfIdentity();
     if (!running)
@@ -341,11 +395,17 @@ CheckResult Updater::run()
     if (!head.lastModified.isValid())
         return fail(
             QStringLiteral("cannot parse Last-Modified \"%1\"").arg(QString::fromLatin1(head.lastModifiedText)));
-    if (head.lastModified <= localVersion)
+    if (localDate && head.lastModified <= *localDate)
+        return {CheckOutcome::NotNewer, std::nullopt};
+    if (wasOffered(config_.settingsPath, head.lastModified))
         return {CheckOutcome::NotNewer, std::nullopt};
 
-    if (!ask(kOfferMessage))
-        return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::Declined, std::nullopt};
+    if (!ask(kOfferMessage)) {
+        if (cancelled_)
+            return {CheckOutcome::Cancelled, std::nullopt};
+        rememberOffer(config_.settingsPath, head.lastModified, QString(), "declined");
+        return {CheckOutcome::Declined, std::nullopt};
+    }
 
     QUrl signatureUrl = address;
     signatureUrl.setPath(address.path() + QStringLiteral(".ed25519"));
@@ -359,6 +419,9 @@ CheckResult Updater::run()
         false);
     if (signature.error)
         return fail(*signature.error);
+    if (signature.overLimit && !signature.announcedLength)
+        return fail(
+            QStringLiteral("ed25519 signature must be 64 bytes long and %1 is longer").arg(signatureUrl.toString()));
     // The announced length when it is wrong, else the count of bytes received.
     const qint64 signatureLength = signature.announcedLength && *signature.announcedLength != kSignatureBytes
                                        ? *signature.announcedLength
@@ -373,7 +436,7 @@ CheckResult Updater::run()
         return fail(*error);
     ui_.showProgress(cancelFromUi_);
     const Fetch executable = fetch(
-        network, "GET", address, httpDate(localVersion).toLatin1(), config_.maxExecutableBytes,
+        network, "GET", address, localDate ? httpDate(*localDate).toLatin1() : QByteArray(), config_.maxExecutableBytes,
         [&](QByteArrayView piece) { return staged.append(piece); }, true);
     ui_.hideProgress();
     if (cancelled_)
@@ -396,10 +459,12 @@ CheckResult Updater::run()
     if (!offered)
         return fail(QStringLiteral("the download carries no version of the program"));
     if (*offered <= config_.currentVersion.normalized()) {
-        logging::logLine(QStringLiteral("Update check: the offered build %1 is not newer than this build %2; "
-                                        "nothing installed")
-                             .arg(offered->toString(), config_.currentVersion.toString())
-                             .toStdString());
+        const QString notice = QStringLiteral("The update is version %1, which is not newer than this version %2. "
+                                              "Nothing was installed, and it will not be offered again.")
+                                   .arg(offered->toString(), config_.currentVersion.toString());
+        logging::logLine(QStringLiteral("Update check: ").append(notice).toStdString());
+        rememberOffer(config_.settingsPath, head.lastModified, offered->toString(), "not newer");
+        ui_.showNotice(notice + QLatin1Char('\n'));
         return {CheckOutcome::NotNewer, std::nullopt};
     }
     if (cancelled_)
@@ -407,6 +472,8 @@ CheckResult Updater::run()
 
     if (const std::optional<QString> swapError = staged.install(head.lastModified))
         return fail(*swapError);
+    // Its file time is now at the latest, so a server date in the future would offer it again.
+    rememberOffer(config_.settingsPath, head.lastModified, offered->toString(), "installed");
 
     if (!ask(kRestartMessage))
         return {cancelled_ ? CheckOutcome::Cancelled : CheckOutcome::RestartDeclined, std::nullopt};

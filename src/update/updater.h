@@ -61,16 +61,24 @@ struct UpdateUi {
     std::function<void(qint64 received, qint64 total)> setProgress;
     std::function<void()> hideProgress;
     std::function<void(const QString& message)> showError;
+    // Something the user should know that is no error.
+    std::function<void(const QString& message)> showNotice;
     std::function<void()> quitApplication;
 };
 
 struct UpdaterConfig {
-    QUrl updateUrl;         // https only, see allowLoopbackHttp
-    QString executablePath; // the running program's file; its mtime is the local version
+    QUrl updateUrl; // https only, see allowLoopbackHttp
+    // The running program's file; its time is a hint of the local build's date
+    // (a download is installed only if the version built into it is newer).
+    QString executablePath;
     // A download is installed only when it carries a newer version than this.
     QVersionNumber currentVersion = runningVersion();
     QByteArray publicKey; // 32 bytes, Ed25519
     QStringList restartArguments;
+    // Where the last offer dealt with (declined, not newer, installed) is
+    // remembered, so that it is not offered again: an ini file, or the
+    // program's own settings when empty.
+    QString settingsPath;
     qint64 maxExecutableBytes = kMaxExecutableBytes;
     std::chrono::milliseconds inactivityTimeout = kInactivityTimeout; // per request
     // Lets tests serve http from 127.0.0.1. The program's own set-up never
@@ -93,6 +101,13 @@ inline constexpr const char* kRestartMessage = "The application was updated.\nDo
 inline constexpr const char* kProgressTitle = "Application update";
 inline constexpr const char* kProgressLabel = "Downloading update";
 inline constexpr const char* kProgressCancel = "Cancel";
+
+// The settings that remember the last offer dealt with: the server's date of the
+// build, its version (empty when the offer was declined before the download)
+// and what became of it ("declined", "not newer", "installed").
+inline constexpr const char* kOfferDateKey = "update/lastOffer/date";
+inline constexpr const char* kOfferVersionKey = "update/lastOffer/version";
+inline constexpr const char* kOfferOutcomeKey = "update/lastOffer/outcome";
 
 // One update check on a background thread: HEAD, offer, signature and
 // executable download (streamed to a file beside the executable),

@@ -15,10 +15,11 @@ skip() {
 case "$1" in
 entry)
   command -v desktop-file-validate >/dev/null || skip desktop-file-validate
-  # Hints are advice; errors and warnings fail.
+  # Errors, warnings and hints fail: a hint such as two main categories shows in
+  # the menus as the program listed twice.
   out=$(desktop-file-validate "$2" 2>&1) || { echo "$out"; exit 1; }
   echo "$out"
-  if grep -qE ': (error|warning):' <<<"$out"; then exit 1; fi
+  if grep -qE ': (error|warning|hint):' <<<"$out"; then exit 1; fi
   ;;
 metainfo)
   if command -v appstreamcli >/dev/null; then

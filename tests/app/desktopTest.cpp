@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const QString kDemo = QStringLiteral(TRACELUME_SAMPLES_DIR "/demo.sor");
@@ -80,8 +82,8 @@ bool traceShown(const app::MainWindow& window)
 TEST(CommandLine, TakesOneTraceAndTheUsualOptions)
 {
     struct Case {
-        QStringList arguments;
-        std::optional<QString> file;
+        std::vector<std::string> arguments;
+        std::optional<std::string> file;
         bool help;
         bool version;
         bool error;
@@ -96,9 +98,10 @@ TEST(CommandLine, TakesOneTraceAndTheUsualOptions)
         {{"--", "--version"}, "--version", false, false, false},
         {{"--bogus", "trace.sor"}, std::nullopt, false, false, true},
         {{"a.sor", "b.sor"}, "a.sor", false, false, true},
+        {{"caf\xe9 \xff.sor"}, "caf\xe9 \xff.sor", false, false, false}, // not UTF-8: the bytes stay
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        SCOPED_TRACE(c.arguments.empty() ? std::string() : c.arguments.front());
         const app::CommandLine parsed = app::parseCommandLine(c.arguments);
         EXPECT_EQ(parsed.file, c.file);
         EXPECT_EQ(parsed.showHelp, c.help);
@@ -126,6 +129,13 @@ TEST_F(Desktop, TraceGivenAtStartOpensAndAnUnreadableOneSaysWhy)
     EXPECT_FALSE(child<QPushButton>(empty, "generateButton")->isEnabled());
     EXPECT_TRUE(child<QLabel>(empty, "traceNameLabel")->text().isEmpty());
     EXPECT_FALSE(app::recentTraces().contains(missing)) << "only opened traces are recent";
+
+    // A name that is not UTF-8, as a desktop passes it: opened by its own bytes.
+    const std::string latin1 = QFile::encodeName(dir.path()).toStdString() + "/caf\xe9.sor";
+    ASSERT_TRUE(std::filesystem::copy_file(QFile::encodeName(kDemo).toStdString(), latin1));
+    app::MainWindow other(script.dialogs());
+    EXPECT_TRUE(other.openLocalFile(latin1));
+    EXPECT_TRUE(traceShown(other));
 }
 
 TEST_F(Desktop, TraceDroppedOnTheWindowOrAnEntryOpensOtherFilesAreRefused)
@@ -298,7 +308,8 @@ TEST(About, NamesTheVersionAndEveryLibraryWithItsLicence)
     EXPECT_TRUE(text.contains("Tracelume " + app::buildVersion()));
     for (const char* library : {"Qt ", "libharu (Zlib)", "libpng (Libpng)", "libsodium (ISC)", "zlib (Zlib)"})
         EXPECT_TRUE(text.contains(library)) << library;
-    EXPECT_TRUE(text.contains("Licence: "));
+    EXPECT_TRUE(text.contains("Licence: GNU General Public License, version 3 or any later version (GPL-3.0-or-later)"))
+        << text.toStdString();
 }
 
 } // namespace

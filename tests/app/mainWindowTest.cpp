@@ -175,6 +175,9 @@ TEST(MainWindow, PreferencesThatCannotBeSavedAreSaidOnceWithoutBlocking)
     {
         apptest::ScriptedDialogs script;
         app::MainWindow window(script.dialogs());
+        window.findChild<QTabWidget*>("mainTabs")->setCurrentIndex(1);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         auto* notice = window.findChild<QLabel*>("preferencesNotice");
         ASSERT_NE(notice, nullptr);
         EXPECT_TRUE(notice->isHidden());
@@ -184,6 +187,14 @@ TEST(MainWindow, PreferencesThatCannotBeSavedAreSaidOnceWithoutBlocking)
         EXPECT_TRUE(notice->text().contains("is not a folder")) << notice->text().toStdString();
         EXPECT_TRUE(script.messages.empty()) << "no dialog interrupts the typing";
         EXPECT_EQ(window.findChild<QLineEdit*>("testerEntry")->text(), "Jo");
+
+        // At the window's first-run size the notice shows whole, every line of it inside the form.
+        QTest::qWait(10); // the layout settles
+        auto* form = window.findChild<QWidget*>("parametersForm");
+        const QRect shown(notice->mapTo(form, QPoint(0, 0)), notice->size());
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()))
+            << "the notice is cut at the top and bottom";
+        EXPECT_TRUE(form->rect().contains(shown)) << "the notice reaches beyond the form";
     }
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base);
 }

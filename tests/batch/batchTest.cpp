@@ -10,6 +10,7 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -124,4 +125,28 @@ TEST(Batch, CancelledBeforeTheStartWritesNothing)
     const batch::Result r = batch::run(files, o, {}, cancel);
     EXPECT_TRUE(r.cancelled);
     EXPECT_TRUE(fs::is_empty(o.outputFolder));
+}
+
+TEST(Batch, ParallelWorkersLeaveTheUmaskAlone)
+{
+    const fs::path in = scratch("umask");
+    const auto files = traces(in, 16);
+    batch::Options o;
+    o.outputFolder = (in / "out").string();
+    fs::create_directories(o.outputFolder);
+    o.jobs = 4;
+    const mode_t previous = ::umask(027);
+    std::atomic<bool> cancel{false};
+    const batch::Result r = batch::run(files, o, {}, cancel);
+    const mode_t after = ::umask(previous);
+
+    EXPECT_EQ(after, 027u) << "the umask was changed while the workers wrote";
+    EXPECT_EQ(r.written(), 12u);
+    for (const auto& outcome : r.outcomes) {
+        if (outcome.error)
+            continue;
+        struct stat info {};
+        ASSERT_EQ(::stat(outcome.output.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << outcome.output;
+    }
 }

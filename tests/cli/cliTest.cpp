@@ -216,3 +216,87 @@ TEST(Cli, DumpThatCannotBeWrittenFails)
     pclose(pipe);
     EXPECT_EQ(out, "1\n");
 }
+
+TEST(Cli, WrongUsageIsRefusedBeforeAnyWork)
+{
+    const fs::path dir = scratch() / "usage";
+    fs::create_directories(dir / "empty");
+    const std::string out = (dir / "out").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        // An empty output is never the current or the root folder.
+        {{"report", demo, demo, "--combined", ""}, "--combined needs a file name"},
+        {{"report", demo, "-o", ""}, "-o needs a file or folder name"},
+        {{"plot", demo, "--output="}, "-o needs a file or folder name"},
+        {{"report", demo, demo, "-o", out, "--combined", out + ".pdf"}, "cannot be used together"},
+        {{"report", (dir / "empty").string(), "-o", (dir / "out.pdf").string()}, "--combined"},
+        // "--" ends the options; anything else that starts with dashes is named, not cut.
+        {{"dump", "---"}, "Unknown option '---'."},
+        {{"summary", "--fiber-no", "9223372036854775807", demo}, "from 0 to 999999999"},
+        {{"summary", "--fiber-no", "1e19", demo}, "from 0 to 999999999"},
+        {{"report", demo, demo, "-o", out, "--fiber-no", "9223372036854775807"}, "from 0 to 999999999"},
+        // A single report checks the batch's values too, and reads numbers one way.
+        {{"report", demo, "-o", out + ".pdf", "--jobs", "0"}, "--jobs takes a number from 1 to 64"},
+        {{"report", demo, "-o", out + ".pdf", "--max-reflectance", "-35dB"}, "takes a number of dB"},
+        {{"summary", demo, "--max-reflectance", "-35,5"}, "takes a number of dB"},
+        {{"report", demo, "-o", out + ".pdf", "--max-splice-loss"}, "Missing value after '--max-splice-loss'."},
+        {{"dump", demo, "--quiet"}, "Unknown option '--quiet'."},
+    };
+    for (const auto& c : cases) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[0] << " " << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+    }
+    // Nothing was written anywhere, the root folder included.
+    EXPECT_FALSE(fs::exists(dir / "out")) << "no output folder";
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+    EXPECT_FALSE(fs::exists(fs::path("/") / "demo.pdf"));
+
+    for (const auto& args : {std::vector<std::string>{"summary", "--", demo}, {"summary", demo, "--"}}) {
+        CliRun dashes = cli(args);
+        EXPECT_EQ(dashes.status, 0) << dashes.err;
+        EXPECT_NE(dashes.out.find("demo.sor"), std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Cli, BatchNamesAndMessages)
+{
+    const fs::path dir = scratch() / "batch";
+    fs::create_directories(dir);
+    // A folder whose name is not UTF-8 is a batch input, and an output folder keeps its bytes.
+    const fs::path in = dir / "in\xff";
+    fs::create_directories(in);
+    fs::copy_file(demo, in / "a.sor", fs::copy_options::overwrite_existing);
+    const fs::path out = dir / "fold\xff";
+    CliRun r = cli({"report", in.string(), "-o", out.string(), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out / "a.pdf"));
+
+    // The combined document may not replace one of its traces: refused before any trace is worked on.
+    CliRun same = cli({"report", in.string(), "--combined", (in / "a.sor").string()});
+    EXPECT_EQ(same.status, 1);
+    EXPECT_NE(same.err.find("is the input trace"), std::string::npos) << same.err;
+    EXPECT_EQ(same.err.find("a.sor: failed"), std::string::npos) << same.err;
+
+    // A name that is not there is said, whatever the command.
+    CliRun missing = cli({"summary", "/nonexistent"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("/nonexistent"), std::string::npos) << missing.err;
+    fs::remove_all(dir);
+}
+
+TEST(Cli, HelpAndVersionThatCannotBeWrittenFail)
+{
+    for (const std::string args : {"--help", "--version", "report --help"}) {
+        const std::string command = quote(TRACELUME_CLI) + " " + args + " >/dev/full 2>/dev/null";
+        FILE* pipe = popen(("sh -c " + quote(command + "; echo $?")).c_str(), "r");
+        std::array<char, 64> buf{};
+        const std::size_t n = fread(buf.data(), 1, buf.size(), pipe);
+        pclose(pipe);
+        EXPECT_EQ(std::string(buf.data(), n), "1\n") << args;
+    }
+}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +41,32 @@ void put(const fs::path& p, const std::string& bytes)
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The process's umask as the kernel reports it, read without changing it.
+std::string umaskNow()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return line.substr(line.find_first_not_of(" \t", 6));
+    return "?";
+}
+
+mode_t modeOf(const fs::path& p)
+{
+    struct stat info {};
+    ::stat(p.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> hiddenFiles(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("."))
+            names.push_back(entry.path().filename().string());
+    return names;
 }
 
 } // namespace
@@ -127,8 +155,67 @@ TEST(OutputFile, AFailedWriteSaysTheSystemsReasonAndKeepsTheOldFile)
     EXPECT_TRUE(contains(*error, "File too large")) << *error;
     EXPECT_TRUE(contains(*error, file.string())) << *error;
     EXPECT_EQ(slurp(file), "old report");
+    EXPECT_TRUE(hiddenFiles(scratch()).empty()) << "the temporary file is removed";
 
     const auto missingFolder = outfile::writeAtomically(scratch() / "no" / "such" / "x.pdf", "x");
     ASSERT_TRUE(missingFolder.has_value());
     EXPECT_TRUE(contains(*missingFolder, "No such file or directory")) << *missingFolder;
+}
+
+TEST(OutputFile, NewFilesFollowTheUmaskWhichNoWriteEverChanges)
+{
+    const fs::path dir = scratch() / "umask";
+    fs::create_directories(dir);
+    const mode_t previous = ::umask(027);
+    const std::string expected = umaskNow();
+    ASSERT_EQ(expected, "0027");
+
+    // Another thread watches the umask while writers work in parallel, as the batch's workers do.
+    std::atomic<bool> done{false};
+    std::string seen = expected;
+    std::thread watcher([&] {
+        while (!done.load() && seen == expected)
+            seen = umaskNow();
+    });
+    std::vector<std::thread> writers;
+    writers.reserve(4);
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&dir, t] {
+            for (int i = 0; i < 300; ++i)
+                outfile::writeAtomically(dir / ("w" + std::to_string(t) + "-" + std::to_string(i % 10) + ".pdf"), "x");
+        });
+    for (auto& w : writers)
+        w.join();
+    done.store(true);
+    watcher.join();
+    ::umask(previous);
+
+    EXPECT_EQ(seen, expected) << "a write changed the process's umask";
+    const fs::path fresh = dir / "fresh.pdf";
+    const mode_t before = ::umask(077);
+    ASSERT_EQ(outfile::writeAtomically(fresh, "x"), std::nullopt);
+    ::umask(before);
+    EXPECT_EQ(modeOf(fresh), 0600u);
+    EXPECT_EQ(modeOf(dir / "w0-0.pdf"), 0640u);
+    EXPECT_TRUE(hiddenFiles(dir).empty());
+}
+
+TEST(OutputFile, AnyNameTheFileSystemTakesCanBeWritten)
+{
+    const fs::path dir = scratch() / "long";
+    fs::create_directories(dir);
+    const long longest = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    // The longest name in bytes, and one of two-byte letters (Cyrillic) just as long.
+    std::string cyrillic;
+    while (static_cast<long>(cyrillic.size()) + 2 <= longest - 4)
+        cyrillic += "\xd0\xb6";
+    for (const std::string& name :
+         {std::string(static_cast<std::size_t>(longest - 4), 'a') + ".pdf", cyrillic + ".pdf"}) {
+        const fs::path file = dir / name;
+        ASSERT_EQ(outfile::writeAtomically(file, "first"), std::nullopt) << name.size() << " bytes";
+        ASSERT_EQ(outfile::writeAtomically(file, "second"), std::nullopt) << name.size() << " bytes";
+        EXPECT_EQ(slurp(file), "second");
+    }
+    EXPECT_TRUE(hiddenFiles(dir).empty());
 }

@@ -3,9 +3,9 @@
 # and checks what a user would get: the files in their places, every library found,
 # dependencies that are Debian packages, and programs that run from there.
 #
-#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE
+#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE README
 set -euo pipefail
-build=$1 version=$2 appId=$3 trace=$4
+build=$1 version=$2 appId=$3 trace=$4 readme=$5
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -43,6 +43,10 @@ expected=(
   "usr/share/icons/hicolor/scalable/apps/$appId.svg"
   "usr/share/mime/packages/$appId.xml"
   "usr/share/metainfo/$appId.metainfo.xml"
+  usr/share/doc/tracelume/copyright
+  usr/share/man/man1/tracelume.1.gz
+  usr/share/man/man1/tracelume-cli.1.gz
+  usr/share/man/man1/tracelume-sign.1.gz
 )
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
@@ -61,4 +65,27 @@ done
 # tracelume-cli finds its drawing helper in the package's private folder.
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/tracelume-cli" plot "$trace" -o "$tmp/plot.png"
 [ -s "$tmp/plot.png" ] || fail "tracelume-cli plot wrote nothing"
+# The copyright file in the machine-readable format, with the program's licence.
+copyright="$root/usr/share/doc/tracelume/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "the copyright file names another licence"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$root/usr/share/metainfo/$appId.metainfo.xml" ||
+  fail "the metainfo names another licence"
+
+# The manual pages: found by name as man finds installed ones, read without a
+# warning, with a NAME section that whatis and apropos index.
+command -v man >/dev/null && command -v lexgrog >/dev/null || fail "man and lexgrog (man-db) are needed"
+for page in tracelume tracelume-cli tracelume-sign; do
+  warnings=$(MANWIDTH=80 man --warnings -M "$root/usr/share/man" "$page" 2>&1 >"$tmp/$page.txt") ||
+    fail "man cannot show $page(1): $warnings"
+  [ -z "$warnings" ] || fail "$page(1) has warnings: $warnings"
+  grep -q "^NAME" "$tmp/$page.txt" || fail "$page(1) shows no NAME section"
+  lexgrog "$root/usr/share/man/man1/$page.1.gz" | grep -q "\"$page - " || fail "lexgrog finds no whatis line in $page(1)"
+done
+# tracelume-cli(1) lists every command and option the README gives for it.
+cliSection=$(sed -n '/^## The command-line tool/,/^## Publishing/p' "$readme")
+for word in dump plot report summary $(grep -o -- '--[a-z][a-z-]*' <<<"$cliSection" | sort -u); do
+  grep -q -- "$word" "$tmp/tracelume-cli.txt" || fail "tracelume-cli(1) does not mention $word"
+done
 echo "ok"

@@ -188,3 +188,22 @@ TEST_F(SignFixture, signingAnEmptyFileWarns)
 }
 
 } // namespace
+
+TEST(SignTool, keygenWhosePublicKeyCannotBePrintedKeepsNoKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString keyFile = dir.filePath("release.key");
+    QProcess tool;
+    tool.setStandardOutputFile("/dev/full");
+    tool.start(TRACELUME_SIGN_TOOL, {"keygen", keyFile});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(err.contains("No space left on device")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(keyFile)) << "a key whose public half was lost is of no use";
+    // So a second run, with somewhere to print, makes one.
+    EXPECT_EQ(runSignTool({"keygen", keyFile}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(keyFile));
+}

@@ -124,6 +124,26 @@ TEST(Summary, CsvQuotesAndJsonNulls)
     EXPECT_NE(json.find("\"fiber\":\"A, \\\"B\\\"\""), std::string::npos) << json;
 }
 
+TEST(Summary, CsvCellsThatSpreadsheetsWouldEvaluateStayText)
+{
+    const struct {
+        std::string fiberId;
+        std::string cell;
+    } cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1", "'+1"},
+        {"-2", "'-2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"F-099", "F-099"},
+    };
+    for (const auto& c : cases) {
+        auto loaded = trace({event(10, "0F9999LS", 0.1, 0)});
+        loaded.record.GeneralParams.FiberID = c.fiberId;
+        const std::string csv = summary::summaryCsv({summary::summarize("=x.sor", loaded, {})}, {});
+        EXPECT_NE(csv.find("\n'=x.sor," + c.cell + ",1550,"), std::string::npos) << csv;
+    }
+}
+
 TEST(Summary, FoldersGiveTheirTracesInNameOrder)
 {
     const fs::path dir = fs::temp_directory_path() / ("tracelume-summary-" + std::to_string(::getpid()));

@@ -32,7 +32,7 @@ QStringList entries(const QString& dir)
 }
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-const QDateTime kServerTime(QDate(2031, 5, 6), QTime(7, 8, 9), Qt::UTC);
+const QDateTime kServerTime(QDate(2025, 5, 6), QTime(7, 8, 9), Qt::UTC);
 
 TEST(SwapPaths, areHiddenSiblings)
 {
@@ -72,6 +72,16 @@ TEST(StagedExecutable, installsTheBytesWithModeAndTimeAndCleansUpStaleCopies)
     EXPECT_EQ(std::filesystem::status(exe.toStdString()).permissions(), std::filesystem::perms(0755));
     EXPECT_EQ(QFileInfo(exe).fileTime(QFileDevice::FileModificationTime), kServerTime);
     EXPECT_EQ(entries(dir.path()), (QStringList{"tracelume", "victim"}));
+
+    // A server date in the future is not given to the file: it would make every later build look older.
+    update::StagedExecutable again(exe);
+    ASSERT_EQ(again.create(), std::nullopt);
+    ASSERT_EQ(again.append("newer build"), std::nullopt);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(again.install(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)), std::nullopt);
+    const QDateTime stamped = QFileInfo(exe).fileTime(QFileDevice::FileModificationTime);
+    EXPECT_TRUE(stamped >= before.addSecs(-1) && stamped <= QDateTime::currentDateTimeUtc())
+        << stamped.toString(Qt::ISODate).toStdString();
 }
 
 TEST(StagedExecutable, isRemovedUnlessInstalled)

@@ -26,6 +26,11 @@
 #include <filesystem>
 #include <mutex>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace update;
 
 namespace {
@@ -71,6 +76,7 @@ struct ScriptedUi {
     std::shared_ptr<AnswerHandoff> heldAnswer;
     QStringList questions;
     QStringList errors;
+    QStringList notices;
     QList<QPair<qint64, qint64>> progress;
     int progressShown = 0;
     int progressHidden = 0;
@@ -120,6 +126,10 @@ struct ScriptedUi {
             std::lock_guard lock(self->mutex);
             self->errors.append(message);
         };
+        ui.showNotice = [self](const QString& message) {
+            std::lock_guard lock(self->mutex);
+            self->notices.append(message);
+        };
         ui.quitApplication = [self] {
             std::lock_guard lock(self->mutex);
             ++self->quitCalls;
@@ -136,6 +146,23 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Sets or clears the immutable attribute of a folder (chattr +i); false where the
+// file system or the process's rights do not allow it.
+bool setImmutable(const QString& folder, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 QStringList dirEntries(const QString& path)
@@ -177,6 +204,7 @@ private:
         c.restartArguments = {"--alpha", "two words", ""};
         c.allowLoopbackHttp = true;
         c.currentVersion = kRunningVersion;
+        c.settingsPath = dir_->filePath("records/settings.ini");
         return c;
     }
 
@@ -206,6 +234,24 @@ private:
         QList<QByteArray> lines = server_->requestLines();
         lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         return lines;
+    }
+
+    // A second check against the same server: nothing offered, only the HEAD request.
+    void expectNoOfferOnTheNextCheck()
+    {
+        const qsizetype requestsBefore = server_->requests().size();
+        const QStringList questionsBefore = ui_->questions;
+        ui_->answers = {true, true};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::NotNewer);
+        QCOMPARE(ui_->questions, questionsBefore);
+        QCOMPARE(server_->requestLines().mid(requestsBefore), QList<QByteArray>{"HEAD " + kExePath});
+    }
+
+    void setExecutableTime(const QDateTime& time)
+    {
+        QFile f(exe_);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
     }
 
     void expectExecutableUntouched()
@@ -342,6 +388,55 @@ private slots:
         QCOMPARE(other.requestLines(), QList<QByteArray>());
     }
 
+    // Each failure says what happened, not a detail of how the request ended.
+    void failuresSayWhatHappened_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected"); // %1: the server's address
+        QTest::newRow("redirect loop")
+            << "loop"
+            << "%1/tracelume/tracelume-linux-amd64: the server redirects more than 5 times (in a loop";
+        QTest::newRow("redirect chain") << "chain"
+                                        << "%1/tracelume/tracelume-linux-amd64: the server redirects more than 5 times";
+        QTest::newRow("redirect to ftp") << "ftp"
+                                         << "the server redirects to ftp://127.0.0.1/tracelume; only the same host";
+        QTest::newRow("redirect to data") << "data"
+                                          << "the server redirects to data:,tracelume; only the same host";
+        QTest::newRow("read-only folder") << "read-only"
+                                          << "cannot install updates: the program's folder";
+    }
+    void failuresSayWhatHappened()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        serveNewerSignedBuild();
+        ui_->answers = {true, true};
+        const QString app = QFileInfo(exe_).path();
+        if (fault == "loop")
+            server_->setRoute(kExePath, {302, {}, {{"Location", kExePath}}, true, -1});
+        else if (fault == "chain")
+            for (int i = 0; i < 8; ++i)
+                server_->setRoute(i == 0 ? kExePath : "/r" + QByteArray::number(i),
+                                  {302, {}, {{"Location", "/r" + QByteArray::number(i + 1)}}, true, -1});
+        else if (fault == "ftp")
+            server_->setRoute(kExePath, {302, {}, {{"Location", "ftp://127.0.0.1/tracelume"}}, true, -1});
+        else if (fault == "data")
+            server_->setRoute(kExePath, {302, {}, {{"Location", "data:,tracelume"}}, true, -1});
+        else if (fault == "read-only" && !setImmutable(app, true))
+            QSKIP("an immutable folder (chattr +i, which even root cannot write in) is not available here");
+        // Cleared however the test ends, so that the folder can be removed.
+        const std::unique_ptr<const QString, void (*)(const QString*)> writableAgain(
+            fault == "read-only" ? &app : nullptr, [](const QString* folder) { setImmutable(*folder, false); });
+
+        const CheckResult result = runCheck(config());
+        QCOMPARE(result.outcome, CheckOutcome::Failed);
+        QCOMPARE(ui_->errors.size(), 1);
+        const QString said =
+            expected.contains("%1") ? expected.arg(server_->url("").toString(QUrl::StripTrailingSlash)) : expected;
+        QVERIFY2(ui_->errors[0].contains(said), qPrintable(ui_->errors[0] + "\nexpected: " + said));
+        expectExecutableUntouched();
+    }
+
     void declinedOfferSendsNothingMore()
     {
         serveNewerSignedBuild();
@@ -353,6 +448,13 @@ private slots:
         QCOMPARE(ui_->progressShown, 0);
         QCOMPARE(server_->requestLines(), QList<QByteArray>{"HEAD " + kExePath});
         expectExecutableUntouched();
+
+        // The refusal is remembered until the server has another build.
+        expectNoOfferOnTheNextCheck();
+        serveSigned(newBuild_, "Sun, 02 Jun 2024 08:30:00 GMT");
+        ui_->answers = {false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::Declined);
+        QCOMPARE(ui_->questions, (QStringList{kOffer, kOffer}));
     }
 
     void wrongSignatureLength_data()
@@ -363,6 +465,7 @@ private slots:
         QTest::newRow("65 announced") << 65 << true;
         QTest::newRow("65 unannounced") << 65 << false;
         QTest::newRow("100000 announced") << 100000 << true;
+        QTest::newRow("1 MB unannounced") << (1 << 20) << false; // read only as far as the 65th byte
     }
     void wrongSignatureLength()
     {
@@ -373,9 +476,10 @@ private slots:
         ui_->answers = {true};
         const CheckResult result = runCheck(config());
         QCOMPARE(result.outcome, CheckOutcome::Failed);
+        const QString length = announced ? QStringLiteral("was %1").arg(bytes)
+                                         : server_->url(kSignaturePath).toString() + QStringLiteral(" is longer");
         QCOMPARE(ui_->errors,
-                 QStringList{
-                     QStringLiteral("Upgrade error: ed25519 signature must be 64 bytes long and was %1\n").arg(bytes)});
+                 QStringList{"Upgrade error: ed25519 signature must be 64 bytes long and " + length + "\n"});
         // The executable itself is never asked for.
         QCOMPARE(server_->requestLines(), (QList<QByteArray>{"HEAD " + kExePath, "GET " + kSignaturePath}));
         expectExecutableUntouched();
@@ -526,23 +630,39 @@ private slots:
         QCOMPARE(ui_->questions, QStringList{kOffer});
         QCOMPARE(ui_->progressHidden, 1);
         expectExecutableUntouched();
+        // The user is told, and the same build is not offered at the next start.
+        QCOMPARE(ui_->notices.size(), 1);
+        QVERIFY2(ui_->notices[0].startsWith("The update is version ") &&
+                     ui_->notices[0].contains(", which is not newer than this version 1.4.2. Nothing was installed"),
+                 qPrintable(ui_->notices[0]));
+        expectNoOfferOnTheNextCheck();
+        QCOMPARE(ui_->notices.size(), 1);
     }
 
-    // The installed file takes the server's date, so the same build is not
-    // offered again, even under a date far in the future.
+    // The installed file takes the server's date, but never one in the future;
+    // the same build is not offered again all the same.
     void installedBuildIsNotOfferedAgain()
     {
         serveSigned(newBuild_, kFarFutureHttp);
         ui_->answers = {true, false};
         QCOMPARE(runCheck(config()).outcome, CheckOutcome::RestartDeclined);
         QCOMPARE(readFile(exe_), newBuild_);
-        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kFarFuture);
-
-        const qsizetype requestsBefore = server_->requests().size();
-        ui_->answers = {true, false};
-        QCOMPARE(runCheck(config()).outcome, CheckOutcome::NotNewer);
-        QCOMPARE(server_->requestLines().mid(requestsBefore), QList<QByteArray>{"HEAD " + kExePath});
+        QVERIFY(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime) <= QDateTime::currentDateTimeUtc());
+        expectNoOfferOnTheNextCheck();
         QCOMPARE(ui_->questions, (QStringList{kOffer, kRestart}));
+    }
+
+    // A file time in the future, left by an older build, is no hint: a later
+    // build on the server is offered and installed.
+    void futureFileTimeDoesNotHideLaterBuilds()
+    {
+        setExecutableTime(kFarFuture);
+        serveNewerSignedBuild();
+        ui_->answers = {true, false};
+        QCOMPARE(runCheck(config()).outcome, CheckOutcome::RestartDeclined);
+        QCOMPARE(readFile(exe_), newBuild_);
+        QCOMPARE(QFileInfo(exe_).fileTime(QFileDevice::FileModificationTime), kNewerTime);
+        QCOMPARE(server_->requests().last().headers.value("if-modified-since"), QByteArray());
     }
 
     void acceptedUpdateReplacesExecutable_data()
@@ -719,6 +839,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->text(), QString("Upgrade error: invalid ed25519 signature\n"));
+        box->close();
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QMessageBox*>() == nullptr, kWaitMs);
+
+        ui.showNotice("The update is version 1.4.2, which is not newer than this version 1.4.2.\n");
+        QTRY_VERIFY_WITH_TIMEOUT((box = window.findChild<QMessageBox*>()) != nullptr, kWaitMs);
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->windowTitle(), QString("Application Update"));
     }
 
     void qtProgressCancelButtonCancels()

@@ -1,0 +1,43 @@
+#include "batch/reportPage.h"
+
+#include "plot/plot.h"
+
+namespace batch {
+
+form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
+{
+    const form::TraceFormValues values = form::formValuesFromTrace(record, encoding);
+    form::applyTraceValues(given, values);
+    if (given.fiberNo.isEmpty())
+        given.fiberNo = form::textFromBytes(record.GeneralParams.FiberID, values.codePage).trimmed();
+    return given;
+}
+
+PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
+                      const std::optional<QString>& recordTime, text::Encoding encoding, const QImage* shownPlot)
+{
+    PageResult result;
+    const QString timeText = recordTime ? *recordTime : form::formValuesFromTrace(record, encoding).recordTime;
+    const auto time = form::parseRecordTime(timeText);
+    if (!time) {
+        result.error = recordTime
+                           ? "the record time \"" + recordTime->toStdString() + "\" is not in the form YYYY/MM/DD HH:MM"
+                           : std::string("the trace has no record time");
+        return result;
+    }
+    QImage drawn;
+    if (shownPlot == nullptr) {
+        plot::PlotResult plot = plot::drawPlot(record);
+        if (plot.error) {
+            result.error = "Failed rendering graph: " + *plot.error;
+            return result;
+        }
+        drawn = std::move(plot.image);
+    }
+    result.page =
+        report::ReportPage{form::reportTexts(texts), report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
+                           form::eventRowsFromTrace(record, encoding), *time};
+    return result;
+}
+
+} // namespace batch

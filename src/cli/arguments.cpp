@@ -1,0 +1,445 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace cli {
+
+namespace {
+
+enum class Opt {
+    Help,
+    Output,
+    Unit,
+    Format,
+    Title,
+    Project,
+    Customer,
+    Remarks,
+    Tester,
+    Contact,
+    FiberNo,
+    RecordTime,
+    TextEncoding,
+    Combined,
+    Recursive,
+    Jobs,
+    Quiet,
+    MaxSpliceLoss,
+    MaxReflectance,
+    MaxTotalLoss,
+};
+
+struct OptionSpec {
+    Opt id;
+    std::string_view name;      // without the leading "--"
+    char shortName;             // '\0': none
+    std::string_view valueName; // empty: a switch
+    std::string_view help;
+};
+
+// Every option of every command, in the order the help lists them.
+constexpr OptionSpec kOptions[] = {
+    {Opt::Help, "help", 'h', "", "Displays help on commandline options."},
+    {Opt::Output, "output", 'o', "OUT", "where to write the result (a folder for several traces)"},
+    {Opt::Unit, "unit", '\0', "m|km|auto", "distances in m, km, or auto (metres up to 5 km, kilometres beyond)"},
+    {Opt::Format, "format", '\0', "csv|json", "CSV with a header row (default), or one JSON document"},
+    {Opt::Title, "title", '\0', "TEXT", "report title (default: OTDR Report)"},
+    {Opt::Project, "project", '\0', "TEXT", "project"},
+    {Opt::Customer, "customer", '\0', "TEXT", "customer"},
+    {Opt::Remarks, "remarks", '\0', "TEXT", "remarks"},
+    {Opt::Tester, "tester", '\0', "TEXT", "tester's name"},
+    {Opt::Contact, "contact", '\0', "TEXT", "tester's contact"},
+    {Opt::FiberNo, "fiber-no", '\0', "N",
+     "fibre number; a whole number numbers the fibres from N in the order of the traces"},
+    {Opt::RecordTime, "record-time", '\0', "YYYY/MM/DD HH:MM", "record time instead of the trace's own"},
+    {Opt::TextEncoding, "text-encoding", '\0', "NAME", "code page of texts that are not UTF-8 (default: automatic)"},
+    {Opt::Combined, "combined", '\0', "FILE.pdf", "write one document: the summary, then every trace's report"},
+    {Opt::Recursive, "recursive", '\0', "", "look for traces in the folders' sub-folders too"},
+    {Opt::Jobs, "jobs", '\0', "N", "traces worked on at once, 1 to 64 (default: the number of cores)"},
+    {Opt::Quiet, "quiet", '\0', "", "no progress on standard error"},
+    {Opt::MaxSpliceLoss, "max-splice-loss", '\0', "dB", "a trace fails when an event's splice loss exceeds this"},
+    {Opt::MaxReflectance, "max-reflectance", '\0', "dB",
+     "a trace fails when an event's reflectance exceeds this (e.g. -35)"},
+    {Opt::MaxTotalLoss, "max-total-loss", '\0', "dB", "a trace fails when its total loss exceeds this"},
+};
+
+struct CommandSpec {
+    Command command;
+    std::string_view name;
+    std::string_view arguments; // "FILE" or "FILE..."
+    std::string_view argumentHelp;
+    std::string_view description;
+    std::vector<Opt> options;
+};
+
+const std::vector<CommandSpec>& commands()
+{
+    static const std::vector<CommandSpec> specs = {
+        {Command::Dump,
+         "dump",
+         "FILE",
+         "the trace file (.sor)",
+         "Prints the decoded trace as one JSON document.",
+         {Opt::Help}},
+        {Command::Summary,
+         "summary",
+         "FILE...",
+         "trace files (.sor) or folders of them",
+         "Prints one summary row per trace (files, or every *.sor in the folders given).",
+         {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
+          Opt::MaxTotalLoss, Opt::TextEncoding}},
+        {Command::Plot,
+         "plot",
+         "FILE",
+         "the trace file (.sor)",
+         "Draws the trace with its events as a 1536 x 384 PNG.",
+         {Opt::Help, Opt::Output, Opt::Unit}},
+        {Command::Report,
+         "report",
+         "FILE...",
+         "trace files (.sor) or folders of them",
+         "Writes the one-page PDF report of a trace, or of every trace given (files, folders): one report each in "
+         "the folder -o names, or one --combined document.",
+         {Opt::Help, Opt::Output, Opt::Title, Opt::Project, Opt::Customer, Opt::Remarks, Opt::Tester, Opt::Contact,
+          Opt::FiberNo, Opt::RecordTime, Opt::TextEncoding, Opt::Combined, Opt::Recursive, Opt::Jobs, Opt::Quiet,
+          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss}},
+    };
+    return specs;
+}
+
+const OptionSpec& spec(Opt id)
+{
+    return *std::find_if(
+        std::begin(kOptions), std::end(kOptions), [id](const OptionSpec& o) { return o.id == id; });
+}
+
+std::string optionLabel(const OptionSpec& o)
+{
+    std::string label = o.shortName != '\0' ? std::string("-") + o.shortName + ", " : std::string();
+    label += "--" + std::string(o.name);
+    if (!o.valueName.empty())
+        label += " <" + std::string(o.valueName) + ">";
+    return label;
+}
+
+Parsed usageError(const std::string& message)
+{
+    Parsed p;
+    p.status = kUsageError;
+    p.err = "tracelume-cli: " + message + "\n" + usageText();
+    return p;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool endsWithPdf(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".pdf";
+}
+
+// The options given, by id: the last value of each.
+struct Given {
+    std::vector<std::pair<Opt, std::string>> values;
+    bool has(Opt id) const
+    {
+        return std::any_of(
+            values.begin(), values.end(), [id](const auto& v) { return v.first == id; });
+    }
+    const std::string* value(Opt id) const
+    {
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            if (it->first == id)
+                return &it->second;
+        return nullptr;
+    }
+};
+
+std::optional<std::string> readLimit(const Given& given, Opt id, std::optional<double>& limit)
+{
+    if (const std::string* v = given.value(id)) {
+        limit = parseNumber(*v);
+        if (!limit)
+            return "--" + std::string(spec(id).name) + " takes a number of dB, not \"" + printable(*v) + "\"";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check(Request& r, const Given& given)
+{
+    const auto text = [&](Opt id, std::string& field) {
+        if (const std::string* v = given.value(id))
+            field = *v;
+    };
+    text(Opt::Output, r.output);
+    text(Opt::Combined, r.combined);
+    text(Opt::Title, r.title);
+    text(Opt::Project, r.project);
+    text(Opt::Customer, r.customer);
+    text(Opt::Remarks, r.remarks);
+    text(Opt::Tester, r.tester);
+    text(Opt::Contact, r.contact);
+    text(Opt::Unit, r.unit);
+    r.recursive = given.has(Opt::Recursive);
+    r.quiet = given.has(Opt::Quiet);
+    if (const std::string* v = given.value(Opt::RecordTime))
+        r.recordTime = *v;
+
+    for (const auto& [id, limit] : {std::pair{Opt::MaxSpliceLoss, &r.limits.maxSpliceLoss},
+                                    std::pair{Opt::MaxReflectance, &r.limits.maxReflectance},
+                                    std::pair{Opt::MaxTotalLoss, &r.limits.maxTotalLoss}})
+        if (auto error = readLimit(given, id, *limit))
+            return error;
+
+    if (const std::string* v = given.value(Opt::TextEncoding)) {
+        const auto chosen = text::encodingFromName(*v);
+        if (!chosen)
+            return "--text-encoding takes one of " + text::encodingNames();
+        r.textEncoding = *chosen;
+    }
+    if (const std::string* v = given.value(Opt::Format)) {
+        if (*v != "csv" && *v != "json")
+            return std::string("--format takes csv or json");
+        r.json = *v == "json";
+    }
+    if (const std::string* v = given.value(Opt::Jobs)) {
+        int jobs = 0;
+        const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), jobs);
+        if (ec != std::errc() || end != v->data() + v->size() || jobs < 1 || jobs > 64)
+            return std::string("--jobs takes a number from 1 to 64");
+        r.jobs = jobs;
+    }
+    if (const std::string* v = given.value(Opt::FiberNo)) {
+        r.fiberNo = *v;
+        bool tooLarge = false;
+        r.firstFiberNo = summary::firstFiberNumber(*v, &tooLarge);
+        if (tooLarge || (!r.firstFiberNo && r.command == Command::Summary))
+            return "--fiber-no takes a whole number from 0 to " + std::to_string(summary::kMaxFirstFiberNo) +
+                   " (the first fibre's number)";
+    }
+    if (r.unit != "m" && r.unit != "km" && r.unit != "auto")
+        return std::string("--unit must be m, km or auto");
+
+    // Outputs: an empty path would mean the current or the root folder.
+    if (given.has(Opt::Output) && r.output.empty())
+        return std::string("-o needs a file or folder name");
+    if (given.has(Opt::Combined) && r.combined.empty())
+        return std::string("--combined needs a file name");
+
+    const bool several = r.command == Command::Summary || r.command == Command::Report;
+    if (r.files.empty())
+        return std::string("missing FILE");
+    if (!several && r.files.size() > 1)
+        return std::string("only one FILE is accepted");
+    if (std::any_of(r.files.begin(), r.files.end(), [](const std::string& f) { return f.empty(); }))
+        return std::string("an empty FILE name was given");
+
+    if (r.command == Command::Plot && r.output.empty())
+        return std::string("plot needs -o OUT.png");
+    if (r.command == Command::Report) {
+        if (!r.isBatch()) {
+            if (r.output.empty())
+                return std::string("report needs -o OUT.pdf");
+        } else if (!r.combined.empty() && !r.output.empty()) {
+            return std::string("-o and --combined cannot be used together: -o names the folder of one report per "
+                               "trace, --combined the one document");
+        } else if (r.combined.empty() && r.output.empty()) {
+            return std::string("a report of several traces needs -o FOLDER or --combined FILE.pdf");
+        } else if (!r.output.empty() && endsWithPdf(r.output) && !isDirectory(r.output)) {
+            return "-o names a folder when several traces are given; write one document with --combined " +
+                   printable(r.output);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool Request::isBatch() const
+{
+    return command == Command::Report &&
+           (files.size() > 1 || !combined.empty() || (files.size() == 1 && isDirectory(files.front())));
+}
+
+std::string usageText()
+{
+    return "Usage: tracelume-cli COMMAND [options] FILE...\n"
+           "\n"
+           "Commands:\n"
+           "  dump FILE                    print the decoded trace as JSON on standard output\n"
+           "  plot FILE -o OUT.png         draw the trace with its events as a PNG\n"
+           "  report FILE -o OUT.pdf       write the one-page PDF report of the trace\n"
+           "  report FILE... -o FOLDER     one report per trace (files, or folders of *.sor)\n"
+           "  report FILE... --combined OUT.pdf\n"
+           "                               one document: the summary, then every trace's report\n"
+           "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
+           "\n"
+           "Run tracelume-cli COMMAND --help for the options of a command.\n";
+}
+
+std::string commandHelp(Command command)
+{
+    const CommandSpec& c =
+        *std::find_if(commands().begin(), commands().end(), [command](const auto& s) { return s.command == command; });
+    std::vector<std::string> labels;
+    std::size_t width = c.arguments.size();
+    for (Opt id : c.options) {
+        labels.push_back(optionLabel(spec(id)));
+        width = std::max(width, labels.back().size());
+    }
+    const auto line = [width](const std::string& label, std::string_view help) {
+        return "  " + label + std::string(width - label.size() + 2, ' ') + std::string(help) + "\n";
+    };
+    std::string text = "Usage: tracelume-cli " + std::string(c.name) + " [options] " + std::string(c.arguments) + "\n" +
+                       std::string(c.description) + "\n\nOptions:\n";
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+        std::string help(spec(c.options[i]).help);
+        if (c.options[i] == Opt::TextEncoding)
+            help = "code page of texts that are not UTF-8: " + text::encodingNames() + " (default: automatic)";
+        text += line(labels[i], help);
+    }
+    text += "\nArguments:\n" + line(std::string(c.arguments), c.argumentHelp);
+    return text;
+}
+
+Parsed parseArguments(int argc, const char* const* argv)
+{
+    if (argc < 2)
+        return usageError("missing COMMAND");
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+        Parsed p;
+        p.out = usageText();
+        return p;
+    }
+    if (first == "--version" || first == "-v") {
+        Parsed p;
+        p.out = std::string("tracelume-cli ") + TRACELUME_VERSION + "\n";
+        return p;
+    }
+    const auto command =
+        std::find_if(commands().begin(), commands().end(), [first](const CommandSpec& c) { return c.name == first; });
+    if (command == commands().end())
+        return usageError("unknown command \"" + printable(first) + "\"");
+
+    Request r;
+    r.command = command->command;
+    Given given;
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            r.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name", "--name=value", "-x", "-xVALUE".
+        const bool isLong = arg.starts_with("--");
+        const std::size_t equals = isLong ? arg.find('=') : std::string_view::npos;
+        const std::string_view name =
+            isLong ? arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2) : arg.substr(1, 1);
+        const auto known = std::find_if(command->options.begin(), command->options.end(), [&](Opt id) {
+            const OptionSpec& o = spec(id);
+            return isLong ? o.name == name : (o.shortName != '\0' && name.size() == 1 && o.shortName == name[0]);
+        });
+        if (known == command->options.end())
+            return usageError("Unknown option '" + printable(isLong ? arg.substr(0, equals) : arg) + "'.");
+        const OptionSpec& o = spec(*known);
+        if (o.id == Opt::Help) {
+            Parsed p;
+            p.out = commandHelp(r.command);
+            return p;
+        }
+        if (o.valueName.empty()) {
+            if (equals != std::string_view::npos || (!isLong && arg.size() > 2))
+                return usageError("--" + std::string(o.name) + " takes no value");
+            given.values.emplace_back(o.id, std::string());
+            continue;
+        }
+        std::string value;
+        if (equals != std::string_view::npos)
+            value = std::string(arg.substr(equals + 1));
+        else if (!isLong && arg.size() > 2)
+            value = std::string(arg.substr(2));
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
+            return usageError("Missing value after '" + printable(arg) + "'.");
+        given.values.emplace_back(o.id, std::move(value));
+    }
+    if (auto error = check(r, given))
+        return usageError(*error);
+    Parsed p;
+    p.request = std::move(r);
+    return p;
+}
+
+bool writeAll(std::FILE* stream, std::string_view text)
+{
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return written && std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+int finish(const Parsed& parsed)
+{
+    if (!parsed.err.empty())
+        writeAll(stderr, parsed.err);
+    if (!parsed.out.empty() && !writeAll(stdout, parsed.out)) {
+        const int err = errno;
+        std::fprintf(stderr, "tracelume-cli: cannot write to standard output: %s\n",
+                     err != 0 ? std::strerror(err) : "write error");
+        return 1;
+    }
+    return parsed.status;
+}
+
+std::optional<double> parseNumber(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    // from_chars takes no leading "+"; a user may well type one.
+    std::string_view digits = text.front() == '+' ? text.substr(1) : text;
+    if (digits.empty() || (digits.front() == '-' && text.front() == '+'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string printable(std::string_view text, bool keepNewlines)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        // C1 controls as UTF-8 (U+0080 to U+009F) act as escapes on some terminals too.
+        const bool c1 = u == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        if (c1)
+            ++i;
+        const bool control = (u < 0x20 && !(keepNewlines && u == '\n')) || u == 0x7f || c1;
+        out += control ? '?' : text[i];
+    }
+    return out;
+}
+
+} // namespace cli

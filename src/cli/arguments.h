@@ -1,0 +1,85 @@
+// The command line of tracelume-cli, read once for both of its programs: the
+// toolkit-free one (dump, summary) and the one that draws (plot, report), which is
+// started with the same arguments. One table of options and help texts, one way
+// to read numbers, every value checked before any work starts. Arguments keep
+// their bytes: file names in any encoding reach the file system unchanged.
+#pragma once
+
+#include "summary/traceSummary.h"
+#include "text/codePage.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+inline constexpr int kUsageError = 2;
+
+enum class Command { Dump, Summary, Plot, Report };
+
+// A command line that has been read and checked.
+struct Request {
+    Command command = Command::Dump;
+    std::vector<std::string> files; // traces and folders, file-system bytes
+
+    std::string output;   // -o: the plot, the report, or the batch's folder
+    std::string combined; // --combined: the batch's one document
+    std::string unit = "auto";
+    bool recursive = false;
+    bool quiet = false;
+    bool json = false;          // summary --format json
+    std::optional<int> jobs;    // unset: the number of cores
+    summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
+    text::Encoding textEncoding = text::Encoding::Automatic;
+
+    // The report's texts as given (UTF-8 when they are; other bytes are kept).
+    std::string title = "OTDR Report";
+    std::string project;
+    std::string customer;
+    std::string remarks;
+    std::string tester;
+    std::string contact;
+    std::string fiberNo;
+    std::optional<long long> firstFiberNo; // --fiber-no N as a whole number: the batch numbers from N
+    std::optional<std::string> recordTime; // "YYYY/MM/DD HH:MM", checked by the program that prints it
+
+    // A report of several traces, a folder of them, or one combined document.
+    bool isBatch() const;
+};
+
+// What reading the command line gave: a request to carry out, or an exit status
+// with the texts to print (help, version, a usage error).
+struct Parsed {
+    std::optional<Request> request;
+    int status = 0;
+    std::string out; // for standard output (help, version)
+    std::string err; // for standard error (the usage error and the usage)
+};
+
+// `argv[0]` is the program; `argv[1]` the command.
+Parsed parseArguments(int argc, const char* const* argv);
+
+// The overall usage text, and one command's help.
+std::string usageText();
+std::string commandHelp(Command command);
+
+// Writes `text` to the stream and flushes it; false when it did not all arrive (a
+// full disk, a closed pipe).
+bool writeAll(std::FILE* stream, std::string_view text);
+// Prints a parse outcome that is not a request; returns the exit status (1 when
+// help or the version could not be written).
+int finish(const Parsed& parsed);
+
+// The strict reading of a number of the command line: the whole text, "." as the
+// point whatever the locale, finite.
+std::optional<double> parseNumber(std::string_view text);
+
+// Text for a terminal or a log line: control characters (escape sequences among
+// them) shown as "?", so that a name cannot move the cursor or recolour the screen.
+// `keepNewlines` keeps the line breaks of a multi-line text (CSV to a terminal).
+std::string printable(std::string_view text, bool keepNewlines = false);
+
+} // namespace cli

@@ -1,0 +1,74 @@
+// The command line's one parser: numbers, option forms and what reaches a terminal.
+#include "cli/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+cli::Parsed parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "tracelume-cli");
+    return cli::parseArguments(static_cast<int>(args.size()), args.data());
+}
+
+} // namespace
+
+TEST(Arguments, NumbersAreReadOneWay)
+{
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"-35", -35.0},          {"+0.3", 0.3},         {"0.30", 0.3},         {"1e1", 10.0},
+        {"", std::nullopt},      {"0,3", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
+        {"1e999", std::nullopt}, {" 1", std::nullopt},  {"1 ", std::nullopt},  {"+-1", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::parseNumber(c.text), c.value) << c.text;
+}
+
+TEST(Arguments, OptionFormsAndValues)
+{
+    const cli::Parsed p = parse({"report", "a.sor", "b.sor", "--output=out", "--fiber-no", "7", "--jobs", "2",
+                                 "--max-reflectance", "-35", "--", "-c.sor"});
+    ASSERT_TRUE(p.request) << p.err;
+    const cli::Request& r = *p.request;
+    EXPECT_EQ(r.files, (std::vector<std::string>{"a.sor", "b.sor", "-c.sor"}));
+    EXPECT_EQ(r.output, "out");
+    EXPECT_EQ(r.firstFiberNo, 7);
+    EXPECT_EQ(r.jobs, 2);
+    EXPECT_EQ(r.limits.maxReflectance, -35.0);
+    EXPECT_TRUE(r.isBatch());
+
+    // A fibre number that is a text is printed as it is, and numbers nothing.
+    const cli::Parsed text = parse({"report", "a.sor", "-o", "r.pdf", "--fiber-no", "F-099"});
+    ASSERT_TRUE(text.request) << text.err;
+    EXPECT_EQ(text.request->fiberNo, "F-099");
+    EXPECT_FALSE(text.request->firstFiberNo);
+    EXPECT_FALSE(text.request->isBatch());
+
+    EXPECT_EQ(parse({"plot", "a.sor", "-ox.png"}).request->output, "x.png");
+    EXPECT_EQ(parse({"summary", "--recursive=yes", "a.sor"}).status, cli::kUsageError);
+}
+
+TEST(Arguments, HelpComesFromTheOneTable)
+{
+    const cli::Parsed help = parse({"summary", "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--format <csv|json>", "--fiber-no <N>", "--max-total-loss <dB>", "--text-encoding"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.out.find("--combined"), std::string::npos) << "report's options only in report's help";
+}
+
+TEST(Arguments, TextsForATerminal)
+{
+    EXPECT_EQ(cli::printable("a\x1b[31mb\tc\x7f"), "a?[31mb?c?");
+    EXPECT_EQ(cli::printable("x\xc2\x9b"
+                             "1m"),
+              "x?1m");                                         // C1 escape as UTF-8
+    EXPECT_EQ(cli::printable("\xd0\x90\xff"), "\xd0\x90\xff"); // letters and stray bytes stay
+    EXPECT_EQ(cli::printable("a\nb", true), "a\nb");
+}
