@@ -4,6 +4,7 @@
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
 #include "cli/arguments.h"
+#include "cli/editCommand.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
 #include "log/log.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
         return dumpCommand(*parsed.request);
     case cli::Command::Summary:
         return summaryCommand(*parsed.request);
+    case cli::Command::Edit:
+        return cli::editCommand(*parsed.request);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;
