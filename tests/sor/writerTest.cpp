@@ -3,6 +3,7 @@
 #include "sor/writer.h"
 
 #include "json/traceJson.h"
+#include "sor/blockMap.h"
 #include "support/sorBuilder.h"
 #include "testUtil.h"
 #include "text/traceText.h"
@@ -41,11 +42,24 @@ std::string valuesJson(sor::OtdrRawData r)
     return json::traceJson(r);
 }
 
-// A block's bytes past its name, as the reader found it.
-std::string blockBody(const sor::OtdrRawData& r, const std::string& name)
+// Every block the map lists, in order, with its bytes past its name (revision 1
+// has no names, but for a few vendor blocks).
+std::vector<std::pair<std::string, std::string>> blockBodies(const sor::OtdrRawData& r)
 {
-    const auto& s = r.BlockSpans.at(name);
-    return r.Content.substr(static_cast<std::size_t>(s.body), static_cast<std::size_t>(s.end - s.body));
+    std::vector<std::pair<std::string, std::string>> blocks;
+    auto map = sor::readBlockMap(r.Content, r.HexContent);
+    const auto* m = std::get_if<sor::BlockMap>(&map);
+    if (!m) {
+        ADD_FAILURE() << std::get<std::string>(map);
+        return blocks;
+    }
+    for (const auto& e : m->entries) {
+        std::string bytes = r.Content.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.size));
+        if (bytes.starts_with(e.name + '\0'))
+            bytes.erase(0, e.name.size() + 1);
+        blocks.emplace_back(e.name, bytes);
+    }
+    return blocks;
 }
 
 // Empty when equal, else the two texts around their first difference (dumps are long).
@@ -140,10 +154,15 @@ TEST(Writer, UneditedSaveReadsBackEqualAndIsStable)
         sor::OtdrRawData saved = saveAndRead(original.record, {}, &first);
         EXPECT_EQ(difference(valuesJson(saved), valuesJson(original.record)), "");
         // Blocks nobody edits keep their bytes: vendor blocks, data points, supplier parameters.
-        for (const auto& [block, span] : original.record.BlockSpans)
-            if (block != "GenParams" && block != "Map" && block != "Cksum" &&
-                !(original.record.RevisionOne && (block == "FxdParams" || block == "KeyEvents")))
-                EXPECT_EQ(blockBody(saved, block), blockBody(original.record, block)) << block;
+        const bool widened = original.record.RevisionOne;
+        auto kept = [widened](std::vector<std::pair<std::string, std::string>> blocks) {
+            std::erase_if(blocks, [widened](const auto& b) {
+                return b.first == "GenParams" || b.first == "Cksum" ||
+                       (widened && (b.first == "FxdParams" || b.first == "KeyEvents"));
+            });
+            return blocks;
+        };
+        EXPECT_EQ(kept(blockBodies(saved)), kept(blockBodies(original.record)));
         std::string second;
         saveAndRead(saved, {}, &second);
         EXPECT_EQ(second, first);
