@@ -1,15 +1,55 @@
 // Feeds arbitrary bytes to the trace decoder, then analyses whatever it decoded.
 // ReadSorFile reads a file and then decodes exactly the same way, so this covers
-// everything after the read.
+// everything after the read. Every trace that decodes is also written back and
+// decoded again: the saved file must load, with the same texts, events and samples.
 #include "analysis/analysis.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
+#include "sor/writer.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+
+namespace {
+
+void require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "saved trace differs: %s\n", what);
+        __builtin_trap();
+    }
+}
+
+bool samePosition(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+void checkResave(const sor::OtdrRawData& original)
+{
+    const sor::WriteResult written = sor::writeSor(original, {});
+    if (written.error)
+        return;
+    const sor::SorResult again = sor::DecodeSor(written.bytes, "fuzz.sor");
+    require(!again.error, "does not load");
+    const sor::OtdrRawData& r = again.record;
+    require(r.ChecksumOk == std::optional<bool>(true), "checksum");
+    const sor::GenParam& g = r.GeneralParams;
+    const sor::GenParam& o = original.GeneralParams;
+    require(g.CableID == o.CableID && g.FiberID == o.FiberID && g.LocationA == o.LocationA &&
+                g.LocationB == o.LocationB && g.Operator == o.Operator && g.Comment == o.Comment,
+            "texts");
+    require(r.DataPoints.size() == original.DataPoints.size(), "sample count");
+    require(r.Events.size() == original.Events.size(), "event count");
+    for (auto a = r.Events.begin(), b = original.Events.begin(); a != r.Events.end(); ++a, ++b)
+        require(a->first == b->first && samePosition(a->second.EventLocM, b->second.EventLocM), "event position");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
     if (a.totalLoss && !std::isfinite(*a.totalLoss))
         __builtin_trap();
+    if (!r.error)
+        checkResave(r.record);
     // Touch the results so that nothing is optimised away.
     volatile std::size_t sink = r.record.DataPoints.size() + r.record.Events.size() + a.events.size();
     (void)sink;

@@ -36,6 +36,13 @@ enum class Opt {
     SpliceThreshold,
     ReflectanceThreshold,
     EndThreshold,
+    InPlace,
+    CableId,
+    FiberId,
+    LocationA,
+    LocationB,
+    Operator,
+    Comment,
 };
 
 struct OptionSpec {
@@ -76,6 +83,13 @@ constexpr OptionSpec kOptions[] = {
      "faintest reflectance that is a reflective event, e.g. -65 (default: the trace's own, else -65)"},
     {Opt::EndThreshold, "end-threshold", '\0', "dB",
      "the fall into the noise that ends the fibre (default: the trace's own, else 3)"},
+    {Opt::InPlace, "in-place", '\0', "", "replace each trace file with its edited copy"},
+    {Opt::CableId, "cable-id", '\0', "TEXT", "new cable id"},
+    {Opt::FiberId, "fiber-id", '\0', "TEXT", "new fibre id"},
+    {Opt::LocationA, "location-a", '\0', "TEXT", "new originating location (A)"},
+    {Opt::LocationB, "location-b", '\0', "TEXT", "new terminating location (B)"},
+    {Opt::Operator, "operator", '\0', "TEXT", "new operator"},
+    {Opt::Comment, "comment", '\0', "TEXT", "new comment"},
 };
 
 struct CommandSpec {
@@ -124,6 +138,14 @@ const std::vector<CommandSpec>& commands()
          {Opt::Help, Opt::Output, Opt::Title, Opt::Project, Opt::Customer, Opt::Remarks, Opt::Tester, Opt::Contact,
           Opt::FiberNo, Opt::RecordTime, Opt::TextEncoding, Opt::Combined, Opt::Recursive, Opt::Jobs, Opt::Quiet,
           Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss}},
+        {Command::Edit,
+         "edit",
+         "FILE...",
+         "trace files (.sor) or folders of them",
+         "Saves each trace with new identifiers, locations, operator or comment: to -o OUT.sor, to the folder -o "
+         "names (the same file name in it), or over the trace itself with --in-place.",
+         {Opt::Help, Opt::Output, Opt::InPlace, Opt::CableId, Opt::FiberId, Opt::LocationA, Opt::LocationB,
+          Opt::Operator, Opt::Comment, Opt::TextEncoding}},
     };
     return specs;
 }
@@ -212,6 +234,12 @@ std::optional<std::string> check(Request& r, const Given& given)
     r.quiet = given.has(Opt::Quiet);
     if (const std::string* v = given.value(Opt::RecordTime))
         r.recordTime = *v;
+    r.inPlace = given.has(Opt::InPlace);
+    for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::FiberId, &r.fiberId},
+                                    std::pair{Opt::LocationA, &r.locationA}, std::pair{Opt::LocationB, &r.locationB},
+                                    std::pair{Opt::Operator, &r.operatorName}, std::pair{Opt::Comment, &r.comment}})
+        if (const std::string* v = given.value(id))
+            *field = *v;
 
     for (const auto& [id, limit] : {std::pair{Opt::MaxSpliceLoss, &r.limits.maxSpliceLoss},
                                     std::pair{Opt::MaxReflectance, &r.limits.maxReflectance},
@@ -266,7 +294,7 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (given.has(Opt::Combined) && r.combined.empty())
         return std::string("--combined needs a file name");
 
-    const bool several = r.command == Command::Summary || r.command == Command::Report;
+    const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit;
     if (r.files.empty())
         return std::string("missing FILE");
     if (!several && r.files.size() > 1)
@@ -274,6 +302,16 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (std::any_of(r.files.begin(), r.files.end(), [](const std::string& f) { return f.empty(); }))
         return std::string("an empty FILE name was given");
 
+    if (r.command == Command::Edit) {
+        if (r.inPlace && !r.output.empty())
+            return std::string("-o and --in-place cannot be used together");
+        if (!r.inPlace && r.output.empty())
+            return std::string("edit needs -o OUT.sor, -o FOLDER or --in-place");
+        const bool oneFile = r.files.size() == 1 && !isDirectory(r.files.front());
+        if (!r.inPlace && !oneFile && !isDirectory(r.output))
+            return "several traces need an existing folder as -o, or --in-place: " + printable(r.output) +
+                   " is not a folder";
+    }
     if (r.command == Command::Plot && r.output.empty())
         return std::string("plot needs -o OUT.png");
     if (r.command == Command::Report) {
@@ -314,6 +352,9 @@ std::string usageText()
            "                               one document: the summary, then every trace's report\n"
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
            "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
+           "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
+           "       [--location-b T] [--operator T] [--comment T]\n"
+           "                               save traces with corrected identifiers, locations, texts\n"
            "\n"
            "Run tracelume-cli COMMAND --help for the options of a command.\n";
 }

@@ -19,7 +19,7 @@ namespace cli {
 
 inline constexpr int kUsageError = 2;
 
-enum class Command { Dump, Summary, Analyse, Plot, Report };
+enum class Command { Dump, Summary, Analyse, Plot, Report, Edit };
 
 // A command line that has been read and checked.
 struct Request {
@@ -47,6 +47,16 @@ struct Request {
     std::string fiberNo;
     std::optional<long long> firstFiberNo; // --fiber-no N as a whole number: the batch numbers from N
     std::optional<std::string> recordTime; // "YYYY/MM/DD HH:MM", checked by the program that prints it
+
+    // edit: where the saved traces go (-o, or over each input), and the new texts;
+    // an unset text keeps the trace's.
+    bool inPlace = false;
+    std::optional<std::string> cableId;
+    std::optional<std::string> fiberId;
+    std::optional<std::string> locationA;
+    std::optional<std::string> locationB;
+    std::optional<std::string> operatorName;
+    std::optional<std::string> comment;
 
     // A report of several traces, a folder of them, or one combined document.
     bool isBatch() const;

@@ -5,6 +5,7 @@
 // becomes (exec) with the same arguments once they have been checked.
 #include "cli/analyseCommand.h"
 #include "cli/arguments.h"
+#include "cli/editCommand.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
 #include "log/log.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
         return summaryCommand(*parsed.request);
     case cli::Command::Analyse:
         return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
+    case cli::Command::Edit:
+        return cli::editCommand(*parsed.request);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;

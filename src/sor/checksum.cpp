@@ -1,5 +1,7 @@
 // "Cksum": the stored CRC-16 against the file's own bytes. Informational only:
 // no file is refused for its checksum.
+#include "sor/checksum.h"
+
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
 
@@ -32,21 +34,6 @@ constexpr CrcTables kCrcTables = [] {
     return t;
 }();
 
-std::uint16_t crcOver(std::uint16_t crc, std::string_view bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t n = bytes.size();
-    const auto& t = kCrcTables;
-    for (; n >= 8; n -= 8, p += 8) {
-        const auto first = static_cast<std::uint16_t>(crc ^ ((p[0] << 8) | p[1]));
-        crc = static_cast<std::uint16_t>(t[7][first >> 8] ^ t[6][first & 0xff] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
-                                         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
-    }
-    for (; n > 0; --n, ++p)
-        crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xff]);
-    return crc;
-}
-
 // Whether `stored` is one of the three ways real writers compute the value:
 // CCITT-FALSE (start 0xffff) over every byte before the value, "Cksum" included;
 // the same over the whole file with the value's two bytes as zeros; XMODEM
@@ -71,6 +58,21 @@ std::string hex16(std::uint16_t v)
 }
 
 } // namespace
+
+std::uint16_t crcOver(std::uint16_t crc, std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    const auto& t = kCrcTables;
+    for (; n >= 8; n -= 8, p += 8) {
+        const auto first = static_cast<std::uint16_t>(crc ^ ((p[0] << 8) | p[1]));
+        crc = static_cast<std::uint16_t>(t[7][first >> 8] ^ t[6][first & 0xff] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^
+                                         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; n > 0; --n, ++p)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xff]);
+    return crc;
+}
 
 void OtdrRawData::getChecksum(std::vector<Warning>& warnings)
 {

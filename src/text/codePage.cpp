@@ -263,3 +263,29 @@ std::optional<unsigned char> codePageByte(Encoding codePage, char32_t c)
 }
 
 } // namespace text
+
+namespace text {
+
+std::optional<std::string> encodeText(std::string_view utf8, Encoding codePage)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        char32_t c = 0;
+        const std::size_t length = decodeUtf8(utf8, c);
+        if (length == 0)
+            return std::nullopt;
+        utf8.remove_prefix(length);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto byte = codePageByte(codePage, c);
+        if (!byte)
+            return std::nullopt;
+        out += static_cast<char>(*byte);
+    }
+    return out;
+}
+
+} // namespace text

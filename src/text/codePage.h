@@ -58,5 +58,8 @@ std::optional<char32_t> codePageCharacter(Encoding codePage, unsigned char byte)
 // The way back: the byte that stands for `c` in `codePage`, or nullopt where the code
 // page has no such character.
 std::optional<unsigned char> codePageByte(Encoding codePage, char32_t c);
+// UTF-8 text as bytes of `codePage` (Automatic writes Windows-1252), or nullopt when
+// the code page has no byte for one of its characters.
+std::optional<std::string> encodeText(std::string_view utf8, Encoding codePage);
 
 } // namespace text

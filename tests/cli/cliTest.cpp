@@ -310,3 +310,58 @@ TEST(Cli, HelpAndVersionThatCannotBeWrittenFail)
         EXPECT_EQ(std::string(buf.data(), n), "1\n") << args;
     }
 }
+
+TEST(Cli, EditSavesTracesWithNewTexts)
+{
+    const fs::path dir = scratch() / "edit";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    const std::string a = (dir / "a.sor").string();
+    const std::string b = (dir / "b.sor").string();
+    fs::copy_file(demo, a);
+    fs::copy_file(demo, b);
+
+    // One trace to a new file: the saved trace reads back with the new texts, the
+    // input is untouched, and the change is reported.
+    const std::string out = (dir / "fixed.sor").string();
+    CliRun one = cli({"edit", a, "-o", out, "--location-a", "Exchange", "--cable-id", "K-7"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.err.find("Location A"), std::string::npos) << one.err;
+    EXPECT_EQ(slurp(a), slurp(demo));
+    CliRun dumped = cli({"dump", out});
+    EXPECT_NE(dumped.out.find("\"LocationA\":\"Exchange\""), std::string::npos);
+    EXPECT_NE(dumped.out.find("\"CableID\":\"K-7\""), std::string::npos);
+    EXPECT_NE(dumped.out.find("\"ChecksumOk\":true"), std::string::npos);
+
+    // Several traces into a folder, one of them missing: the others are still saved.
+    CliRun several =
+        cli({"edit", a, (dir / "missing.sor").string(), b, "-o", (dir / "out").string(), "--operator", "Ann"});
+    EXPECT_EQ(several.status, 1);
+    EXPECT_NE(several.err.find("missing.sor: failed"), std::string::npos) << several.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / "a.sor"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "b.sor"));
+
+    // In place: each input replaced by its edited copy.
+    CliRun inPlace = cli({"edit", a, b, "--in-place", "--comment", "checked"});
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_NE(cli({"dump", b}).out.find("\"Comment\":\"checked\""), std::string::npos);
+
+    // Outputs that would lose something, and incomplete requests.
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } refused[] = {
+        {{"edit", a, "-o", a}, 1, "is the input trace"},
+        {{"edit", a, "-o", "/dev/null"}, 1, "failed"},
+        {{"edit", a}, 2, "edit needs -o OUT.sor, -o FOLDER or --in-place"},
+        {{"edit", a, "--in-place", "-o", out}, 2, "cannot be used together"},
+        {{"edit", a, b, "-o", out}, 2, "several traces need an existing folder"},
+    };
+    for (const auto& c : refused) {
+        CliRun r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    fs::remove_all(dir);
+}

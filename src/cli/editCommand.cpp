@@ -1,0 +1,128 @@
+#include "cli/editCommand.h"
+
+#include "outfile/outputFile.h"
+#include "sor/otdrRawData.h"
+#include "sor/traceText.h"
+#include "sor/writer.h"
+#include "summary/traceSummary.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace cli {
+
+namespace {
+
+void say(const std::string& line)
+{
+    std::fprintf(stderr, "tracelume-cli: %s\n", printable(line).c_str());
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the edited copy of `input` goes.
+std::string outputFor(const Request& request, const std::string& input)
+{
+    if (request.inPlace)
+        return input;
+    if (isDirectory(request.output))
+        return request.output + (request.output.ends_with('/') ? "" : "/") + baseName(input);
+    return request.output;
+}
+
+// "Location A \"Old\" -> \"New\"" for each text that changes; the trace's texts as
+// the user reads them.
+std::string changes(const sor::OtdrRawData& record, const sor::TraceEdits& edits, text::Encoding choice)
+{
+    const text::Encoding page = sor::traceCodePage(record, choice);
+    const sor::GenParam& g = record.GeneralParams;
+    const std::pair<const char*, std::pair<const std::string*, const std::optional<std::string>*>> fields[] = {
+        {"Cable id", {&g.CableID, &edits.CableID}},       {"Fiber id", {&g.FiberID, &edits.FiberID}},
+        {"Location A", {&g.LocationA, &edits.LocationA}}, {"Location B", {&g.LocationB, &edits.LocationB}},
+        {"Operator", {&g.Operator, &edits.Operator}},     {"Comment", {&g.Comment, &edits.Comment}},
+    };
+    std::string text;
+    for (const auto& [label, field] : fields) {
+        const auto& [stored, edit] = field;
+        if (!*edit)
+            continue;
+        const std::string old = text::decodeText(*stored, page);
+        if (old == **edit)
+            continue;
+        text += (text.empty() ? "" : ", ") + std::string(label) + " \"" + old + "\" -> \"" + **edit + "\"";
+    }
+    return text.empty() ? "no text changed" : text;
+}
+
+} // namespace
+
+int editCommand(const Request& request)
+{
+    const summary::TraceList list = summary::collectTraces(request.files, false);
+    bool failed = false;
+    for (const auto& name : list.unreadable) {
+        say(name.path + ": failed: " + name.reason);
+        failed = true;
+    }
+    sor::TraceEdits edits;
+    edits.CableID = request.cableId;
+    edits.FiberID = request.fiberId;
+    edits.LocationA = request.locationA;
+    edits.LocationB = request.locationB;
+    edits.Operator = request.operatorName;
+    edits.Comment = request.comment;
+
+    std::set<std::string> written; // outputs of this run: two traces of the same name never overwrite each other
+    for (const std::string& input : list.files) {
+        const std::string output = outputFor(request, input);
+        if (!written.insert(output).second) {
+            say(input + ": failed: " + output + " was already written in this run");
+            failed = true;
+            continue;
+        }
+        if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, {input})) {
+            say(input + ": failed: " + *refused);
+            failed = true;
+            continue;
+        }
+        sor::SorResult loaded = sor::ReadSorFile(input);
+        sor::logWarnings(loaded.warnings);
+        if (loaded.error) {
+            say(input + ": failed: " + *loaded.error);
+            failed = true;
+            continue;
+        }
+        sor::WriteResult saved =
+            sor::writeSor(loaded.record, edits, sor::traceTextEncoder(loaded.record, request.textEncoding));
+        if (saved.error) {
+            say(input + ": failed: " + *saved.error);
+            failed = true;
+            continue;
+        }
+        if (auto error = outfile::writeAtomically(output, saved.bytes)) {
+            say(input + ": failed: " + *error);
+            failed = true;
+            continue;
+        }
+        say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
+            changes(loaded.record, edits, request.textEncoding));
+        for (const std::string& note : saved.notes)
+            say(input + ": " + note);
+    }
+    return failed ? 1 : 0;
+}
+
+} // namespace cli

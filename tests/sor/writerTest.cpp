@@ -1,0 +1,268 @@
+// Writing traces back: unedited saves read back equal and are stable, edits change
+// exactly their fields, texts keep the trace's code page.
+#include "sor/writer.h"
+
+#include "json/traceJson.h"
+#include "sor/blockMap.h"
+#include "sor/traceText.h"
+#include "support/sorBuilder.h"
+#include "testUtil.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace sortest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path sharedSamples()
+{
+    return fs::path(TRACELUME_SHARED_SAMPLES_DIR);
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The dump without what a save changes by design: the file name, where the blocks
+// sit, the format revision and the checksum status.
+std::string valuesJson(sor::OtdrRawData r)
+{
+    r.FileName.clear();
+    r.Blocks.clear();
+    r.BlockSpans.clear();
+    r.BellCoreVersion = 0;
+    r.ChecksumOk.reset();
+    if (r.RevisionOne)
+        r.GeneralParams.FiberType = "G.0"; // revision 1 stores none; revision 2 stores 0
+    r.RevisionOne = false;
+    return json::traceJson(r);
+}
+
+// Every block the map lists, in order, with its bytes past its name (revision 1
+// has no names, but for a few vendor blocks).
+std::vector<std::pair<std::string, std::string>> blockBodies(const sor::OtdrRawData& r)
+{
+    std::vector<std::pair<std::string, std::string>> blocks;
+    auto map = sor::readBlockMap(r.Content, r.HexContent);
+    const auto* m = std::get_if<sor::BlockMap>(&map);
+    if (!m) {
+        ADD_FAILURE() << std::get<std::string>(map);
+        return blocks;
+    }
+    for (const auto& e : m->entries) {
+        std::string bytes = r.Content.substr(static_cast<std::size_t>(e.offset), static_cast<std::size_t>(e.size));
+        if (bytes.starts_with(e.name + '\0'))
+            bytes.erase(0, e.name.size() + 1);
+        blocks.emplace_back(e.name, bytes);
+    }
+    return blocks;
+}
+
+// Empty when equal, else the two texts around their first difference (dumps are long).
+std::string difference(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return "";
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    const std::size_t from = i < 120 ? 0 : i - 120;
+    return "saved:    ..." + a.substr(from, 240) + "\noriginal: ..." + b.substr(from, 240);
+}
+
+sor::OtdrRawData saveAndRead(const sor::OtdrRawData& original, const sor::TraceEdits& edits = {},
+                             std::string* bytes = nullptr)
+{
+    sor::WriteResult w = sor::writeSor(original, edits, sor::traceTextEncoder(original, text::Encoding::Automatic));
+    EXPECT_FALSE(w.error) << *w.error;
+    if (bytes)
+        *bytes = w.bytes;
+    sor::SorResult again = sor::DecodeSor(w.bytes, "saved.sor");
+    EXPECT_FALSE(again.error);
+    EXPECT_EQ(again.record.ChecksumOk, std::optional<bool>(true));
+    EXPECT_TRUE(again.record.BlocksFromMap);
+    for (const auto& warning : again.warnings)
+        ADD_FAILURE() << "saved file warns: " << warning.text;
+    return again.record;
+}
+
+std::string revisionOneTrace()
+{
+    GenFields gen;
+    gen.wavelength = 1310;
+    FxdFields fxd;
+    fxd.sampleCounts = {3};
+    fxd.groupIndex = 147000;
+    KeyEventFields ke;
+    EventFields launch;
+    launch.type = "1F9999LS";
+    launch.reflectance = -50000;
+    launch.comment = "launch cable";
+    EventFields end;
+    end.number = 2;
+    end.travelTime = 10000;
+    end.type = "1E9999LS";
+    ke.events = {launch, end};
+    ke.totalLoss = 3500;
+    return SorBuilder()
+        .revisionOne()
+        .add("GenParams", genParamsBody(gen, 1))
+        .add("SupParams", supParamsBody({}))
+        .add("FxdParams", fxdParamsBody(fxd, 1))
+        .add("DataPts", dataPtsBody({1000, 2000, 3000}))
+        .add("KeyEvents", keyEventsBody(ke, 1))
+        .add("HPEvent", std::string(12, '\x05'))
+        .build();
+}
+
+// Every shared sample and the builder's traces, by name and bytes.
+std::vector<std::pair<std::string, std::string>> traces()
+{
+    std::vector<std::pair<std::string, std::string>> all{
+        {"builder revision 2", standardTrace()},
+        {"builder revision 1", revisionOneTrace()},
+        {"builder with vendor block and empty entry", SorBuilder()
+                                                          .add("GenParams", genParamsBody({}))
+                                                          .add("SupParams", supParamsBody({}))
+                                                          .add("FxdParams", fxdParamsBody({}))
+                                                          .add("KeyEvents", keyEventsBody({}))
+                                                          .addEmpty("LnkParams")
+                                                          .add("DataPts", dataPtsBody({}))
+                                                          .add("Vendor Blk ", std::string("\x01\x00\x02", 3))
+                                                          .build()},
+    };
+    if (fs::is_directory(sharedSamples()))
+        for (const auto& entry : fs::directory_iterator(sharedSamples()))
+            if (entry.path().extension() == ".sor")
+                all.emplace_back(entry.path().filename().string(), readFile(entry.path()));
+    return all;
+}
+
+} // namespace
+
+TEST(Writer, UneditedSaveReadsBackEqualAndIsStable)
+{
+    for (const auto& [name, bytes] : traces()) {
+        SCOPED_TRACE(name);
+        sor::SorResult original = sor::DecodeSor(bytes, name);
+        ASSERT_FALSE(original.error);
+        std::string first;
+        sor::OtdrRawData saved = saveAndRead(original.record, {}, &first);
+        EXPECT_EQ(difference(valuesJson(saved), valuesJson(original.record)), "");
+        // Blocks nobody edits keep their bytes: vendor blocks, data points, supplier parameters.
+        const bool widened = original.record.RevisionOne;
+        auto kept = [widened](std::vector<std::pair<std::string, std::string>> blocks) {
+            std::erase_if(blocks, [widened](const auto& b) {
+                return b.first == "GenParams" || b.first == "Cksum" ||
+                       (widened && (b.first == "FxdParams" || b.first == "KeyEvents"));
+            });
+            return blocks;
+        };
+        EXPECT_EQ(kept(blockBodies(saved)), kept(blockBodies(original.record)));
+        std::string second;
+        saveAndRead(saved, {}, &second);
+        EXPECT_EQ(second, first);
+    }
+}
+
+TEST(Writer, EditsChangeExactlyTheirFields)
+{
+    sor::SorResult original = sor::DecodeSor(standardTrace(), "t.sor");
+    sor::TraceEdits edits;
+    edits.CableID = "C-17";
+    edits.FiberID = "";
+    edits.LocationA = "Exchange North";
+    edits.LocationB = "Cabinet 4";
+    edits.Operator = "J. Smith";
+    edits.Comment = "relabelled";
+    sor::OtdrRawData saved = saveAndRead(original.record, edits);
+
+    sor::OtdrRawData expected = original.record;
+    expected.GeneralParams.CableID = "C-17";
+    expected.GeneralParams.FiberID = "";
+    expected.GeneralParams.LocationA = "Exchange North";
+    expected.GeneralParams.LocationB = "Cabinet 4";
+    expected.GeneralParams.Operator = "J. Smith";
+    expected.GeneralParams.Comment = "relabelled";
+    EXPECT_EQ(difference(valuesJson(saved), valuesJson(expected)), "");
+}
+
+TEST(Writer, EditedEventsAreWrittenAndTheRestStays)
+{
+    for (const auto& [name, bytes] : traces()) {
+        SCOPED_TRACE(name);
+        sor::SorResult original = sor::DecodeSor(bytes, name);
+        if (original.record.Events.size() < 2)
+            continue;
+        // Drop the first event, give the second a new type and a comment.
+        std::vector<sor::OTDREvent> events;
+        for (const auto& [number, e] : original.record.Events)
+            events.push_back(e);
+        events.erase(events.begin());
+        events.front().EventType = "1F9999LS";
+        events.front().Comment = "fixed";
+        sor::TraceEdits edits;
+        edits.Events = events;
+        sor::OtdrRawData saved = saveAndRead(original.record, edits);
+
+        sor::OtdrRawData expected = original.record;
+        expected.Events.clear();
+        std::int64_t number = 1;
+        for (sor::OTDREvent e : events) {
+            e.EventNumber = number;
+            expected.Events[number++] = e;
+        }
+        // The fibre length follows the end-of-fibre event, wherever it now is.
+        expected.FiberLength = saved.FiberLength;
+        // The reader keeps a short comment's zero byte except after the last event.
+        for (auto& [number, e] : saved.Events)
+            e.Comment = e.Comment.substr(0, e.Comment.find('\0'));
+        for (auto& [number, e] : expected.Events)
+            e.Comment = e.Comment.substr(0, e.Comment.find('\0'));
+        EXPECT_EQ(difference(valuesJson(saved), valuesJson(expected)), "");
+    }
+}
+
+TEST(Writer, CyrillicEditsKeepTheCodePage)
+{
+    for (const char* file : {"svpribor-cp1251.sor", "iit-mtp6000-cyrillic.sor"}) {
+        SCOPED_TRACE(file);
+        const fs::path path = sharedSamples() / file;
+        if (!fs::exists(path))
+            GTEST_SKIP() << "no shared sample " << path;
+        sor::SorResult original = sor::DecodeSor(readFile(path), file);
+        ASSERT_EQ(sor::traceCodePage(original.record, text::Encoding::Automatic), text::Encoding::Windows1251);
+        sor::TraceEdits edits;
+        edits.LocationA = "Узел связи №3";
+        sor::WriteResult w =
+            sor::writeSor(original.record, edits, sor::traceTextEncoder(original.record, text::Encoding::Automatic));
+        EXPECT_TRUE(w.notes.empty());
+        sor::SorResult saved = sor::DecodeSor(w.bytes, file);
+        EXPECT_EQ(saved.record.GeneralParams.LocationA, "\xD3\xE7\xE5\xEB \xF1\xE2\xFF\xE7\xE8 \xB9"
+                                                        "3");
+        EXPECT_EQ(sor::traceCodePage(saved.record, text::Encoding::Automatic), text::Encoding::Windows1251);
+    }
+}
+
+TEST(Writer, TextTheCodePageCannotHoldIsWrittenAsUtf8WithANote)
+{
+    sor::SorResult original = sor::DecodeSor(standardTrace(), "t.sor");
+    sor::TraceEdits edits;
+    edits.Operator = "Łukasz 光";
+    sor::WriteResult w = sor::writeSor(
+        original.record, edits, [](std::string_view t) { return text::encodeText(t, text::Encoding::Windows1252); });
+    ASSERT_EQ(w.notes.size(), 1u);
+    EXPECT_NE(w.notes[0].find("Operator"), std::string::npos);
+    EXPECT_EQ(sor::DecodeSor(w.bytes, "t.sor").record.GeneralParams.Operator, "Łukasz 光");
+}
+
+TEST(Writer, RefusesARecordWithoutItsBytes)
+{
+    sor::SorResult original = sor::DecodeSor(standardTrace(), "t.sor");
+    sor::dropFileBytes(original.record);
+    EXPECT_TRUE(sor::writeSor(original.record, {}).error);
+}
