@@ -90,7 +90,9 @@ void event(Json& j, const sor::OTDREvent& e)
     j.field("BegOfNextEvent", e.BegOfNextEvent);
     j.field("PeakCurrentEvent", e.PeakCurrentEvent);
     j.field("Comment", e.Comment);
-    j.field("Power", e.Power);
+    // No trace stores an event's power; the member stays in the dump for the readers
+    // of earlier dumps.
+    j.field("Power", 0.0);
     j.close('}');
 }
 

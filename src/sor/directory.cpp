@@ -114,11 +114,6 @@ std::string OtdrRawData::GetNext(const std::string& name) const
     return next;
 }
 
-bool OtdrRawData::isPresent(const std::string& name) const
-{
-    return BlockSpans.contains(name);
-}
-
 std::optional<BlockSpan> OtdrRawData::blockSpan(const std::string& name) const
 {
     auto it = BlockSpans.find(name);

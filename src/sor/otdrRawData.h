@@ -102,7 +102,6 @@ struct OTDREvent {
     std::int64_t BegOfNextEvent = 0;     // "Next Event-Start"
     std::int64_t PeakCurrentEvent = 0;   // "Peak point"
     std::string Comment;                 // "Comment": at most the first 9 bytes
-    double Power = 0;                    // "Power": never filled by the reader
 };
 
 // The 23 block names the directory knows, in the order it is built.
@@ -194,7 +193,6 @@ struct OtdrRawData {
     mapKeyEvents(std::string_view body, std::int64_t fixedBytes = 42) const;
 
     // Helpers shared by the decoders.
-    bool isPresent(const std::string& name) const; // listed in BlockSpans
     std::optional<BlockSpan> blockSpan(const std::string& name) const;
 };
 

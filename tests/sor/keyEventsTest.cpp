@@ -35,6 +35,7 @@ TEST(KeyEvents, DecodesTheFixedFields)
     e.reflectance = -450; // 32-bit two's complement
     e.type = "0F9999LS";
     e.markers[0] = 11;
+    e.markers[2] = 33;
     e.markers[4] = 55;
     EventFields zero = ev(2);
     Decoded d = decodeEvents({{e, zero}});
@@ -48,7 +49,7 @@ TEST(KeyEvents, DecodesTheFixedFields)
     EXPECT_EQ(a.EventType, "0F9999LS");
     EXPECT_EQ(a.EndOfPreviousEvent, 11);
     EXPECT_EQ(a.PeakCurrentEvent, 55);
-    EXPECT_EQ(a.Power, 0);
+    EXPECT_EQ(a.EndOfCurrentEvent, 33);
     EXPECT_EQ(events.at(2).RefLoss, std::nullopt);
     EXPECT_FALSE(hasReadFailure(d)) << d.log;
 }
