@@ -264,9 +264,13 @@ std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent
     for (std::size_t i = 0; i < events.size() && i < 0xffff; ++i) {
         const OTDREvent& e = events[i];
         putU16(out, static_cast<std::uint32_t>(i + 1));
-        const bool known = std::isfinite(e.EventLocM) && perTick > 0 && std::isfinite(perTick);
-        putU32(out, static_cast<std::uint32_t>(known ? clampTo(e.EventLocM / perTick, 0, kUnknownTravelTime - 1)
-                                                     : kUnknownTravelTime));
+        // Without a usable fibre speed the reader places every known time at 0: a time
+        // of 0 reads back as the same position.
+        const bool speed = perTick > 0 && std::isfinite(perTick);
+        const std::int64_t travel = !std::isfinite(e.EventLocM) ? kUnknownTravelTime
+                                    : speed ? clampTo(e.EventLocM / perTick, 0, kUnknownTravelTime - 1)
+                                            : 0;
+        putU32(out, static_cast<std::uint32_t>(travel));
         putU16(out, static_cast<std::uint32_t>(clampTo(e.Slope * 1000, -32768, 32767)));
         putU16(out, static_cast<std::uint32_t>(clampTo(e.SpliceLoss * 1000, -32768, 32767)));
         const std::int64_t reflectance = e.RefLoss ? clampTo(*e.RefLoss * 1000, -2147483646, 2147483647) : none;

@@ -266,3 +266,26 @@ TEST(Writer, RefusesARecordWithoutItsBytes)
     sor::dropFileBytes(original.record);
     EXPECT_TRUE(sor::writeSor(original.record, {}).error);
 }
+
+TEST(Writer, EventsOfATraceWithoutFibreSpeedKeepTheirPositions)
+{
+    // No fixed parameters: no group index, so the reader puts every known event at 0.
+    // Rebuilt events must read back there, not as "unknown".
+    EventFields second;
+    second.number = 2;
+    second.travelTime = 5000;
+    const std::string bytes = SorBuilder().add("KeyEvents", keyEventsBody({{EventFields{}, second}})).build();
+    const sor::SorResult original = sor::DecodeSor(bytes, "no-speed.sor");
+    ASSERT_EQ(original.record.Events.size(), 2u);
+    std::vector<sor::OTDREvent> events;
+    for (const auto& [number, e] : original.record.Events)
+        events.push_back(e);
+    sor::TraceEdits edits;
+    edits.Events = events;
+    const sor::WriteResult written = sor::writeSor(original.record, edits);
+    ASSERT_FALSE(written.error) << *written.error;
+    const sor::OtdrRawData saved = sor::DecodeSor(written.bytes, "saved.sor").record;
+    ASSERT_EQ(saved.Events.size(), 2u);
+    for (const auto& [number, e] : saved.Events)
+        EXPECT_EQ(e.EventLocM, original.record.Events.at(number).EventLocM) << number;
+}
