@@ -17,7 +17,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                       const std::optional<QString>& recordTime, text::Encoding encoding, const QImage* shownPlot)
 {
     PageResult result;
-    const QString timeText = recordTime ? *recordTime : form::formValuesFromTrace(record, encoding).recordTime;
+    const QString timeText = recordTime ? *recordTime : form::traceRecordTime(record);
     const auto time = form::parseRecordTime(timeText);
     if (!time) {
         result.error = recordTime

@@ -35,8 +35,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
         v.fiberLength = QString::asprintf("%.2f", *end);
     if (!f.Range.empty() && std::isfinite(f.Range.front()))
         v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
-    if (f.DateTime)
-        v.recordTime = formatRecordTime(QDateTime::fromSecsSinceEpoch(*f.DateTime, QTimeZone::systemTimeZone()));
+    v.recordTime = traceRecordTime(record);
     if (record.TotalLoss && std::isfinite(*record.TotalLoss))
         v.totalLoss = QString::asprintf("%.2f dB", *record.TotalLoss);
     return v;
@@ -68,6 +67,12 @@ report::ReportTexts reportTexts(const FormTexts& form)
     TRACELUME_REPORT_TEXTS(TRACELUME_COPY)
 #undef TRACELUME_COPY
     return t;
+}
+
+QString traceRecordTime(const sor::OtdrRawData& record)
+{
+    const auto& stored = record.FixedParams.DateTime;
+    return stored ? formatRecordTime(QDateTime::fromSecsSinceEpoch(*stored, QTimeZone::systemTimeZone())) : QString();
 }
 
 QString formatRecordTime(const QDateTime& time)

@@ -57,6 +57,8 @@ QString textFromBytes(const std::string& bytes, text::Encoding codePage = text::
 // "YYYY/MM/DD HH:MM", the wall-clock digits of `time`.
 inline constexpr char kRecordTimePlaceholder[] = "0000/00/00 00:00";
 QString formatRecordTime(const QDateTime& time);
+// The trace's acquisition time in the local zone, record-time format; "" when it stores none.
+QString traceRecordTime(const sor::OtdrRawData& record);
 
 // Strict reading of the record-time format: four-digit year, two-digit month and
 // day that exist, hour in one or two digits (0-23), two-digit minute, nothing more.
