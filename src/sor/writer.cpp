@@ -242,7 +242,9 @@ std::optional<std::string> widenKeyEvents(std::string_view body)
 
 constexpr std::int64_t kUnknownTravelTime = 1LL << 31;
 
-std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent>& events)
+// `keepNumbers`: the events' own numbers (the trace's events saved again) rather than 1..n (a list
+// the user edited).
+std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent>& events, bool keepNumbers = false)
 {
     std::string_view stored;
     if (auto span = record.blockSpan("KeyEvents"))
@@ -263,13 +265,16 @@ std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent
     putU16(out, static_cast<std::uint32_t>(std::min<std::size_t>(events.size(), 0xffff)));
     for (std::size_t i = 0; i < events.size() && i < 0xffff; ++i) {
         const OTDREvent& e = events[i];
-        putU16(out, static_cast<std::uint32_t>(i + 1));
-        // Without a usable fibre speed the reader places every known time at 0: a time
-        // of 0 reads back as the same position.
+        putU16(out, static_cast<std::uint32_t>(keepNumbers ? std::clamp<std::int64_t>(e.EventNumber, 0, 0xffff)
+                                                           : static_cast<std::int64_t>(i + 1)));
+        // Without a usable fibre speed the reader places a time of 0 at 0 and any other
+        // time at infinity (an infinite speed) or at 0 (none): the time that reads back
+        // as the same position.
         const bool speed = perTick > 0 && std::isfinite(perTick);
-        const std::int64_t travel = !std::isfinite(e.EventLocM) ? kUnknownTravelTime
-                                    : speed ? clampTo(e.EventLocM / perTick, 0, kUnknownTravelTime - 1)
-                                            : 0;
+        const std::int64_t travel = std::isnan(e.EventLocM) ? kUnknownTravelTime
+                                    : speed                 ? clampTo(e.EventLocM / perTick, 0, kUnknownTravelTime - 1)
+                                    : std::isinf(e.EventLocM) ? 1
+                                                              : 0;
         putU32(out, static_cast<std::uint32_t>(travel));
         putU16(out, static_cast<std::uint32_t>(clampTo(e.Slope * 1000, -32768, 32767)));
         putU16(out, static_cast<std::uint32_t>(clampTo(e.SpliceLoss * 1000, -32768, 32767)));
@@ -366,12 +371,16 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
             haveEvents = true;
         } else if (isDecoded && record.RevisionOne && entry.name == "KeyEvents") {
             auto widened = widenKeyEvents(body);
-            block.bytes = named(entry.name, widened ? *widened : keyEventsBody(record, [&] {
-                                    std::vector<OTDREvent> events;
-                                    for (const auto& [number, e] : record.Events)
-                                        events.push_back(e);
-                                    return events;
-                                }()));
+            block.bytes = named(entry.name, widened ? *widened
+                                                    : keyEventsBody(
+                                                          record,
+                                                          [&] {
+                                                              std::vector<OTDREvent> events;
+                                                              for (const auto& [number, e] : record.Events)
+                                                                  events.push_back(e);
+                                                              return events;
+                                                          }(),
+                                                          true));
             haveEvents = true;
         } else if (isDecoded && record.RevisionOne && entry.name == "FxdParams") {
             block.bytes = named(entry.name, widenFixedParams(body));
