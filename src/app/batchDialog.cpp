@@ -73,7 +73,9 @@ BatchDialog::BatchDialog(QWidget* parent) : QDialog(parent)
     total_ = limitBox(useTotal_, QStringLiteral("Total loss above (dB)"), 10, 0, 200);
     limits->addRow(useSplice_, splice_);
     limits->addRow(useReflectance_, reflectance_);
+    endReflectance_ = limitBox(useEndReflectance_, QStringLiteral("End reflectance above (dB)"), -40, -100, 0);
     limits->addRow(useTotal_, total_);
+    limits->addRow(useEndReflectance_, endReflectance_);
     layout->addWidget(limitsBox);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -149,6 +151,8 @@ BatchRequest BatchDialog::request() const
         r.maxReflectance = reflectance_->value();
     if (useTotal_->isChecked())
         r.maxTotalLoss = total_->value();
+    if (useEndReflectance_->isChecked())
+        r.maxEndReflectance = endReflectance_->value();
     return r;
 }
 

@@ -35,9 +35,11 @@ private:
     QCheckBox* useSplice_ = nullptr;
     QCheckBox* useReflectance_ = nullptr;
     QCheckBox* useTotal_ = nullptr;
+    QCheckBox* useEndReflectance_ = nullptr;
     QDoubleSpinBox* splice_ = nullptr;
     QDoubleSpinBox* reflectance_ = nullptr;
     QDoubleSpinBox* total_ = nullptr;
+    QDoubleSpinBox* endReflectance_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
 };
 

@@ -19,6 +19,7 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     asked.thresholds.maxSpliceLoss = request->maxSpliceLoss;
     asked.thresholds.maxReflectance = request->maxReflectance;
     asked.thresholds.maxTotalLoss = request->maxTotalLoss;
+    asked.thresholds.maxEndReflectance = request->maxEndReflectance;
     asked.textEncoding = chosenTextEncoding(parts);
     // The form's shared texts apply to every report; each trace brings its own values.
     asked.shared = formTexts(parts);

@@ -23,6 +23,7 @@ struct BatchRequest {
     std::optional<double> maxSpliceLoss;
     std::optional<double> maxReflectance;
     std::optional<double> maxTotalLoss;
+    std::optional<double> maxEndReflectance; // the end of the fibre's reflectance
 };
 
 struct Dialogs {

@@ -1,6 +1,7 @@
 #include "app/eventTable.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 
 #include <cmath>
 
@@ -77,8 +78,13 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return index.column() == Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    // A reflectance above 0 dB cannot be measured: shown as stored, marked, and said so.
+    const bool implausible = index.column() == Reflectance && e.RefLoss && std::isfinite(*e.RefLoss) &&
+                             !sor::isPlausibleReflectance(*e.RefLoss);
     if (role == Qt::ToolTipRole && index.column() == Type)
         return QString::fromLatin1(e.EventType.data(), static_cast<qsizetype>(e.EventType.size()));
+    if (role == Qt::ToolTipRole && implausible)
+        return QStringLiteral("+%1 dB, not plausible").arg(*e.RefLoss, 0, 'f', 2);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -96,6 +102,8 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     case SpliceLoss:
         return QString::number(e.SpliceLoss, 'f', 3);
     case Reflectance:
+        if (implausible)
+            return QStringLiteral("+%1 *").arg(*e.RefLoss, 0, 'f', 3);
         return e.RefLoss ? QString::number(*e.RefLoss, 'f', 3) : QString();
     case Slope:
         return QString::number(e.Slope, 'f', 3);

@@ -70,12 +70,13 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
 {
     report::SummaryTable table;
     table.columns = {
-        {"File", 44, "L"},       {"Fiber", 12, "C"},           {"WL [nm]", 12, "R"},
-        {"Pulse [ns]", 14, "R"}, {"Length [m]", 17, "R"},      {"Loss [dB]", 14, "R"},
-        {"Events", 11, "R"},     {"Max splice [dB]", 21, "R"}, {"Max refl. [dB]", 19, "R"},
+        {"File", 44, "L"},           {"Fiber", 12, "C"},          {"WL [nm]", 12, "R"}, {"Pulse [ns]", 14, "R"},
+        {"Length [m]", 17, "R"},     {"Loss [dB]", 14, "R"},      {"Events", 11, "R"},  {"Max splice [dB]", 21, "R"},
+        {"Max refl. [dB]", 19, "R"}, {"End refl. [dB]", 19, "R"},
     };
     if (thresholds.any() || std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
         table.columns.push_back({"Result", 22, "L"});
+    bool implausible = false;
     for (const auto& o : outcomes) {
         const auto& r = o.row;
         if (o.error) {
@@ -92,11 +93,17 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
                                           summary::number2(r.totalLoss),
                                           std::to_string(r.events),
                                           summary::number2(r.worstSpliceLoss),
-                                          summary::number2(r.worstReflectance)};
+                                          summary::number2(r.worstReflectance),
+                                          summary::number2(r.endReflectance)};
+        if (!r.endReflectancePlausible()) {
+            cells.back() = "+" + cells.back() + " *";
+            implausible = true;
+        }
         std::vector<bool> marked(cells.size(), false);
         marked[5] = r.totalLossFails;
         marked[7] = r.spliceFails;
         marked[8] = r.reflectanceFails;
+        marked[9] = r.endReflectanceFails;
         if (table.columns.size() > cells.size()) {
             // The values over a limit are marked in their own columns.
             cells.push_back(!thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
@@ -105,6 +112,11 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         table.rows.push_back(std::move(cells));
         table.marked.push_back(std::move(marked));
     }
+    table.notes.push_back("Max splice and Max refl. are taken over the events between the launch and the end of the "
+                          "fibre; Length and End refl. are those of the end of the fibre.");
+    if (implausible)
+        table.notes.push_back("* stored above 0 dB, which no reflection can be: not plausible, not counted in any "
+                              "verdict.");
     return table;
 }
 

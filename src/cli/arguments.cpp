@@ -33,6 +33,7 @@ enum class Opt {
     MaxSpliceLoss,
     MaxReflectance,
     MaxTotalLoss,
+    MaxEndReflectance,
     SpliceThreshold,
     ReflectanceThreshold,
     EndThreshold,
@@ -73,10 +74,14 @@ constexpr OptionSpec kOptions[] = {
     {Opt::Recursive, "recursive", '\0', "", "look for traces in the folders' sub-folders too"},
     {Opt::Jobs, "jobs", '\0', "N", "traces worked on at once, 1 to 64 (default: the number of cores)"},
     {Opt::Quiet, "quiet", '\0', "", "no progress on standard error"},
-    {Opt::MaxSpliceLoss, "max-splice-loss", '\0', "dB", "a trace fails when an event's splice loss exceeds this"},
+    {Opt::MaxSpliceLoss, "max-splice-loss", '\0', "dB",
+     "a trace fails when the splice loss of an event between the launch and the end of the fibre exceeds this"},
     {Opt::MaxReflectance, "max-reflectance", '\0', "dB",
-     "a trace fails when an event's reflectance exceeds this (e.g. -35)"},
+     "a trace fails when the reflectance of an event between the launch and the end of the fibre exceeds this "
+     "(e.g. -35)"},
     {Opt::MaxTotalLoss, "max-total-loss", '\0', "dB", "a trace fails when its total loss exceeds this"},
+    {Opt::MaxEndReflectance, "max-end-reflectance", '\0', "dB",
+     "a trace fails when the end of the fibre's reflectance exceeds this (e.g. -40)"},
     {Opt::SpliceThreshold, "splice-threshold", '\0', "dB",
      "smallest splice loss (or gain) that is an event (default: the trace's own, else 0.05)"},
     {Opt::ReflectanceThreshold, "reflectance-threshold", '\0', "dB",
@@ -116,7 +121,7 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
          {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
-          Opt::MaxTotalLoss, Opt::TextEncoding}},
+          Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::TextEncoding}},
         {Command::Analyse,
          "analyse",
          "FILE",
@@ -137,7 +142,7 @@ const std::vector<CommandSpec>& commands()
          "the folder -o names, or one --combined document.",
          {Opt::Help, Opt::Output, Opt::Title, Opt::Project, Opt::Customer, Opt::Remarks, Opt::Tester, Opt::Contact,
           Opt::FiberNo, Opt::RecordTime, Opt::TextEncoding, Opt::Combined, Opt::Recursive, Opt::Jobs, Opt::Quiet,
-          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss}},
+          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss, Opt::MaxEndReflectance}},
         {Command::Edit,
          "edit",
          "FILE...",
@@ -243,7 +248,8 @@ std::optional<std::string> check(Request& r, const Given& given)
 
     for (const auto& [id, limit] : {std::pair{Opt::MaxSpliceLoss, &r.limits.maxSpliceLoss},
                                     std::pair{Opt::MaxReflectance, &r.limits.maxReflectance},
-                                    std::pair{Opt::MaxTotalLoss, &r.limits.maxTotalLoss}})
+                                    std::pair{Opt::MaxTotalLoss, &r.limits.maxTotalLoss},
+                                    std::pair{Opt::MaxEndReflectance, &r.limits.maxEndReflectance}})
         if (auto error = readLimit(given, id, *limit))
             return error;
 

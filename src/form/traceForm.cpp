@@ -2,6 +2,7 @@
 
 #include "fiber/fiberTypes.h"
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/traceText.h"
 
 #include <QRegularExpression>
@@ -48,7 +49,8 @@ std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
     rows.reserve(record.Events.size());
     for (const auto& [number, e] : record.Events)
         rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), e.EventLocM / sor::kScaledPerMetre,
-                        e.SpliceLoss, e.RefLoss});
+                        e.SpliceLoss, e.RefLoss,
+                        e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss)});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
     return rows;
 }

@@ -225,6 +225,8 @@ constexpr std::array<EventColumn, 5> kEventColumns = {{
 constexpr double kEventColumnsTotal = 181;
 constexpr double kEventHeaderHeight = 7;
 constexpr double kEventRowHeight = 6;
+constexpr std::string_view kImplausibleReflectanceNote =
+    "* Stored above 0 dB, which no reflection can be: not plausible, left out of every worst value and verdict.";
 
 void drawEventHeader(Document& doc, double scale)
 {
@@ -250,13 +252,24 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
             doc.addPage();
             drawEventHeader(doc, scale); // the list continues under its header
         }
+        std::string reflectance = event.ReflectdB ? formatFixed2(*event.ReflectdB) : std::string();
+        if (!reflectance.empty() && event.ReflectImplausible)
+            reflectance = (*event.ReflectdB > 0 ? "+" : "") + reflectance + " *";
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
-                                                  formatFixed2(event.InsLossdB),
-                                                  event.ReflectdB ? formatFixed2(*event.ReflectdB) : std::string()};
+                                                  formatFixed2(event.InsLossdB), reflectance};
         for (std::size_t i = 0; i < kEventColumns.size(); ++i)
             doc.cell(kEventColumns[i].nominalWidth * scale, kEventRowHeight, texts[i], "1", 0, kEventColumns[i].align,
                      false);
         doc.newLine(doc.lastCellHeight());
+    }
+    if (std::any_of(events.begin(), events.end(),
+                    [](const EventRow& e) { return e.ReflectdB && e.ReflectImplausible; })) {
+        constexpr double kFootnoteHeight = 4.5;
+        if (shouldMoveToNewPage(doc, doc.y(), kFootnoteHeight))
+            doc.addPage();
+        doc.setFont("Arial", "", 8);
+        doc.cell(0, kFootnoteHeight, kImplausibleReflectanceNote, "", 1, "L", false);
+        doc.setFont("Arial", "", 10);
     }
 }
 

@@ -21,6 +21,7 @@ struct EventRow {
     double PositionM = 0;            // distance from the start of the fiber, metres; NaN when unknown
     double InsLossdB = 0;            // insertion loss, dB
     std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
+    bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
 };
 
 // A label (without trailing colon) and its value.
@@ -56,7 +57,8 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // The five-column event table: a white-on-black header row 7 mm high, then one
 // framed 6 mm row per event in list order. Rows that do not fit continue on a new
 // page under the header drawn again. A value the trace does not hold (an unknown
-// position, no reflectance) is an empty cell.
+// position, no reflectance) is an empty cell. An implausible reflectance is
+// printed as stored with "*", explained by a footnote under the table.
 void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
 
 // Fixed notation with two decimals, correctly rounded, "." as the point, no

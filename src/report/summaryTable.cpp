@@ -59,6 +59,11 @@ void drawSummarySection(pdf::Document& doc, const std::string& title, const Summ
         doc.newLine(kRowHeight);
     }
     doc.newLine(2);
+    doc.setFont("Arial", "", 7);
+    for (const auto& note : table.notes)
+        doc.multiCell(0, 3.5, note, "", "L", false);
+    if (!table.notes.empty())
+        doc.newLine(2);
 }
 
 } // namespace report

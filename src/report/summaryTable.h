@@ -20,10 +20,11 @@ struct SummaryTable {
     // the remaining columns (a failed trace's reason, over the values it does not have).
     std::vector<std::vector<std::string>> rows;
     std::vector<std::vector<bool>> marked; // cells drawn in red bold: a value over its threshold
+    std::vector<std::string> notes;        // small print under the table, one paragraph each
 };
 
 // A section header, then the table with a white-on-black header row that is
-// repeated on every page the rows continue on.
+// repeated on every page the rows continue on, then its notes.
 void drawSummarySection(pdf::Document& doc, const std::string& title, const SummaryTable& table);
 
 } // namespace report

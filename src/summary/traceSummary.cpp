@@ -2,6 +2,7 @@
 
 #include "json/traceJson.h"
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/textParts.h"
 #include "sor/traceText.h"
 
@@ -118,6 +119,11 @@ TraceList collectTraces(const std::vector<std::string>& arguments, bool recursiv
     return list;
 }
 
+bool SummaryRow::endReflectancePlausible() const
+{
+    return !endReflectance || sor::isPlausibleReflectance(*endReflectance);
+}
+
 SummaryRow unreadableRow(const Unreadable& name)
 {
     SummaryRow row;
@@ -151,16 +157,22 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
     if (r.TotalLoss && std::isfinite(*r.TotalLoss))
         row.totalLoss = r.TotalLoss;
     row.events = r.Events.size();
-    for (const auto& [number, e] : r.Events) {
-        if (std::isfinite(e.SpliceLoss) && (!row.worstSpliceLoss || e.SpliceLoss > *row.worstSpliceLoss))
-            row.worstSpliceLoss = e.SpliceLoss;
-        if (e.RefLoss && std::isfinite(*e.RefLoss) && (!row.worstReflectance || *e.RefLoss > *row.worstReflectance))
-            row.worstReflectance = e.RefLoss;
+    const sor::LinkEvents parts = sor::linkEvents(r);
+    for (const sor::OTDREvent* e : parts.link) {
+        if (std::isfinite(e->SpliceLoss) && (!row.worstSpliceLoss || e->SpliceLoss > *row.worstSpliceLoss))
+            row.worstSpliceLoss = e->SpliceLoss;
+        const auto reflectance = sor::measuredReflectance(*e);
+        if (reflectance && (!row.worstReflectance || *reflectance > *row.worstReflectance))
+            row.worstReflectance = reflectance;
     }
+    if (parts.end && parts.end->RefLoss && std::isfinite(*parts.end->RefLoss))
+        row.endReflectance = parts.end->RefLoss;
     if (thresholds.maxSpliceLoss && row.worstSpliceLoss)
         row.spliceFails = *row.worstSpliceLoss > *thresholds.maxSpliceLoss;
     if (thresholds.maxReflectance && row.worstReflectance)
         row.reflectanceFails = *row.worstReflectance > *thresholds.maxReflectance;
+    if (thresholds.maxEndReflectance && row.endReflectance && row.endReflectancePlausible())
+        row.endReflectanceFails = *row.endReflectance > *thresholds.maxEndReflectance;
     if (thresholds.maxTotalLoss && row.totalLoss)
         row.totalLossFails = *row.totalLoss > *thresholds.maxTotalLoss;
     return row;
@@ -180,6 +192,7 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
     add(row.spliceFails, "splice loss");
     add(row.reflectanceFails, "reflectance");
     add(row.totalLossFails, "total loss");
+    add(row.endReflectanceFails, "end reflectance");
     return over.empty() ? "pass" : "fail: " + over;
 }
 
@@ -195,13 +208,15 @@ std::string number2(const std::optional<double>& value)
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
 {
     std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
-                      "worst_splice_loss_db,worst_reflectance_db,result\n";
+                      "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result\n";
     for (const auto& row : rows) {
         const bool ok = !row.error;
         out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
                ',' + number2(row.pulseWidth) + ',' + number2(row.fiberLength) + ',' + number2(row.totalLoss) + ',' +
                (ok ? std::to_string(row.events) : std::string()) + ',' + number2(row.worstSpliceLoss) + ',' +
-               number2(row.worstReflectance) + ',' + csvField(verdict(row, thresholds)) + '\n';
+               number2(row.worstReflectance) + ',' + number2(row.endReflectance) + ',' +
+               (row.endReflectance ? row.endReflectancePlausible() ? "yes" : "no" : "") + ',' +
+               csvField(verdict(row, thresholds)) + '\n';
     }
     return out;
 }
@@ -225,6 +240,8 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
                ",\"total_loss_db\":" + jsonNumberOrNull(row.totalLoss) + ",\"events\":" + std::to_string(row.events) +
                ",\"worst_splice_loss_db\":" + jsonNumberOrNull(row.worstSpliceLoss) +
                ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
+               ",\"end_reflectance_db\":" + jsonNumberOrNull(row.endReflectance) + ",\"end_reflectance_plausible\":" +
+               (row.endReflectance ? row.endReflectancePlausible() ? "true" : "false" : "null") +
                ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
     }
     out += rows.empty() ? "]\n" : "\n]\n";

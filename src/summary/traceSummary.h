@@ -34,12 +34,14 @@ inline constexpr long long kMaxFirstFiberNo = 999'999'999;
 // digits beyond the range.
 std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge = nullptr);
 
-// Pass/fail limits; a trace fails when any event or its total exceeds one.
+// Pass/fail limits; a trace fails when an event of its link (sor::linkEvents), its
+// end or its total exceeds one.
 struct Thresholds {
-    std::optional<double> maxSpliceLoss;  // dB
-    std::optional<double> maxReflectance; // dB, e.g. -35: -30 exceeds it
-    std::optional<double> maxTotalLoss;   // dB
-    bool any() const { return maxSpliceLoss || maxReflectance || maxTotalLoss; }
+    std::optional<double> maxSpliceLoss;     // dB
+    std::optional<double> maxReflectance;    // dB, e.g. -35: -30 exceeds it
+    std::optional<double> maxTotalLoss;      // dB
+    std::optional<double> maxEndReflectance; // dB, the end of the fibre's reflectance
+    bool any() const { return maxSpliceLoss || maxReflectance || maxTotalLoss || maxEndReflectance; }
 };
 
 struct SummaryRow {
@@ -48,17 +50,24 @@ struct SummaryRow {
     std::string fiberNo;               // the trace's fibre id, or the position given by --fiber-no
     std::string wavelength;            // nm, as the form shows it
     std::optional<double> pulseWidth;  // ns, first pulse width
-    std::optional<double> fiberLength; // m, nearest end-of-fibre event
+    std::optional<double> fiberLength; // m, the end of the fibre's position (sor::fiberEndEvent)
     std::optional<double> totalLoss;   // dB, when the trace holds one
-    std::size_t events = 0;
+    std::size_t events = 0;            // every stored event, counted or not
+    // Over the events of the link only (sor::linkEvents): not the launch, not the
+    // end, nothing after the end, no reflectance that cannot be measured.
     std::optional<double> worstSpliceLoss;  // dB, the largest splice loss
-    std::optional<double> worstReflectance; // dB, the highest reflectance the trace holds
+    std::optional<double> worstReflectance; // dB, the highest measured reflectance
+    // The end of the fibre's reflectance as stored (dB); a stored value above 0 dB
+    // is kept here to be shown with its mark, but never fails the trace.
+    std::optional<double> endReflectance;
+    bool endReflectancePlausible() const;
     // Which values exceed their threshold; they are marked in the summary.
     bool spliceFails = false;
     bool reflectanceFails = false;
     bool totalLossFails = false;
+    bool endReflectanceFails = false;
     std::optional<std::string> error; // the trace could not be read: nothing else holds
-    bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails; }
+    bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails || endReflectanceFails; }
 };
 
 // The summary row of a name that could not be read: failed, with the reason.
@@ -67,7 +76,8 @@ SummaryRow unreadableRow(const Unreadable& name);
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
                      text::Encoding encoding = text::Encoding::Automatic);
 
-// "pass", "fail: splice loss, …", "failed: <reason>", or "" without thresholds.
+// "pass", "fail: splice loss, reflectance, total loss, end reflectance" (those
+// over their limit), "failed: <reason>", or "" without thresholds.
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds);
 
 // Numbers as the summary prints them: two decimals, "" when missing.

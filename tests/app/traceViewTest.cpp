@@ -242,6 +242,27 @@ TEST(EventTable, NoValueIsAnEmptyCell)
     EXPECT_EQ(cell(1, app::EventTableModel::Reflectance), "-40.574");
 }
 
+// A reflectance above 0 dB is shown as stored, marked, and its tooltip says why.
+TEST(EventTable, ReflectanceAbove0dBIsMarkedNotPlausible)
+{
+    std::map<std::int64_t, sor::OTDREvent> events;
+    for (std::int64_t n : {1, 2}) {
+        events[n].EventNumber = n;
+        events[n].EventType = "1f9999LS";
+    }
+    events[1].RefLoss = 40.0;
+    events[2].RefLoss = -0.5;
+    app::EventTableModel model;
+    model.setEvents(events, plot::DistanceUnit::Metres);
+    const auto reflectance = [&](int row, int role) {
+        return model.index(row, app::EventTableModel::Reflectance).data(role).toString().toStdString();
+    };
+    EXPECT_EQ(reflectance(0, Qt::DisplayRole), "+40.000 *");
+    EXPECT_EQ(reflectance(0, Qt::ToolTipRole), "+40.00 dB, not plausible");
+    EXPECT_EQ(reflectance(1, Qt::DisplayRole), "-0.500");
+    EXPECT_EQ(reflectance(1, Qt::ToolTipRole), "");
+}
+
 TEST(TraceSummary, LengthLossEventsAndWarnings)
 {
     sor::OtdrRawData record;

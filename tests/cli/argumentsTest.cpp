@@ -33,7 +33,7 @@ TEST(Arguments, NumbersAreReadOneWay)
 TEST(Arguments, OptionFormsAndValues)
 {
     const cli::Parsed p = parse({"report", "a.sor", "b.sor", "--output=out", "--fiber-no", "7", "--jobs", "2",
-                                 "--max-reflectance", "-35", "--", "-c.sor"});
+                                 "--max-reflectance", "-35", "--max-end-reflectance=-40", "--", "-c.sor"});
     ASSERT_TRUE(p.request) << p.err;
     const cli::Request& r = *p.request;
     EXPECT_EQ(r.files, (std::vector<std::string>{"a.sor", "b.sor", "-c.sor"}));
@@ -41,6 +41,7 @@ TEST(Arguments, OptionFormsAndValues)
     EXPECT_EQ(r.firstFiberNo, 7);
     EXPECT_EQ(r.jobs, 2);
     EXPECT_EQ(r.limits.maxReflectance, -35.0);
+    EXPECT_EQ(r.limits.maxEndReflectance, -40.0);
     EXPECT_TRUE(r.isBatch());
 
     // A fibre number that is a text is printed as it is, and numbers nothing.

@@ -84,6 +84,25 @@ TEST(TraceForm, EventRowsAreSortedByNumber)
     EXPECT_EQ(rows[2].ReflectdB, -40);
 }
 
+// A reflectance above 0 dB is kept as stored and marked for the report's footnote.
+TEST(TraceForm, EventRowsMarkAReflectanceNoInstrumentCanMeasure)
+{
+    sor::OtdrRawData r;
+    const std::optional<double> stored[] = {-40.0, 0.0, 4.014, std::nullopt};
+    for (int n = 1; n <= 4; ++n) {
+        sor::OTDREvent e;
+        e.EventNumber = n;
+        e.EventType = "1F9999LS";
+        e.RefLoss = stored[n - 1];
+        r.Events[n] = e;
+    }
+    const auto rows = form::eventRowsFromTrace(r);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].ReflectdB, 4.014);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[i].ReflectImplausible, i == 2) << i;
+}
+
 TEST(TraceForm, RecordTimeIsReadStrictly)
 {
     const struct {

@@ -266,6 +266,27 @@ TEST(Report, NoValueIsAnEmptyCell)
     EXPECT_EQ(std::regex_replace(std::string(row[1]), std::regex(R"(\s+)"), " "), " 0.00 0.10") << row[1];
 }
 
+// A reflectance stored above 0 dB prints as stored with "*", and a footnote says why;
+// a table without one has no footnote.
+TEST(Report, ImplausibleReflectanceIsMarkedWithAFootnote)
+{
+    REQUIRE_POPPLER();
+    const struct {
+        bool implausible;
+        const char* cell;
+    } cases[] = {{true, "+40.00 *"}, {false, "40.00"}};
+    for (const auto& c : cases) {
+        const std::string path = pdftest::tempPath(c.implausible ? "implausible.pdf" : "plausible.pdf");
+        report::EventRow row{2, "1f9999LS", 10191.96, 0, 40.0};
+        row.ReflectImplausible = c.implausible;
+        ASSERT_EQ(pdftest::renderSample(path, {{1, "0F9999LS", 0, 0, -45.2}, row}), std::nullopt);
+        const std::string text = pageTexts(path).at(0);
+        EXPECT_TRUE(has(text, c.cell)) << text;
+        EXPECT_EQ(has(text, "+40.00"), c.implausible) << text;
+        EXPECT_EQ(has(text, "* Stored above 0 dB, which no reflection can be: not plausible"), c.implausible) << text;
+    }
+}
+
 TEST(Report, LossShowsTheTotalLossText)
 {
     REQUIRE_POPPLER();

@@ -68,33 +68,46 @@ TEST(FiberEnd, NearestEndOfFiberEventInAnyCase)
 
 TEST(Summary, WorstValuesAndThresholdsMarkExactlyWhatExceeds)
 {
-    const auto loaded = trace({event(0, "1F9999LS", 0.10, -45.0), event(1200, "0F9999LS", 0.62, std::nullopt),
-                               event(2500, "1F9999LS", 0.20, -31.5), event(3000, "1E9999LS", 0, -14.2)},
+    // The launch's and the end's values are higher than any of the link's: were they
+    // counted, the worst values would be theirs.
+    const auto loaded = trace({event(0, "1F9999LS", 0.70, -20.0), event(1200, "0F9999LS", 0.62, std::nullopt),
+                               event(2500, "1F9999LS", 0.20, -31.5), event(3000, "1E9999LS", 18.5, -14.2)},
                               2.43);
+    const std::optional<double> none;
     const struct {
         const char* name;
         summary::Thresholds limits;
-        bool splice, reflectance, total;
+        bool splice, reflectance, total, end;
         const char* verdict;
     } cases[] = {
-        {"no limits", {}, false, false, false, ""},
-        {"splice over", {0.5, std::nullopt, std::nullopt}, true, false, false, "fail: splice loss"},
-        {"splice at the limit passes", {0.62, std::nullopt, std::nullopt}, false, false, false, "pass"},
-        {"reflectance over", {std::nullopt, -35.0, std::nullopt}, false, true, false, "fail: reflectance"},
-        {"reflectance under", {std::nullopt, -10.0, std::nullopt}, false, false, false, "pass"},
-        {"all over", {0.1, -50.0, 1.0}, true, true, true, "fail: splice loss, reflectance, total loss"},
+        {"no limits", {}, false, false, false, false, ""},
+        {"splice over", {0.5, none, none, none}, true, false, false, false, "fail: splice loss"},
+        {"splice at the limit passes", {0.62, none, none, none}, false, false, false, false, "pass"},
+        {"reflectance over", {none, -35.0, none, none}, false, true, false, false, "fail: reflectance"},
+        {"reflectance under", {none, -30.0, none, none}, false, false, false, false, "pass"},
+        {"end reflectance over", {none, none, none, -20.0}, false, false, false, true, "fail: end reflectance"},
+        {"end reflectance under", {none, none, none, -14.0}, false, false, false, false, "pass"},
+        {"all over",
+         {0.1, -50.0, 1.0, -40.0},
+         true,
+         true,
+         true,
+         true,
+         "fail: splice loss, reflectance, total loss, end reflectance"},
     };
     for (const auto& c : cases) {
         const summary::SummaryRow row = summary::summarize("/data/cable/f7.sor", loaded, c.limits);
         EXPECT_EQ(row.file, "f7.sor");
         EXPECT_EQ(row.fiberNo, "F7");
-        EXPECT_EQ(row.events, 4u);
+        EXPECT_EQ(row.events, 4u) << "every stored event, counted or not";
         EXPECT_DOUBLE_EQ(*row.worstSpliceLoss, 0.62);
-        EXPECT_DOUBLE_EQ(*row.worstReflectance, -14.2) << "the highest reflectance";
+        EXPECT_DOUBLE_EQ(*row.worstReflectance, -31.5);
+        EXPECT_DOUBLE_EQ(*row.endReflectance, -14.2);
         EXPECT_DOUBLE_EQ(*row.fiberLength, 3000);
         EXPECT_EQ(row.spliceFails, c.splice) << c.name;
         EXPECT_EQ(row.reflectanceFails, c.reflectance) << c.name;
         EXPECT_EQ(row.totalLossFails, c.total) << c.name;
+        EXPECT_EQ(row.endReflectanceFails, c.end) << c.name;
         EXPECT_EQ(summary::verdict(row, c.limits), c.verdict) << c.name;
     }
 }
@@ -108,7 +121,7 @@ TEST(Summary, UnreadableTraceIsARowThatSaysWhy)
     EXPECT_EQ(*row.error, "No such file or directory");
     EXPECT_EQ(summary::verdict(row, {}), "failed: No such file or directory");
     const std::string csv = summary::summaryCsv({row}, {});
-    EXPECT_NE(csv.find("\nx.sor,,,,,,,,,failed: No such file or directory\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nx.sor,,,,,,,,,,,failed: No such file or directory\n"), std::string::npos) << csv;
 }
 
 TEST(Summary, CsvQuotesAndJsonNulls)
@@ -117,7 +130,7 @@ TEST(Summary, CsvQuotesAndJsonNulls)
     loaded.record.GeneralParams.FiberID = "A, \"B\"";
     const auto row = summary::summarize("t.sor", loaded, {});
     const std::string csv = summary::summaryCsv({row}, {});
-    EXPECT_NE(csv.find("t.sor,\"A, \"\"B\"\"\",1550,100.00,,,1,0.10,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("t.sor,\"A, \"\"B\"\"\",1550,100.00,,,1,0.10,,,,\n"), std::string::npos) << csv;
     const std::string json = summary::summaryJson({row}, {});
     EXPECT_NE(json.find("\"fiber_length_m\":null"), std::string::npos) << json;
     EXPECT_NE(json.find("\"worst_reflectance_db\":null"), std::string::npos) << json;
