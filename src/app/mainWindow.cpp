@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -281,17 +282,32 @@ void MainWindow::buildFolderPanel()
     folderList_ = new QListWidget(folderPanel_);
     folderList_->setObjectName(QStringLiteral("folderList"));
     folderList_->setToolTip(QStringLiteral("Click a trace to open it; PgUp and PgDn step through them"));
+    // Long names keep both ends (the numbers are often at the end); the tooltip has the path.
+    folderList_->setTextElideMode(Qt::ElideMiddle);
+    folderList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     folderPanel_->setWidget(folderList_);
     addDockWidget(Qt::LeftDockWidgetArea, folderPanel_);
     folderPanel_->setVisible(QSettings().value(QLatin1String(kFolderPanelKey), false).toBool());
-    connect(folderPanel_->toggleViewAction(), &QAction::toggled, this,
-            [](bool shown) { QSettings().setValue(QLatin1String(kFolderPanelKey), shown); });
+    connect(folderPanel_->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        QSettings().setValue(QLatin1String(kFolderPanelKey), shown);
+        if (shown)
+            QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
+    });
+    if (folderPanel_->isVisibleTo(this))
+        QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
     connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QString path = item->data(Qt::UserRole).toString();
         if (localPath(path) != tracePath_)
             openFile(path);
     });
     connect(folderList_, &QListWidget::itemClicked, folderList_, &QListWidget::itemActivated);
+}
+
+void MainWindow::narrowFolderPanel()
+{
+    // Room for a typical trace name: the view keeps most of a small window.
+    const int width = folderList_->fontMetrics().horizontalAdvance(QStringLiteral("fibre-000-1550.sor")) + 24;
+    resizeDocks({folderPanel_}, {width}, Qt::Horizontal);
 }
 
 void MainWindow::refreshFolderList()

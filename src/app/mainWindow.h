@@ -78,6 +78,7 @@ private:
     QStringList traceEntryTexts() const;
     void buildFolderPanel();
     void refreshFolderList();
+    void narrowFolderPanel();
     void addTextEncodingMenu(QMenu* parent);
     // Shows the stored text (`firstText` while none is stored) and stores every change.
     void bindPreference(QLineEdit* entry, const char* key, const QString& firstText = {});
