@@ -27,7 +27,7 @@ QString level(double dB)
 }
 
 constexpr double kLevelStep = 0.5;      // level span kept per press of the "levels" zoom-in button
-constexpr double kMostTableShare = 0.6; // of the view's height that the table takes by default
+constexpr double kMostTableShare = 0.5; // of the view's height that the table takes by default: the plot keeps half
 
 } // namespace
 
