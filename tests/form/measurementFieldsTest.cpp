@@ -35,9 +35,7 @@ TEST(MeasurementFields, NumbersOnlyWithinSenseAndAReasonOtherwise)
         SCOPED_TRACE(c.text);
         const auto problem = form::numericFieldProblem(c.field, QString::fromUtf8(c.text));
         EXPECT_EQ(!problem.has_value(), c.accepted) << problem.value_or("").toStdString();
-        if (problem) {
-            EXPECT_FALSE(problem->isEmpty());
-        }
+        EXPECT_FALSE(problem && problem->isEmpty()) << "a reason says something";
         EXPECT_EQ(form::numericFieldValue(c.field, QString::fromUtf8(c.text)).has_value(),
                   c.accepted && !QString::fromUtf8(c.text).trimmed().isEmpty());
     }
