@@ -13,9 +13,60 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace app {
+namespace {
+
+// The request accepted last in this run of the program.
+std::optional<BatchRequest>& lastRequest()
+{
+    static std::optional<BatchRequest> last;
+    return last;
+}
+
+struct LimitKey {
+    const char* name;
+    std::optional<double> BatchRequest::*member;
+};
+constexpr LimitKey kLimitKeys[] = {
+    {"maxSpliceLoss", &BatchRequest::maxSpliceLoss},
+    {"maxReflectance", &BatchRequest::maxReflectance},
+    {"maxTotalLoss", &BatchRequest::maxTotalLoss},
+};
+
+} // namespace
+
+BatchRequest rememberedBatch()
+{
+    if (lastRequest())
+        return *lastRequest();
+    BatchRequest request;
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kBatchLimitsGroup));
+    for (const LimitKey& key : kLimitKeys) {
+        bool isNumber = false;
+        const double value = settings.value(QLatin1String(key.name)).toDouble(&isNumber);
+        if (isNumber && std::isfinite(value))
+            request.*key.member = value;
+    }
+    return request;
+}
+
+void rememberBatch(const BatchRequest& request)
+{
+    lastRequest() = request;
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kBatchLimitsGroup));
+    for (const LimitKey& key : kLimitKeys)
+        if (const auto value = request.*key.member)
+            settings.setValue(QLatin1String(key.name), *value);
+        else
+            settings.remove(QLatin1String(key.name));
+}
 
 BatchDialog::BatchDialog(QWidget* parent) : QDialog(parent)
 {
@@ -156,11 +207,32 @@ BatchRequest BatchDialog::request() const
     return r;
 }
 
+void BatchDialog::setRequest(const BatchRequest& request)
+{
+    traces_->clear();
+    traces_->addItems(request.traces);
+    recursive_->setChecked(request.recursive);
+    const bool combined = !request.combinedFile.isEmpty();
+    (combined ? toCombined_ : toFolder_)->setChecked(true);
+    output_->setText(combined ? request.combinedFile : request.outputFolder);
+    const std::pair<QCheckBox*, QDoubleSpinBox*> boxes[] = {
+        {useSplice_, splice_}, {useReflectance_, reflectance_}, {useTotal_, total_}};
+    for (std::size_t i = 0; i < std::size(kLimitKeys); ++i) {
+        const auto value = request.*kLimitKeys[i].member;
+        boxes[i].first->setChecked(value.has_value());
+        if (value)
+            boxes[i].second->setValue(*value);
+    }
+    updateOk();
+}
+
 std::optional<BatchRequest> askBatch(QWidget* parent)
 {
     BatchDialog dialog(parent);
+    dialog.setRequest(rememberedBatch());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    rememberBatch(dialog.request());
     return dialog.request();
 }
 

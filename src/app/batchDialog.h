@@ -19,6 +19,8 @@ class BatchDialog : public QDialog {
 public:
     explicit BatchDialog(QWidget* parent = nullptr);
     BatchRequest request() const;
+    // Fills the dialog with an earlier request.
+    void setRequest(const BatchRequest& request);
 
 private:
     void addFiles();
@@ -43,7 +45,16 @@ private:
     QDialogButtonBox* buttons_ = nullptr;
 };
 
-// Shows the dialog; the request, or nullopt on "Cancel".
+// Shows the dialog, filled as it was last accepted; the request, or nullopt on "Cancel".
 std::optional<BatchRequest> askBatch(QWidget* parent);
+
+// What the dialog starts with: the last accepted request of this run, or else only
+// the limits of an earlier run (in the settings).
+BatchRequest rememberedBatch();
+// Keeps the request for this run and its limits for the next ones.
+void rememberBatch(const BatchRequest& request);
+
+// The settings that keep the limits: each limit's value, and whether it is on.
+inline constexpr char kBatchLimitsGroup[] = "batch/limits";
 
 } // namespace app

@@ -45,8 +45,8 @@ void BatchRun::start()
     files_ = std::move(plan.files);
     options_ = std::move(plan.options);
     if (plan.error) {
-        dialogs_.inform(window_, QLatin1String(kBatchTitle),
-                        QStringLiteral("No report has been written: %1.").arg(QString::fromStdString(*plan.error)));
+        dialogs_.warn(window_, QLatin1String(kBatchTitle),
+                      QStringLiteral("No report has been written: %1.").arg(QString::fromStdString(*plan.error)));
         deleteLater();
         emit finished();
         return;
@@ -106,7 +106,9 @@ void BatchRun::onFinished()
         progress_->hide();
         progress_->deleteLater();
     }
-    dialogs_.inform(window_, QLatin1String(kBatchTitle), batchSummaryMessage(result_, options_));
+    // Any trace that failed makes it a warning.
+    const auto& tell = batch::failureLines(result_).empty() ? dialogs_.inform : dialogs_.warn;
+    tell(window_, QLatin1String(kBatchTitle), batchSummaryMessage(result_, options_));
     emit finished();
     deleteLater();
 }

@@ -4,8 +4,13 @@
 #include "app/recordTimePicker.h"
 #include "app/windowState.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace app {
 namespace {
@@ -24,7 +29,7 @@ std::optional<QString> askTraceFile(QWidget* parent)
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> askReportFile(QWidget* parent)
+std::optional<QString> askReportFile(QWidget* parent, const QString& proposedName)
 {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -33,7 +38,7 @@ std::optional<QString> askReportFile(QWidget* parent)
     dialog.setDefaultSuffix(QStringLiteral("pdf")); // a name typed without ".pdf" still gets it
     if (const QString folder = rememberedFolder(kSaveFolderKey); !folder.isEmpty())
         dialog.setDirectory(folder);
-    dialog.selectFile(QLatin1String(kDefaultReportName));
+    dialog.selectFile(proposedName.isEmpty() ? QLatin1String(kDefaultReportName) : proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -55,7 +60,49 @@ void showInformation(QWidget* parent, const QString& title, const QString& messa
     box.exec();
 }
 
+void showWarning(QWidget* parent, const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void showReportWritten(QWidget* parent, const QString& path)
+{
+    QMessageBox box(QMessageBox::Information, QLatin1String(kReportWrittenTitle), reportWrittenMessage(path),
+                    QMessageBox::Close, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* open = box.addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
+    QPushButton* folder = box.addButton(QStringLiteral("Show in folder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Close);
+    box.exec();
+    if (box.clickedButton() == open)
+        openWithDesktop(path);
+    else if (box.clickedButton() == folder)
+        openWithDesktop(QFileInfo(path).absolutePath());
+}
+
+bool askConfirmation(QWidget* parent, const QString& title, const QString& message, const QString& acceptText)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* accept = box.addButton(acceptText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == accept;
+}
+
 } // namespace
+
+void openWithDesktop(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString reportWrittenMessage(const QString& path)
+{
+    return QStringLiteral("The report has been successfully generated:\n%1").arg(QDir::toNativeSeparators(path));
+}
 
 Dialogs qtDialogs()
 {
@@ -65,6 +112,9 @@ Dialogs qtDialogs()
     d.chooseRecordTime = askRecordTime;
     d.chooseBatch = askBatch;
     d.inform = showInformation;
+    d.warn = showWarning;
+    d.reportWritten = showReportWritten;
+    d.confirm = askConfirmation;
     return d;
 }
 

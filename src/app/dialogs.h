@@ -29,14 +29,22 @@ struct BatchRequest {
 struct Dialogs {
     // The trace file to open; nullopt when the user cancels.
     std::function<std::optional<QString>(QWidget* parent)> openTraceFile;
-    // Where to save the report; nullopt when the user cancels.
-    std::function<std::optional<QString>(QWidget* parent)> saveReportFile;
+    // Where to save the report, proposing `proposedName` (a file name) in the folder
+    // of the last report; nullopt when the user cancels.
+    std::function<std::optional<QString>(QWidget* parent, const QString& proposedName)> saveReportFile;
     // The record-time picker, opened at `start`; the chosen wall-clock digits, nullopt on "Cancel".
     std::function<std::optional<QDateTime>(QWidget* parent, const QDateTime& start)> chooseRecordTime;
     // The batch to run; nullopt when the user cancels.
     std::function<std::optional<BatchRequest>(QWidget* parent)> chooseBatch;
     // An information message over the window, shown as plain text.
     std::function<void(QWidget* parent, const QString& title, const QString& message)> inform;
+    // The same for something that went wrong, with the warning icon.
+    std::function<void(QWidget* parent, const QString& title, const QString& message)> warn;
+    // A report was written to `path`: says where, and offers to open it or its folder.
+    std::function<void(QWidget* parent, const QString& path)> reportWritten;
+    // A question with a button that goes ahead (`acceptText`) and "Cancel"; whether the user went ahead.
+    std::function<bool(QWidget* parent, const QString& title, const QString& message, const QString& acceptText)>
+        confirm;
 };
 
 Dialogs qtDialogs();
@@ -45,6 +53,13 @@ Dialogs qtDialogs();
 // any letter case, so the pattern lists ".sor", ".SOR", ".Sor" ... alike.
 inline constexpr char kTraceFilePattern[] = "*.[sS][oO][rR]";
 inline constexpr char kReportFilePattern[] = "*.pdf";
-inline constexpr char kDefaultReportName[] = "report.pdf";
+inline constexpr char kDefaultReportName[] = "report.pdf"; // before any trace is open
+
+// What the report's confirmation says.
+inline constexpr char kReportWrittenTitle[] = "OTDR Report";
+QString reportWrittenMessage(const QString& path);
+
+// Opens a file or folder with the desktop's own program for it.
+void openWithDesktop(const QString& path);
 
 } // namespace app

@@ -23,6 +23,13 @@ QString eventTypeWords(const std::string& code)
     }
 }
 
+QString signedFixed(double value, int decimals)
+{
+    const QString text = QString::number(value, 'f', decimals);
+    // "-0.000" would show the sign of a value too small to show.
+    return text.toDouble() == 0 ? QString::number(0.0, 'f', decimals) : text;
+}
+
 QString formatDistance(double metres, plot::DistanceUnit unit)
 {
     if (unit == plot::DistanceUnit::Kilometres)
@@ -100,13 +107,13 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
                                                        : QString::number(metres, 'f', 1);
     }
     case SpliceLoss:
-        return QString::number(e.SpliceLoss, 'f', 3);
+        return signedFixed(e.SpliceLoss, 3);
     case Reflectance:
         if (implausible)
             return QStringLiteral("+%1 *").arg(*e.RefLoss, 0, 'f', 3);
-        return e.RefLoss ? QString::number(*e.RefLoss, 'f', 3) : QString();
+        return e.RefLoss ? signedFixed(*e.RefLoss, 3) : QString();
     case Slope:
-        return QString::number(e.Slope, 'f', 3);
+        return signedFixed(e.Slope, 3);
     default:
         return {};
     }

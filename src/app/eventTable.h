@@ -21,6 +21,9 @@ namespace app {
 // "Reflective", "Non-reflective", "End of fibre", "Saturated", or "Unknown".
 QString eventTypeWords(const std::string& code);
 
+// `value` with `decimals` decimals; a value that rounds to zero is "0.00", never "-0.00".
+QString signedFixed(double value, int decimals);
+
 // "3502.1 m" or "3.5021 km": a distance as the axis counts it, to a tenth of a metre.
 QString formatDistance(double metres, plot::DistanceUnit unit);
 

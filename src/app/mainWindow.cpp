@@ -2,6 +2,9 @@
 
 #include "app/about.h"
 #include "app/batchReport.h"
+#include "app/elidedLabel.h"
+#include "app/folderTraces.h"
+#include "app/formMarks.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -9,12 +12,14 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -25,6 +30,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -57,7 +63,7 @@ QIcon moreIcon()
 
 MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(std::move(dialogs))
 {
-    setWindowTitle(QStringLiteral("OTDR Report"));
+    setWindowTitle(QLatin1String(kAppName));
     parts_.window = this;
     parts_.eventRows = &eventRows_;
     parts_.tracePath = &tracePath_;
@@ -76,7 +82,12 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     parts_.generateButton = new QPushButton(QStringLiteral("Generate report"), this);
     parts_.generateButton->setObjectName(QStringLiteral("generateButton"));
     parts_.generateButton->setEnabled(false);
-    connect(parts_.generateButton, &QPushButton::clicked, this, [this] { generateReport(parts_, dialogs_); });
+    connect(parts_.generateButton, &QPushButton::clicked, this, [this] {
+        if (generateReport(parts_, dialogs_)) {
+            reportedTexts_ = traceEntryTexts();
+            updateTitle();
+        }
+    });
 
     auto* batchButton = new QPushButton(QStringLiteral("Batch report…"), this);
     batchButton->setObjectName(QStringLiteral("batchButton"));
@@ -110,7 +121,9 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     content->addWidget(parts_.mainTabs);
     setCentralWidget(central);
 
+    buildFolderPanel();
     buildMenus();
+    trackEdits();
     traceNameLabel_ = new QLabel(this);
     traceNameLabel_->setObjectName(QStringLiteral("traceNameLabel"));
     statusBar()->setSizeGripEnabled(false); // window managers resize at the edges
@@ -146,6 +159,20 @@ void MainWindow::buildMenus()
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    QAction* panel = folderPanel_->toggleViewAction();
+    panel->setText(QStringLiteral("&Traces in This Folder"));
+    panel->setObjectName(QStringLiteral("folderPanelAction"));
+    view->addAction(panel);
+    QAction* previous =
+        view->addAction(QStringLiteral("&Previous Trace in Folder"), this, [this] { openNeighbour(-1); });
+    previous->setObjectName(QStringLiteral("previousTraceAction"));
+    previous->setShortcut(QKeySequence(Qt::Key_PageUp));
+    QAction* next = view->addAction(QStringLiteral("&Next Trace in Folder"), this, [this] { openNeighbour(1); });
+    next->setObjectName(QStringLiteral("nextTraceAction"));
+    next->setShortcut(QKeySequence(Qt::Key_PageDown));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -197,7 +224,111 @@ bool MainWindow::openLocalFile(const std::string& path)
     }
     traceNameLabel_->setText(QFileInfo(shown).fileName());
     traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
+    reportedTexts_ = traceEntryTexts();
+    updateTitle();
+    refreshFolderList();
     return true;
+}
+
+bool MainWindow::openNeighbour(int step)
+{
+    if (tracePath_.empty())
+        return false;
+    const QString current = QFile::decodeName(tracePath_.c_str());
+    const auto neighbour = neighbourTrace(current, step);
+    return neighbour && openFile(*neighbour);
+}
+
+QStringList MainWindow::traceEntryTexts() const
+{
+    QStringList texts;
+#define TRACELUME_TEXT(name) texts << parts_.name##Entry->text();
+    TRACELUME_WINDOW_TRACE_ENTRIES(TRACELUME_TEXT)
+#undef TRACELUME_TEXT
+    texts << parts_.recordTimeEntry->text();
+    return texts;
+}
+
+void MainWindow::updateTitle()
+{
+    // "[*]" is where Qt puts the mark of unsaved changes.
+    if (tracePath_.empty()) {
+        setWindowTitle(QLatin1String(kAppName));
+        return;
+    }
+    const QString name = QFileInfo(QFile::decodeName(tracePath_.c_str())).fileName();
+    setWindowTitle(QStringLiteral("%1[*] — %2").arg(name, QLatin1String(kAppName)));
+    setWindowModified(traceEntryTexts() != reportedTexts_);
+}
+
+void MainWindow::trackEdits()
+{
+    parts_.marks = new FormMarks(this);
+#define TRACELUME_TRACK(name) parts_.marks->track(parts_.name##Entry, true);
+    TRACELUME_WINDOW_TRACE_ENTRIES(TRACELUME_TRACK)
+#undef TRACELUME_TRACK
+    parts_.marks->track(parts_.recordTimeEntry, true);
+    for (QLineEdit* job :
+         {parts_.titleEntry, parts_.projectEntry, parts_.customerEntry, parts_.testerEntry, parts_.contactEntry})
+        parts_.marks->track(job, false);
+    connect(parts_.marks, &FormMarks::changed, this, &MainWindow::updateTitle);
+}
+
+void MainWindow::buildFolderPanel()
+{
+    folderPanel_ = new QDockWidget(QStringLiteral("Traces in this folder"), this);
+    folderPanel_->setObjectName(QStringLiteral("folderPanel"));
+    folderPanel_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    folderList_ = new QListWidget(folderPanel_);
+    folderList_->setObjectName(QStringLiteral("folderList"));
+    folderList_->setToolTip(QStringLiteral("Click a trace to open it; PgUp and PgDn step through them"));
+    // Long names keep both ends (the numbers are often at the end); the tooltip has the path.
+    folderList_->setTextElideMode(Qt::ElideMiddle);
+    folderList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    folderPanel_->setWidget(folderList_);
+    addDockWidget(Qt::LeftDockWidgetArea, folderPanel_);
+    folderPanel_->setVisible(QSettings().value(QLatin1String(kFolderPanelKey), false).toBool());
+    connect(folderPanel_->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
+        QSettings().setValue(QLatin1String(kFolderPanelKey), shown);
+        if (shown)
+            QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
+    });
+    if (folderPanel_->isVisibleTo(this))
+        QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
+    connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QString path = item->data(Qt::UserRole).toString();
+        if (localPath(path) != tracePath_)
+            openFile(path);
+    });
+    connect(folderList_, &QListWidget::itemClicked, folderList_, &QListWidget::itemActivated);
+}
+
+void MainWindow::narrowFolderPanel()
+{
+    // Room for a typical trace name: the view keeps most of a small window.
+    const int width = folderList_->fontMetrics().horizontalAdvance(QStringLiteral("fibre-000-1550.sor")) + 24;
+    resizeDocks({folderPanel_}, {width}, Qt::Horizontal);
+}
+
+void MainWindow::refreshFolderList()
+{
+    const QString current = QFileInfo(QFile::decodeName(tracePath_.c_str())).absoluteFilePath();
+    const QStringList traces = tracesInFolder(QFileInfo(current).absolutePath());
+    const QSignalBlocker quiet(folderList_);
+    folderList_->clear();
+    for (const QString& path : traces) {
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), folderList_);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(path);
+        if (path == current) {
+            folderList_->setCurrentItem(item);
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+        }
+    }
+    if (folderList_->currentItem() != nullptr)
+        folderList_->scrollToItem(folderList_->currentItem());
 }
 
 void MainWindow::openRecent(const QString& path)
@@ -207,8 +338,8 @@ void MainWindow::openRecent(const QString& path)
     if (!QFileInfo::exists(path)) {
         removeRecentTrace(path);
         refreshRecentMenu();
-        dialogs_.inform(this, QLatin1String(kReadErrorTitle),
-                        QStringLiteral("%1 no longer exists; it has been removed from Open Recent.").arg(path));
+        dialogs_.warn(this, QLatin1String(kReadErrorTitle),
+                      QStringLiteral("%1 no longer exists; it has been removed from Open Recent.").arg(path));
         return;
     }
     openFile(path);
@@ -233,6 +364,16 @@ void MainWindow::saveWindowState() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Job texts are kept in the settings as they are typed; what was typed for this
+    // trace alone is lost unless a report holds it.
+    if (isWindowModified() && dialogs_.confirm &&
+        !dialogs_.confirm(this, QStringLiteral("Quit Tracelume"),
+                          QStringLiteral("The texts typed for %1 are in no report yet. Quit anyway and lose them?")
+                              .arg(traceNameLabel_->text()),
+                          QStringLiteral("Quit without a report"))) {
+        event->ignore();
+        return;
+    }
     saveWindowState();
     QMainWindow::closeEvent(event);
 }
@@ -307,17 +448,24 @@ QWidget* MainWindow::buildParametersForm()
     parts_.wavelengthEntry = addRow(form, "Wavelength (nm): ", "wavelengthEntry");
     parts_.iorEntry = addRow(form, "IOR: ", "iorEntry");
     parts_.pulseWidthEntry = addRow(form, "Pulse width (ns): ", "pulseWidthEntry");
+    for (QLineEdit* measured : {parts_.wavelengthEntry, parts_.iorEntry, parts_.pulseWidthEntry})
+        addProblemLabel(measured);
+    // The distances follow a new IOR once it is typed (Enter or leaving the field).
+    connect(parts_.iorEntry, &QLineEdit::editingFinished, this, [this] { applyFormIor(parts_); });
     parts_.fiberTypeEntry = addRow(form, "Fiber type: ", "fiberTypeEntry");
     parts_.fiberNoEntry = addRow(form, "Fiber No.: ", "fiberNoEntry");
     parts_.fiberLengthEntry = addRow(form, "Fiber length (m): ", "fiberLengthEntry");
     parts_.locationStartEntry = addRow(form, "Location start: ", "locationStartEntry");
     parts_.locationEndEntry = addRow(form, "Location end: ", "locationEndEntry");
     parts_.projectEntry = addRow(form, "Project: ", "projectEntry");
+    bindPreference(parts_.projectEntry, kProjectKey);
     parts_.customerEntry = addRow(form, "Customer: ", "customerEntry");
+    bindPreference(parts_.customerEntry, kCustomerKey);
     parts_.remarksEntry = addRow(form, "Remarks: ", "remarksEntry");
 
     parts_.titleEntry = addRow(form, "Title: ", "titleEntry");
-    parts_.titleEntry->setText(QStringLiteral("OTDR Report"));
+    // The title is remembered like the other job texts; the first run proposes one.
+    bindPreference(parts_.titleEntry, kTitleKey, QStringLiteral("OTDR Report"));
 
     parts_.testerEntry = addRow(form, "Tester: ", "testerEntry");
     bindPreference(parts_.testerEntry, kTesterKey);
@@ -337,7 +485,17 @@ QWidget* MainWindow::buildParametersForm()
     parts_.warningsLabel->setObjectName(QStringLiteral("warningsLabel"));
     parts_.warningsLabel->setStyleSheet(QStringLiteral("color: #a05a00;"));
     parts_.warningsLabel->setVisible(false);
-    form->layout()->addWidget(parts_.warningsLabel);
+
+    // Who measured with what: texts of the trace the form has no row for. One line
+    // with the warnings, so that the form still fits the first run's window.
+    parts_.traceInfoLabel = new ElidedLabel(form);
+    parts_.traceInfoLabel->setObjectName(QStringLiteral("traceInfoLabel"));
+    parts_.traceInfoLabel->setVisible(false);
+    auto* infoLine = new QHBoxLayout;
+    infoLine->setContentsMargins(0, 0, 0, 0);
+    infoLine->addWidget(parts_.warningsLabel);
+    infoLine->addWidget(parts_.traceInfoLabel, 1);
+    static_cast<QVBoxLayout*>(form->layout())->addLayout(infoLine);
 
     preferencesNotice_ = new QLabel(form);
     preferencesNotice_->setObjectName(QStringLiteral("preferencesNotice"));
@@ -388,10 +546,39 @@ QLineEdit* MainWindow::addRow(QWidget* form, const char* label, const char* name
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    grid->addWidget(labelWidget, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    // The label's cell also holds, at its right, why a measurement is not accepted.
+    auto* labelCell = new QHBoxLayout;
+    labelCell->setContentsMargins(0, 0, 0, 0);
+    labelCell->addWidget(labelWidget, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    labelCell->addStretch();
+    grid->addLayout(labelCell, 0, 0);
     grid->addWidget(entry, 0, 1);
     form->layout()->addWidget(row);
     return entry;
+}
+
+void MainWindow::addProblemLabel(QLineEdit* entry)
+{
+    auto* grid = static_cast<QGridLayout*>(entry->parentWidget()->layout());
+    auto* labelCell = static_cast<QHBoxLayout*>(grid->itemAtPosition(0, 0)->layout());
+    auto* problem = new QLabel(entry->parentWidget());
+    problem->setObjectName(entry->objectName().replace(QLatin1String("Entry"), QLatin1String("Problem")));
+    problem->setStyleSheet(QStringLiteral("color: #b00020;"));
+    problem->setVisible(false);
+    labelCell->addWidget(problem, 0, Qt::AlignTrailing | Qt::AlignVCenter);
+    problemLabels_[entry] = problem;
+    connect(entry, &QLineEdit::textChanged, this, [this, entry] { showProblem(entry); });
+}
+
+void MainWindow::showProblem(QLineEdit* entry)
+{
+    QLabel* label = problemLabels_.at(entry);
+    const auto problem = measurementProblem(parts_, entry);
+    label->setText(problem.value_or(QString()));
+    label->setVisible(problem.has_value());
+    QPalette palette = entry->palette();
+    palette.setColor(QPalette::Text, problem ? QColor(0xb0, 0x00, 0x20) : QPalette().color(QPalette::Text));
+    entry->setPalette(palette);
 }
 
 void MainWindow::tellPreferencesLost(const QString& reason)
@@ -399,8 +586,8 @@ void MainWindow::tellPreferencesLost(const QString& reason)
     // Once per session, in a line under the form: typing goes on undisturbed.
     if (!preferencesNotice_->isHidden())
         return;
-    preferencesNotice_->setText(QStringLiteral("Preferences cannot be saved (%1); Tester and Contact info are kept "
-                                               "for this session only.")
+    preferencesNotice_->setText(QStringLiteral("Preferences cannot be saved (%1); the job texts (title, project, "
+                                               "customer, tester, contact) are kept for this session only.")
                                     .arg(reason));
     // The width the form's layout will give it; unknown before the form was first laid out.
     fitNoticeHeight(preferencesNotice_->parentWidget()->layout()->contentsRect().width());
@@ -420,10 +607,10 @@ void MainWindow::fitNoticeHeight(int width)
         preferencesNotice_->setMinimumHeight(needed);
 }
 
-void MainWindow::bindPreference(QLineEdit* entry, const char* key)
+void MainWindow::bindPreference(QLineEdit* entry, const char* key, const QString& firstText)
 {
     // The text is set before the handler is attached, so starting writes nothing.
-    entry->setText(readPreference(key));
+    entry->setText(QSettings().contains(QLatin1String(key)) ? readPreference(key) : firstText);
     connect(entry, &QLineEdit::textChanged, this, [this, key](const QString& text) {
         if (auto error = writePreference(key, text))
             tellPreferencesLost(*error);

@@ -1,6 +1,8 @@
-// The main window "OTDR Report": the tabs "File", "Parameters" and "Plot" with the
-// fifteen-row form, the menus File and Help, and a status bar naming the open trace.
-// The widgets only call the workflows.
+// The main window: the tabs "File", "Parameters" and "Plot" with the fifteen-row
+// form, the menus File, View and Help, an optional panel of the open folder's
+// traces, and a status bar naming the open trace. The title names the trace and
+// marks texts typed for it that no report holds yet. The widgets only call the
+// workflows.
 #pragma once
 
 #include "app/dialogs.h"
@@ -9,11 +11,14 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <optional>
 #include <vector>
 
 class QAction;
+class QDockWidget;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QMimeData;
 
@@ -21,6 +26,8 @@ namespace app {
 
 inline constexpr int kWindowWidth = 700;
 inline constexpr int kWindowHeight = 500;
+inline constexpr char kAppName[] = "Tracelume";
+inline constexpr char kFolderPanelKey[] = "window/folderPanel";
 inline constexpr int kPlotViewWidth = 1920; // the plot view's size before a trace is opened
 inline constexpr int kPlotViewHeight = 782;
 
@@ -44,6 +51,12 @@ public:
     void restoreWindowState();
     void saveWindowState() const;
 
+    // Opens the trace `step` places after the open one in its folder's list (PgDn +1, PgUp -1).
+    bool openNeighbour(int step);
+    // The traces of the open trace's folder, as the side panel lists them.
+    QListWidget* folderList() const { return folderList_; }
+    QDockWidget* folderPanel() const { return folderPanel_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -58,8 +71,17 @@ private:
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
     QLineEdit* addRow(QWidget* form, const char* label, const char* name);
+    void addProblemLabel(QLineEdit* entry);
+    void showProblem(QLineEdit* entry);
+    void trackEdits();
+    void updateTitle();
+    QStringList traceEntryTexts() const;
+    void buildFolderPanel();
+    void refreshFolderList();
+    void narrowFolderPanel();
     void addTextEncodingMenu(QMenu* parent);
-    void bindPreference(QLineEdit* entry, const char* key);
+    // Shows the stored text (`firstText` while none is stored) and stores every change.
+    void bindPreference(QLineEdit* entry, const char* key, const QString& firstText = {});
     void tellPreferencesLost(const QString& reason);
     void fitNoticeHeight(int width);
 
@@ -74,6 +96,10 @@ private:
     QMenu* recentMenu_ = nullptr;
     QAction* generateAction_ = nullptr;
     QLabel* traceNameLabel_ = nullptr;
+    QStringList reportedTexts_; // the trace entries as they were when the trace opened or a report was written
+    std::map<QLineEdit*, QLabel*> problemLabels_;
+    QDockWidget* folderPanel_ = nullptr;
+    QListWidget* folderList_ = nullptr;
 };
 
 // The first local ".sor" file (any letter case) among dropped URLs.

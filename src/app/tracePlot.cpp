@@ -1,6 +1,9 @@
 #include "app/tracePlot.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -19,6 +22,10 @@ constexpr double kDragStart = 4.0;  // pixels a press moves before it becomes a 
 constexpr double kGrabMarker = 5.0; // pixels either side of a marker that grab it
 constexpr double kLeastLevelSpan = 0.01;
 constexpr double kFitPadding = 0.04;      // of the level span, above and below the trace
+constexpr double kFitMargin = 0.10;       // of the fibre's length, shown beyond its end
+constexpr double kLeastFitMargin = 50.0;  // metres beyond the end of a very short fibre
+constexpr double kNearEvent = 24.0;       // pixels from an event's line that count as "at" it
+constexpr qint64 kClickSlack = 100;       // ms past the double-click interval still taken as its first click
 constexpr double kScreenTraceWidth = 1.0; // pixels: crisp on screen, and the fast way to stroke
 
 const QColor kMarkerColours[2] = {QColor(0, 90, 200), QColor(0, 140, 60)};
@@ -33,6 +40,9 @@ double span(plot::AxisRange r)
 plot::AxisRange bounded(plot::AxisRange r, plot::AxisRange limit, double least)
 {
     const double full = span(limit);
+    // A range that already fits stays exactly as given (Fit lands where it aims).
+    if (r.min >= limit.min && r.max <= limit.max && span(r) >= std::min(least, full))
+        return r;
     double width = std::clamp(span(r), std::min(least, full), full);
     if (!std::isfinite(width) || !(width > 0))
         return limit;
@@ -60,10 +70,13 @@ TracePlot::TracePlot(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TracePlot::setModel(plot::PlotModel model)
+void TracePlot::setModel(plot::PlotModel model, std::optional<double> fibreEnd)
 {
     model_ = std::move(model);
+    fibreEnd_ = fibreEnd && std::isfinite(*fibreEnd) ? fibreEnd : std::nullopt;
     markers_ = {};
+    markersBeforeClick_ = {};
+    active_ = A;
     cursor_.reset();
     highlighted_.reset();
     view_ = fitViewport();
@@ -78,18 +91,42 @@ void TracePlot::clear()
     setModel({});
 }
 
+plot::PlotViewport TracePlot::fullViewport() const
+{
+    plot::PlotViewport full{model_.xRange, model_.yRange};
+    const double pad = std::max(span(full.y) * kFitPadding, kLeastLevelSpan);
+    full.y.min -= pad;
+    full.y.max += pad;
+    return full;
+}
+
 plot::PlotViewport TracePlot::fitViewport() const
 {
-    plot::PlotViewport fit{model_.xRange, model_.yRange};
-    const double pad = std::max(span(fit.y) * kFitPadding, kLeastLevelSpan);
-    fit.y.min -= pad;
-    fit.y.max += pad;
+    const plot::PlotViewport full = fullViewport();
+    if (!fibreEnd_ || *fibreEnd_ <= model_.xRange.min)
+        return full;
+    plot::PlotViewport fit = full;
+    const double length = *fibreEnd_ - model_.xRange.min;
+    fit.x.max = std::min(full.x.max, *fibreEnd_ + std::max(length * kFitMargin, kLeastFitMargin));
+    // Levels of the samples in view, so that the noise past the end does not squeeze the fibre.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const auto& [x, level] : model_.trace) {
+        if (x >= fit.x.min && x <= fit.x.max) {
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+    }
+    if (low <= high) {
+        const double pad = std::max((high - low) * kFitPadding, kLeastLevelSpan);
+        fit.y = {std::max(full.y.min, low - pad), std::min(full.y.max, high + pad)};
+    }
     return fit;
 }
 
 void TracePlot::clampView(plot::PlotViewport& view) const
 {
-    const plot::PlotViewport fit = fitViewport();
+    const plot::PlotViewport fit = fullViewport();
     // A few samples across the width at the closest zoom.
     double spacing = 1.0;
     if (model_.trace.size() > 1)
@@ -199,11 +236,88 @@ std::optional<TracePlot::Sample> TracePlot::marker(Marker which) const
 void TracePlot::setMarker(Marker which, double metres)
 {
     const auto sample = sampleNear(metres);
-    if (!sample || markers_[which] == sample->index)
+    if (!sample)
+        return;
+    active_ = which;
+    if (markers_[which] == sample->index)
         return;
     markers_[which] = sample->index;
     update();
     emit markersChanged();
+}
+
+void TracePlot::stepActiveMarker(int samples)
+{
+    if (!hasTrace())
+        return;
+    const auto current = marker(active_);
+    if (!current) {
+        setMarker(active_, (view_.x.min + view_.x.max) / 2);
+        return;
+    }
+    const auto last = static_cast<std::ptrdiff_t>(model_.trace.size()) - 1;
+    const auto index = std::clamp(static_cast<std::ptrdiff_t>(current->index) + samples, std::ptrdiff_t{0}, last);
+    if (markers_[active_] == static_cast<std::size_t>(index))
+        return;
+    markers_[active_] = static_cast<std::size_t>(index);
+    // The marker stays in view: the view follows it when it steps out.
+    const double x = model_.trace[static_cast<std::size_t>(index)].first;
+    if (x < view_.x.min || x > view_.x.max) {
+        const double half = span(view_.x) / 2;
+        setViewport({{x - half, x + half}, view_.y});
+    }
+    update();
+    emit markersChanged();
+}
+
+std::optional<std::int64_t> TracePlot::eventNear(QPointF pixel) const
+{
+    if (!hasTrace())
+        return std::nullopt;
+    const plot::PlotLayout& at = layout();
+    std::optional<std::int64_t> nearest;
+    double distance = kNearEvent;
+    for (const auto& m : model_.markers) {
+        const double d = std::abs(at.toPixel(m.x, 0).x() - pixel.x());
+        if (d <= distance) {
+            distance = d;
+            nearest = m.number;
+        }
+    }
+    return nearest;
+}
+
+QMenu* TracePlot::contextMenuAt(QPointF pixel, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("plotMenu"));
+    const bool inData = hasTrace() && layout().dataArea.contains(pixel);
+    const double metres = hasTrace() ? layout().xAt(pixel.x()) : 0;
+    QAction* setA = menu->addAction(
+        QStringLiteral("Set A here"), this, [this, metres] { setMarker(A, metres); });
+    QAction* setB = menu->addAction(QStringLiteral("Set B here"), this, [this, metres] { setMarker(B, metres); });
+    setA->setEnabled(inData);
+    setB->setEnabled(inData);
+    const auto event = eventNear(pixel);
+    QAction* zoom = menu->addAction(
+        event ? QStringLiteral("Zoom to event %1").arg(*event) : QStringLiteral("Zoom to event"), this, [this, event] {
+            if (event) {
+                zoomToEvent(*event);
+                emit eventClicked(*event);
+            }
+        });
+    zoom->setEnabled(event.has_value());
+    menu->addSeparator();
+    QAction* fitAction = menu->addAction(QStringLiteral("Fit"), this, &TracePlot::fit);
+    fitAction->setEnabled(hasTrace());
+    return menu;
+}
+
+void TracePlot::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = contextMenuAt(event->pos(), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 QPointF TracePlot::pixelFor(double metres, double level) const
@@ -403,6 +517,17 @@ void TracePlot::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         drag_ = Drag::None;
+        // The double-click's first click placed or moved a marker: put it back.
+        const bool afterClick =
+            lastClick_.isValid() && lastClick_.elapsed() <= QApplication::doubleClickInterval() + kClickSlack;
+        if (afterClick && markers_ != markersBeforeClick_) {
+            markers_ = markersBeforeClick_;
+            update();
+            emit markersChanged();
+        }
+        if (afterClick)
+            active_ = activeBeforeClick_;
+        lastClick_.invalidate();
         fit();
     }
 }
@@ -421,6 +546,12 @@ void TracePlot::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Minus:
         zoomAround(middle, 1 / kKeyStep, Qt::Horizontal);
         break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+        stepActiveMarker(event->key() == Qt::Key_Left ? -step : step);
+        break;
+    }
     case Qt::Key_Space:
         if (!event->isAutoRepeat()) {
             spaceHeld_ = true;
@@ -488,6 +619,9 @@ std::optional<TracePlot::Marker> TracePlot::markerUnder(QPointF pixel) const
 
 void TracePlot::clickAt(QPointF pixel)
 {
+    markersBeforeClick_ = markers_;
+    activeBeforeClick_ = active_;
+    lastClick_.start();
     const plot::PlotLayout& at = layout();
     for (std::size_t i = 0; i < at.eventLabels.size() && i < model_.markers.size(); ++i) {
         if (!at.eventLabels[i].isEmpty() && at.eventLabels[i].adjusted(-3, -3, 3, 3).contains(pixel)) {

@@ -4,14 +4,18 @@
 //
 // Mouse and keys: the wheel zooms the distance around the cursor (with Shift the level);
 // a left drag zooms to the rubber band; the middle button or Space with the left button
-// pans; a double-click, Home or fit() shows the whole trace; + and - zoom the distance.
-// A left click places marker A, then B, then moves the nearer of them; dragging a marker
-// moves it; a click on an event number reports that event.
+// pans; a double-click, Home or fit() shows the fibre with a margin beyond its end (the
+// whole trace when it has no end event); + and - zoom the distance, the arrow keys move the active marker by one sample
+// (with Shift ten). A left click places marker A, then B, then moves the nearer of them; dragging a marker moves it; a
+// click on an event number reports that event; a right click offers a menu.
 #pragma once
 
 #include "plot/plot.h"
 
+#include <QElapsedTimer>
 #include <QPixmap>
+
+class QMenu;
 #include <QPointF>
 #include <QWidget>
 
@@ -34,15 +38,20 @@ public:
 
     explicit TracePlot(QWidget* parent = nullptr);
 
-    // Shows the model as a whole; markers and highlight are cleared.
-    void setModel(plot::PlotModel model);
+    // Shows the model fitted; markers and highlight are cleared. `fibreEnd` (metres)
+    // is where the fitted view stops, plus a margin.
+    void setModel(plot::PlotModel model, std::optional<double> fibreEnd = std::nullopt);
     void clear();
     bool hasTrace() const { return !model_.trace.empty(); }
     const plot::PlotModel& model() const { return model_; }
 
     const plot::PlotViewport& viewport() const { return view_; }
     void setViewport(plot::PlotViewport view);
+    // The fibre and a tenth of its length beyond (never past the trace); the whole
+    // trace without a fibre end. Levels span the samples it shows.
     plot::PlotViewport fitViewport() const;
+    // The whole trace: the farthest the view zooms out or pans.
+    plot::PlotViewport fullViewport() const;
     void fit();
     // Scales the visible span by `factor` (below 1 zooms in) keeping the value under `pixel` in place.
     void zoomAround(QPointF pixel, double factor, Qt::Orientation orientation);
@@ -55,7 +64,15 @@ public:
     std::optional<Sample> sampleNear(double metres) const;
     std::optional<Sample> marker(Marker which) const;
     void setMarker(Marker which, double metres);
+    // The marker the arrow keys move: the one placed or moved last.
+    Marker activeMarker() const { return active_; }
+    // Moves the active marker by `samples` (placing A in the view's middle when there is none).
+    void stepActiveMarker(int samples);
     std::optional<Sample> cursorSample() const { return cursor_; }
+
+    // The right-click menu for a click at `pixel`: "Set A here", "Set B here",
+    // "Zoom to event" (the event nearest the click, when one is near), "Fit".
+    QMenu* contextMenuAt(QPointF pixel, QWidget* parent);
 
     // Where a point lands in the widget, and the layout the last paint used.
     QPointF pixelFor(double metres, double level) const;
@@ -78,6 +95,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     enum class Drag { None, Pending, Band, Pan, MoveMarker };
@@ -88,12 +106,18 @@ private:
     void updateCursor(QPointF pixel);
     void clickAt(QPointF pixel);
     std::optional<Marker> markerUnder(QPointF pixel) const;
+    std::optional<std::int64_t> eventNear(QPointF pixel) const;
     void paintOverlay(QPainter& painter, const plot::PlotLayout& layout) const;
 
     plot::PlotModel model_;
     plot::PlotViewport view_;
     std::optional<std::int64_t> highlighted_;
-    std::array<std::optional<std::size_t>, 2> markers_; // sample indices
+    std::array<std::optional<std::size_t>, 2> markers_;            // sample indices
+    std::array<std::optional<std::size_t>, 2> markersBeforeClick_; // undone when the click turns out a double-click
+    Marker activeBeforeClick_ = A;
+    QElapsedTimer lastClick_; // when the last click placed or moved a marker
+    Marker active_ = A;
+    std::optional<double> fibreEnd_; // metres
     std::optional<Sample> cursor_;
 
     // The plot without the cursor, markers A/B and rubber band, as last painted.

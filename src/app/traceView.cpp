@@ -1,17 +1,21 @@
 #include "app/traceView.h"
 
+#include "app/elidedLabel.h"
 #include "sor/fiberEnd.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -19,8 +23,11 @@ namespace {
 
 QString level(double dB)
 {
-    return QStringLiteral("%1 dB").arg(dB, 0, 'f', 3);
+    return QStringLiteral("%1 dB").arg(signedFixed(dB, 3));
 }
+
+constexpr double kLevelStep = 0.5;      // level span kept per press of the "levels" zoom-in button
+constexpr double kMostTableShare = 0.5; // of the view's height that the table takes by default: the plot keeps half
 
 } // namespace
 
@@ -65,25 +72,41 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     fitButton_ = new QToolButton(this);
     fitButton_->setObjectName(QStringLiteral("fitButton"));
     fitButton_->setText(QStringLiteral("Fit"));
-    fitButton_->setToolTip(QStringLiteral("Show the whole trace (Home, or double-click the plot)"));
+    fitButton_->setToolTip(QStringLiteral("Show the fibre and a margin past its end (Home, or double-click the plot)"));
     connect(fitButton_, &QToolButton::clicked, plot_, &TracePlot::fit);
+
+    // Zooming the levels has buttons of its own; Shift+wheel does the same at the cursor.
+    levelsInButton_ = new QToolButton(this);
+    levelsInButton_->setObjectName(QStringLiteral("levelsInButton"));
+    levelsInButton_->setText(QStringLiteral("↕+"));
+    levelsInButton_->setToolTip(QStringLiteral("Zoom in on the levels (Shift+wheel over the plot)"));
+    connect(levelsInButton_, &QToolButton::clicked, this,
+            [this] { plot_->zoomAround(plot_->layout().dataArea.center(), kLevelStep, Qt::Vertical); });
+    levelsOutButton_ = new QToolButton(this);
+    levelsOutButton_->setObjectName(QStringLiteral("levelsOutButton"));
+    levelsOutButton_->setText(QStringLiteral("↕−"));
+    levelsOutButton_->setToolTip(QStringLiteral("Zoom out on the levels (Shift+wheel over the plot)"));
+    connect(levelsOutButton_, &QToolButton::clicked, this,
+            [this] { plot_->zoomAround(plot_->layout().dataArea.center(), 1 / kLevelStep, Qt::Vertical); });
 
     readout_ = new QLabel(this);
     readout_->setObjectName(QStringLiteral("cursorReadout"));
-    readout_->setMinimumWidth(readout_->fontMetrics().horizontalAdvance(QStringLiteral("000.0000 km  -00.000 dB")));
-    markerReadout_ = new QLabel(this);
+    readout_->setMinimumWidth(
+        readout_->fontMetrics().horizontalAdvance(QStringLiteral("Cursor 000.0000 km  -00.000 dB")));
+    markerReadout_ = new ElidedLabel(this);
     markerReadout_->setObjectName(QStringLiteral("markerReadout"));
     markerReadout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(fitButton_);
+    bar->addWidget(levelsInButton_);
+    bar->addWidget(levelsOutButton_);
     bar->addWidget(readout_);
     bar->addWidget(markerReadout_, 1);
 
-    summary_ = new QLabel(this);
+    summary_ = new ElidedLabel(this);
     summary_->setObjectName(QStringLiteral("traceSummary"));
-    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     events_ = new EventTableModel(this);
     table_ = new QTableView(this);
@@ -94,7 +117,7 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* lower = new QWidget(this);
@@ -103,19 +126,27 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     lowerLayout->addWidget(summary_);
     lowerLayout->addWidget(table_);
 
-    // The plot takes most of the height; the table can be dragged taller.
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(plot_);
-    splitter->addWidget(lower);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
+    // The plot takes what the table leaves; the table starts tall enough for every
+    // row of a typical trace, and the handle between them shows and drags.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("viewSplitter"));
+    splitter_->addWidget(plot_);
+    splitter_->addWidget(lower);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(5);
+    splitter_->setStyleSheet(
+        QStringLiteral("QSplitter::handle:vertical { background: palette(midlight); "
+                       "border-top: 1px solid palette(mid); border-bottom: 1px solid palette(mid); }"));
+    splitter_->handle(1)->setToolTip(QStringLiteral("Drag to share the height between the plot and the events"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(bar);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(splitter_, 1);
 
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { splitterDragged_ = true; });
     connect(plot_, &TracePlot::cursorChanged, this, &TraceView::showCursor);
     connect(plot_, &TracePlot::markersChanged, this, &TraceView::showMarkers);
     connect(plot_, &TracePlot::eventClicked, this, &TraceView::selectEvent);
@@ -129,14 +160,44 @@ void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::
     image_ = reportImage;
     plot::PlotModel model = plot::buildPlotModel(record);
     const plot::DistanceUnit unit = model.unit;
-    plot_->setModel(std::move(model));
+    plot_->setModel(std::move(model), sor::fiberEndMetres(record));
     events_->setEvents(record.Events, unit);
-    summary_->setText(traceSummary(record, warnings, unit));
-    QStringList lines;
+    const QString summary = traceSummary(record, warnings, unit);
+    summary_->setText(summary);
+    // The whole line, then each warning in full: the line itself may be cut to the window.
+    QStringList lines{summary};
     for (const auto& w : warnings)
         lines << warningWords(w);
     summary_->setToolTip(lines.join(QLatin1Char('\n')));
-    fitButton_->setEnabled(true);
+    for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
+        button->setEnabled(true);
+    sizeTableToRows();
+}
+
+void TraceView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!splitterDragged_)
+        sizeTableToRows();
+}
+
+int TraceView::tableHeightFor(int rows) const
+{
+    const int header = table_->horizontalHeader()->sizeHint().height();
+    const int row = table_->verticalHeader()->defaultSectionSize();
+    const int scrollBar = table_->horizontalScrollBar()->sizeHint().height(); // room for one if columns overflow
+    return header + std::max(rows, 1) * row + 2 * table_->frameWidth() + scrollBar;
+}
+
+void TraceView::sizeTableToRows()
+{
+    const int total = splitter_->height() - splitter_->handleWidth();
+    if (total <= 0)
+        return;
+    // Summary line above the table, then every row, up to a share of the height.
+    const int wanted = summary_->sizeHint().height() + 4 + tableHeightFor(events_->rowCount());
+    const int lower = std::min(wanted, static_cast<int>(total * kMostTableShare));
+    splitter_->setSizes({total - lower, lower});
 }
 
 void TraceView::clear()
@@ -146,15 +207,16 @@ void TraceView::clear()
     events_->clear();
     summary_->clear();
     summary_->setToolTip({});
-    fitButton_->setEnabled(false);
+    for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
+        button->setEnabled(false);
 }
 
 void TraceView::showCursor()
 {
     const auto sample = plot_->cursorSample();
-    readout_->setText(
-        sample ? QStringLiteral("%1  %2").arg(formatDistance(sample->metres, plot_->model().unit), level(sample->level))
-               : QString());
+    readout_->setText(sample ? QStringLiteral("Cursor %1  %2")
+                                   .arg(formatDistance(sample->metres, plot_->model().unit), level(sample->level))
+                             : QString());
 }
 
 void TraceView::showMarkers()
@@ -176,8 +238,7 @@ void TraceView::showMarkers()
             span += QStringLiteral(", %1 dB/km").arg(-difference / (distance / 1000.0), 0, 'f', 3);
         parts << span;
     }
-    markerReadout_->setText(parts.isEmpty() ? QStringLiteral("Click the plot to place markers A and B")
-                                            : parts.join(QStringLiteral("   ")));
+    markerReadout_->setText(parts.isEmpty() ? QString::fromUtf8(kPlotHint) : parts.join(QStringLiteral("   ")));
 }
 
 void TraceView::rowSelected()

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QSplitter;
 class QTableView;
 class QToolButton;
 
@@ -38,15 +39,26 @@ public:
     QLabel* markerReadout() const { return markerReadout_; }
     QLabel* summary() const { return summary_; }
     QToolButton* fitButton() const { return fitButton_; }
+    QSplitter* splitter() const { return splitter_; }
+
+    // The height the event table needs to show every row of `rows` (header and frame included).
+    int tableHeightFor(int rows) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showCursor();
     void showMarkers();
     void rowSelected();
     void selectEvent(std::int64_t number);
+    void sizeTableToRows();
 
     TracePlot* plot_ = nullptr;
     QToolButton* fitButton_ = nullptr;
+    QToolButton* levelsInButton_ = nullptr;
+    QToolButton* levelsOutButton_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     QLabel* readout_ = nullptr;
     QLabel* markerReadout_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -54,7 +66,13 @@ private:
     EventTableModel* events_ = nullptr;
     QImage image_;
     bool selectingFromPlot_ = false;
+    bool splitterDragged_ = false; // the user chose the heights: they stay
 };
+
+// The marker readout's text while no marker is placed: how to use the plot.
+inline constexpr char kPlotHint[] =
+    "Click: markers A, B · arrows move one · drag: zoom to area · Shift+wheel or ↕: levels · "
+    "middle or Space+drag: pan · right-click: menu";
 
 // The summary line: fibre length, total loss when the trace has one, number of events,
 // and the reader's warnings when there are any.

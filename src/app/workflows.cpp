@@ -1,12 +1,15 @@
 #include "app/workflows.h"
 
+#include "app/formMarks.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "batch/reportPage.h"
+#include "form/measurementFields.h"
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
 #include "sor/otdrRawData.h"
+#include "sor/traceText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,19 +40,38 @@ namespace {
 void showFormValues(const WindowParts& parts, const form::TraceFormValues& values)
 {
 #define TRACELUME_SHOW(name) parts.name##Entry->setText(values.name);
-    TRACELUME_TRACE_ENTRY_TEXTS(TRACELUME_SHOW)
+    TRACELUME_WINDOW_TRACE_ENTRIES(TRACELUME_SHOW)
 #undef TRACELUME_SHOW
     parts.recordTimeEntry->setText(values.recordTime);
 }
 
-void showPlot(const WindowParts& parts, const sor::SorResult& result, const QImage& image)
+struct MeasurementEntry {
+    QLineEdit* entry;
+    form::NumericField field;
+    const char* name; // as the form labels it
+};
+
+std::vector<MeasurementEntry> measurementEntries(const WindowParts& parts)
 {
+    return {{parts.wavelengthEntry, form::NumericField::Wavelength, "Wavelength (nm)"},
+            {parts.iorEntry, form::NumericField::Ior, "IOR"},
+            {parts.pulseWidthEntry, form::NumericField::PulseWidth, "Pulse width (ns)"}};
+}
+
+// The open trace drawn again as `record` says: the view, the report's image, the event rows.
+void showTrace(const WindowParts& parts, const Dialogs* dialogs, const sor::OtdrRawData& record,
+               const std::vector<sor::Warning>& warnings)
+{
+    const plot::PlotResult plot = plot::drawPlot(record);
+    if (plot.error && dialogs != nullptr)
+        dialogs->warn(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
     // A plot that could not be drawn leaves the view empty rather than showing the
     // plot of an earlier trace beside this trace's values.
-    if (image.isNull())
+    if (plot.image.isNull())
         parts.plotImage->clear();
     else
-        parts.plotImage->setTrace(result.record, result.warnings, image);
+        parts.plotImage->setTrace(record, warnings, plot.image);
+    *parts.eventRows = form::eventRowsFromTrace(record, chosenTextEncoding(parts));
 }
 
 void showWarnings(const WindowParts& parts, const std::vector<sor::Warning>& warnings)
@@ -86,28 +108,28 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
     sor::SorResult result = sor::ReadSorFile(path);
     sor::logWarnings(result.warnings);
     if (result.error) {
-        dialogs.inform(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
+        dialogs.warn(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
+    sor::dropFileBytes(result.record);
     const form::TraceFormValues values = form::formValuesFromTrace(result.record, chosenTextEncoding(parts));
     *parts.traceValues = values;
     showFormValues(parts, values);
+    showWarnings(parts, result.warnings);
+    showTraceInfo(parts, result.record, chosenTextEncoding(parts));
+    showTrace(parts, &dialogs, result.record, result.warnings);
     if (parts.traceTexts != nullptr) {
-        // Only the texts are kept; the trace's bytes and points are dropped as before.
-        sor::dropFileBytes(result.record);
-        sor::OtdrRawData texts = result.record;
-        texts.DataPoints.clear();
-        parts.traceTexts->record = std::move(texts);
+        parts.traceTexts->record = result.record;
+        parts.traceTexts->stored = std::move(result.record);
+        parts.traceTexts->warnings = std::move(result.warnings);
         parts.traceTexts->shown = values;
     }
-    showWarnings(parts, result.warnings);
-    const plot::PlotResult plot = plot::drawPlot(result.record);
-    if (plot.error)
-        dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
-    showPlot(parts, result, plot.image);
-    *parts.eventRows = form::eventRowsFromTrace(result.record, chosenTextEncoding(parts));
     *parts.tracePath = path;
-    parts.mainTabs->setCurrentIndex(kParametersTab);
+    // Whatever the user typed for the previous trace is not this one's: no mark stays.
+    if (parts.marks != nullptr)
+        parts.marks->resetAll();
+    if (parts.mainTabs->currentIndex() == kFileTab)
+        parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
     return true;
 }
@@ -122,19 +144,101 @@ text::Encoding chosenTextEncoding(const WindowParts& parts)
 
 void rereadTraceTexts(const WindowParts& parts)
 {
-    if (parts.traceTexts == nullptr || !parts.traceTexts->record)
+    if (parts.traceTexts == nullptr || !parts.traceTexts->stored || !parts.traceTexts->record)
         return;
-    const sor::OtdrRawData& record = *parts.traceTexts->record;
+    const sor::OtdrRawData& record = *parts.traceTexts->stored; // the file's texts and IOR
     form::TraceFormValues& shown = parts.traceTexts->shown;
-    const form::TraceFormValues fresh = form::formValuesFromTrace(record, chosenTextEncoding(parts));
-    // Every entry that still shows what the trace gave it takes the new text.
+    form::TraceFormValues fresh = form::formValuesFromTrace(record, chosenTextEncoding(parts));
+    fresh.fiberLength = shown.fiberLength; // a number, at the IOR the form shows
+    // Every entry that still shows what the trace gave it takes the new text; the new
+    // text is the file's value that a change by hand is measured against.
 #define TRACELUME_REREAD(name)                                                                                         \
     if (parts.name##Entry->text() == shown.name)                                                                       \
-        parts.name##Entry->setText(fresh.name);
-    TRACELUME_TRACE_ENTRY_TEXTS(TRACELUME_REREAD)
+        parts.name##Entry->setText(fresh.name);                                                                        \
+    if (parts.marks != nullptr)                                                                                        \
+        parts.marks->setOrigin(parts.name##Entry, fresh.name);
+    TRACELUME_WINDOW_TRACE_ENTRIES(TRACELUME_REREAD)
 #undef TRACELUME_REREAD
     shown = fresh;
-    *parts.eventRows = form::eventRowsFromTrace(record, chosenTextEncoding(parts));
+    *parts.eventRows = form::eventRowsFromTrace(*parts.traceTexts->record, chosenTextEncoding(parts));
+    showTraceInfo(parts, record, chosenTextEncoding(parts));
+}
+
+QString traceInfo(const sor::OtdrRawData& record, text::Encoding encoding)
+{
+    const text::Encoding codePage = sor::traceCodePage(record, encoding);
+    const auto text = [codePage](const std::string& bytes) { return form::textFromBytes(bytes, codePage).trimmed(); };
+    const sor::SupParam& s = record.SupplierParams;
+    QStringList instrument;
+    for (const std::string* part : {&s.OTDRSupplier, &s.OTDRName})
+        if (!text(*part).isEmpty())
+            instrument << text(*part);
+    if (!text(s.OTDRsn).isEmpty())
+        instrument << QStringLiteral("SN %1").arg(text(s.OTDRsn));
+    QStringList module;
+    if (!text(s.OTDRModuleName).isEmpty())
+        module << QStringLiteral("module %1").arg(text(s.OTDRModuleName));
+    if (!text(s.OTDRModuleSN).isEmpty())
+        module << QStringLiteral("SN %1").arg(text(s.OTDRModuleSN));
+    QStringList parts;
+    if (const QString name = text(record.GeneralParams.Operator); !name.isEmpty())
+        parts << QStringLiteral("Operator: %1").arg(name);
+    if (!instrument.isEmpty() || !module.isEmpty()) {
+        QString line = QStringLiteral("Instrument: %1").arg(instrument.join(QLatin1Char(' ')));
+        if (!module.isEmpty())
+            line += (instrument.isEmpty() ? QString() : QStringLiteral(", ")) + module.join(QLatin1Char(' '));
+        parts << line;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+void showTraceInfo(const WindowParts& parts, const sor::OtdrRawData& record, text::Encoding encoding)
+{
+    if (parts.traceInfoLabel == nullptr)
+        return;
+    const QString info = traceInfo(record, encoding);
+    parts.traceInfoLabel->setText(info);
+    parts.traceInfoLabel->setVisible(!info.isEmpty());
+}
+
+void applyFormIor(const WindowParts& parts)
+{
+    if (parts.traceTexts == nullptr || !parts.traceTexts->stored || !parts.traceTexts->record)
+        return;
+    const sor::OtdrRawData& stored = *parts.traceTexts->stored;
+    const double wanted =
+        form::numericFieldValue(form::NumericField::Ior, parts.iorEntry->text()).value_or(stored.FixedParams.IOR);
+    if (wanted == parts.traceTexts->record->FixedParams.IOR)
+        return;
+    sor::OtdrRawData scaled = form::withGroupIndex(stored, wanted);
+    if (scaled.FixedParams.IOR == parts.traceTexts->record->FixedParams.IOR)
+        return; // a stored IOR that cannot be rescaled
+    const form::TraceFormValues fresh = form::formValuesFromTrace(scaled, chosenTextEncoding(parts));
+    OpenTraceTexts& open = *parts.traceTexts;
+    if (parts.fiberLengthEntry->text() == open.shown.fiberLength)
+        parts.fiberLengthEntry->setText(fresh.fiberLength);
+    if (parts.marks != nullptr)
+        parts.marks->setOrigin(parts.fiberLengthEntry, fresh.fiberLength);
+    open.shown.fiberLength = fresh.fiberLength;
+    parts.traceValues->fiberLength = fresh.fiberLength;
+    parts.traceValues->scanRange = fresh.scanRange;
+    showTrace(parts, nullptr, scaled, open.warnings);
+    open.record = std::move(scaled);
+}
+
+std::optional<QString> measurementProblem(const WindowParts& parts, const QLineEdit* entry)
+{
+    for (const MeasurementEntry& m : measurementEntries(parts))
+        if (m.entry == entry)
+            return form::numericFieldProblem(m.field, entry->text());
+    return std::nullopt;
+}
+
+QString proposedReportName(const WindowParts& parts)
+{
+    if (parts.tracePath == nullptr || parts.tracePath->empty())
+        return QLatin1String(kDefaultReportName);
+    return QFileInfo(QFile::decodeName(parts.tracePath->c_str())).completeBaseName() + QStringLiteral(".pdf");
 }
 
 form::FormTexts formTexts(const WindowParts& parts)
@@ -150,12 +254,13 @@ form::FormTexts formTexts(const WindowParts& parts)
     return t;
 }
 
-void generateReport(const WindowParts& parts, const Dialogs& dialogs)
+bool generateReport(const WindowParts& parts, const Dialogs& dialogs)
 {
-    if (const auto path = dialogs.saveReportFile(parts.window)) {
-        rememberFolderOf(kSaveFolderKey, *path);
-        writeReport(parts, dialogs, *path);
-    }
+    const auto path = dialogs.saveReportFile(parts.window, proposedReportName(parts));
+    if (!path)
+        return false;
+    rememberFolderOf(kSaveFolderKey, *path);
+    return writeReport(parts, dialogs, *path);
 }
 
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
@@ -163,12 +268,22 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     const QString recordTimeText = parts.recordTimeEntry->text();
     const auto recordTime = form::parseRecordTime(recordTimeText);
     if (!recordTime) {
-        dialogs.inform(parts.window, QLatin1String(kRecordTimeErrorTitle), recordTimeHelp(recordTimeText));
+        dialogs.warn(parts.window, QLatin1String(kRecordTimeErrorTitle), recordTimeHelp(recordTimeText));
         return false;
     }
+    // A measurement printed on a customer's report is a number with its unit, never "abc nm".
+    for (const MeasurementEntry& m : measurementEntries(parts)) {
+        if (const auto problem = form::numericFieldProblem(m.field, m.entry->text())) {
+            dialogs.warn(parts.window, QLatin1String(kInvalidValueTitle),
+                         QStringLiteral("%1 \"%2\": %3. Correct it on the Parameters tab; no report has been written.")
+                             .arg(QLatin1String(m.name), m.entry->text(), *problem));
+            return false;
+        }
+    }
+    applyFormIor(parts); // the distances printed follow the IOR printed
     // The report never replaces the trace it was made from, nor a device or FIFO.
     if (auto refused = outfile::checkOutput(localPath(path), {*parts.tracePath})) {
-        dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
+        dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
         return false;
     }
     // The page as every report is built: the form's texts, the trace's events, the plot shown.
@@ -179,10 +294,10 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
                                                       recordTimeText, chosenTextEncoding(parts), &shown);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
-        dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));
+        dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));
         return false;
     }
-    dialogs.inform(parts.window, QLatin1String(kReportTitle), QLatin1String(kReportDoneMessage));
+    dialogs.reportWritten(parts.window, QFileInfo(path).absoluteFilePath());
     return true;
 }
 

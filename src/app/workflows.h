@@ -22,12 +22,23 @@ class QWidget;
 
 namespace app {
 
+class FormMarks;
 class TraceView;
 
-// The last opened trace's stored texts and the values they gave the form, so that
-// another code page can re-read the fields the user has not changed.
+// The entries that opening a trace fills from the file: the measurement, the
+// locations, and the fibre id and comment as "Fiber No." and "Remarks". The others
+// (title, project, customer, tester, contact) describe the job and carry over.
+#define TRACELUME_WINDOW_TRACE_ENTRIES(X)                                                                              \
+    TRACELUME_TRACE_ENTRY_TEXTS(X)                                                                                     \
+    X(fiberNo)                                                                                                         \
+    X(remarks)
+
+// The last opened trace and the values it gave the form, so that another code page
+// can re-read the fields the user has not changed, and another IOR can rescale it.
 struct OpenTraceTexts {
-    std::optional<sor::OtdrRawData> record; // without its bytes and data points
+    std::optional<sor::OtdrRawData> stored; // as read, without its bytes
+    std::optional<sor::OtdrRawData> record; // as shown: the stored trace at the form's IOR
+    std::vector<sor::Warning> warnings;     // the reader's, about the trace
     form::TraceFormValues shown;
 };
 
@@ -42,35 +53,52 @@ struct WindowParts {
     QTabWidget* mainTabs = nullptr;
     QPushButton* generateButton = nullptr;
     QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
+    QLabel* traceInfoLabel = nullptr;                   // the trace's operator and instrument, under the form
     std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
     std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
     form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
     QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
     OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
+    FormMarks* marks = nullptr;                 // which entries the user changed
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
 inline constexpr char kReportTitle[] = "OTDR Report";
-inline constexpr char kReportDoneMessage[] = "The report has been successfully generated";
 inline constexpr char kReportErrorTitle[] = "Failed generating report";
 inline constexpr char kRecordTimeErrorTitle[] = "Invalid record time";
 inline constexpr char kPlotErrorTitle[] = "Failed rendering graph";
+inline constexpr char kInvalidValueTitle[] = "Invalid value";
+inline constexpr int kFileTab = 0;
 inline constexpr int kParametersTab = 1;
 
-// Reads the trace at `path` into the form, the plot and the event rows, shows the
-// "Parameters" tab and enables the report. On a read error tells the user and changes
-// nothing. Returns whether the trace was opened.
+// Reads the trace at `path` into the form, the plot and the event rows and enables
+// the report; the "File" tab gives way to "Parameters", another tab stays. Every
+// entry the trace describes takes the file's value and no entry is marked as
+// changed. On a read error tells the user and changes nothing. Returns whether the
+// trace was opened.
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 // The same for a path as the file system's bytes.
 bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::string& path);
 
-// "Generate report": asks where to save (starting in the folder of the last report)
-// and writes the report there.
-void generateReport(const WindowParts& parts, const Dialogs& dialogs);
+// "Generate report": asks where to save, proposing "<trace name>.pdf" in the folder
+// of the last report, and writes the report there. Returns whether it was written.
+bool generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the report of the form's current texts, the shown plot and the event rows to
-// `path`, and tells the user the outcome. A record time that does not parse writes
-// nothing and says which form is expected. Returns whether the report was written.
+// `path`, and tells the user the outcome. A record time that does not parse, or a
+// measurement field that is not a number, writes nothing and says what is expected.
+// Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+
+// The report's proposed file name: the trace's name with ".pdf" ("report.pdf" before any trace).
+QString proposedReportName(const WindowParts& parts);
+
+// Redraws the open trace at the IOR the form holds (the stored one while the field
+// is empty or not a group index): the plot, the events, the summary, the fibre
+// length (unless typed by hand) and the report's scan range all follow.
+void applyFormIor(const WindowParts& parts);
+
+// The measurement field's problem as shown beside it, or nullopt.
+std::optional<QString> measurementProblem(const WindowParts& parts, const QLineEdit* entry);
 
 // A path as the file system's bytes.
 std::string localPath(const QString& path);
@@ -84,6 +112,11 @@ void pickRecordTime(QWidget* window, QLineEdit* recordTimeEntry, const Dialogs& 
 
 // The code page chosen in the window (Automatic when there is no choice).
 text::Encoding chosenTextEncoding(const WindowParts& parts);
+// "Operator: … · Instrument: maker model SN …, module … SN …" of the trace, its texts
+// read in `encoding`; parts the trace does not store are left out ("" for none).
+QString traceInfo(const sor::OtdrRawData& record, text::Encoding encoding);
+void showTraceInfo(const WindowParts& parts, const sor::OtdrRawData& record, text::Encoding encoding);
+
 // Re-reads the open trace's texts in the chosen code page: every field that still
 // shows what the trace gave it takes the new text, what the user typed stays; the
 // event rows follow.
@@ -93,6 +126,10 @@ void rereadTraceTexts(const WindowParts& parts);
 inline constexpr char kTextEncodingKey[] = "textEncoding"; // a name of text::encodings()
 inline constexpr char kTesterKey[] = "tester";
 inline constexpr char kContactKey[] = "contact";
+// The other job texts, remembered as they are typed, like the tester and contact.
+inline constexpr char kTitleKey[] = "job/title";
+inline constexpr char kProjectKey[] = "job/project";
+inline constexpr char kCustomerKey[] = "job/customer";
 // The stored text, or "" when the key is missing or holds no text.
 QString readPreference(const char* key);
 // Stores the text; the error says why it could not be stored (a folder that cannot be written).

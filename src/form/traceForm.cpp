@@ -37,6 +37,8 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     if (!f.Range.empty() && std::isfinite(f.Range.front()))
         v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
     v.recordTime = traceRecordTime(record);
+    v.fiberNo = textFromBytes(record.GeneralParams.FiberID, v.codePage).trimmed();
+    v.remarks = textFromBytes(record.GeneralParams.Comment, v.codePage).trimmed();
     if (record.TotalLoss && std::isfinite(*record.TotalLoss))
         v.totalLoss = QString::asprintf("%.2f dB", *record.TotalLoss);
     return v;

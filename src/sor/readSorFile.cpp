@@ -111,6 +111,13 @@ SorResult ReadSorFile(const std::string& path)
         failed.error = std::move(error);
         return failed;
     }
+    // Said plainly: a copy that was cut off or never finished writing leaves an empty file.
+    if (bytes.empty()) {
+        SorResult failed;
+        failed.record.FileName = path;
+        failed.error = path + " is empty";
+        return failed;
+    }
     return DecodeSor(std::move(bytes), path);
 }
 

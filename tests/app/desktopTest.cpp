@@ -252,7 +252,8 @@ TEST_F(Desktop, SizePositionTabAndDialogFoldersComeBackAfterARestart)
         script.saveAnswers.push_back(dir.filePath("reports/r.pdf"));
         child<QAction>(window, "generateAction")->trigger();
         ASSERT_EQ(script.messages.size(), 1u);
-        EXPECT_EQ(script.messages[0].message, "The report has been successfully generated");
+        EXPECT_EQ(script.messages[0].message, app::reportWrittenMessage(dir.filePath("reports/r.pdf")));
+        EXPECT_EQ(script.proposedReportNames, QStringList{"site 4.pdf"}) << "the trace's own name, never report.pdf";
         child<QTabWidget>(window, "mainTabs")->setCurrentIndex(2);
         child<QAction>(window, "quitAction")->trigger();
         EXPECT_FALSE(window.isVisible());

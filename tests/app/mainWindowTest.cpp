@@ -67,7 +67,7 @@ TEST(MainWindow, StartsOnFileTabWithEmptyFormAndDisabledReport)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    EXPECT_EQ(window.windowTitle(), "OTDR Report");
+    EXPECT_EQ(window.windowTitle(), "Tracelume");
     EXPECT_EQ(window.size(), QSize(700, 500));
 
     auto* tabs = window.findChild<QTabWidget*>("mainTabs");
@@ -214,6 +214,11 @@ TEST(MainWindow, TextEncodingRereadsTheUntouchedFieldsAndIsRemembered)
     auto* end = window.findChild<QLineEdit*>("locationEndEntry");
     EXPECT_EQ(start->text().trimmed(), QString::fromUtf8("АТС Карпеки"));
     end->setText(QStringLiteral("typed by hand"));
+    // The operator, which the form has no row for, is read in the same code page.
+    auto* info = window.findChild<QLabel*>("traceInfoLabel");
+    ASSERT_NE(info, nullptr);
+    const QString cyrillicInfo = info->text();
+    EXPECT_TRUE(cyrillicInfo.startsWith("Operator: ")) << cyrillicInfo.toStdString();
 
     auto* choice = window.findChild<QActionGroup*>("textEncodingChoice");
     ASSERT_NE(choice, nullptr);
@@ -223,6 +228,7 @@ TEST(MainWindow, TextEncodingRereadsTheUntouchedFieldsAndIsRemembered)
             action->trigger();
     EXPECT_EQ(start->text().trimmed(), QString::fromUtf8("ÀÒÑ Êàðïåêè"));
     EXPECT_EQ(end->text(), "typed by hand");
+    EXPECT_NE(info->text(), cyrillicInfo) << "the operator's name follows the code page";
 
     // The next window starts with the choice, and opens traces with it.
     app::MainWindow again(script.dialogs());

@@ -25,7 +25,10 @@ app::Dialogs ScriptedDialogs::dialogs()
 {
     app::Dialogs d;
     d.openTraceFile = [this](QWidget*) { return next(openAnswers, unexpectedDialogs); };
-    d.saveReportFile = [this](QWidget*) { return next(saveAnswers, unexpectedDialogs); };
+    d.saveReportFile = [this](QWidget*, const QString& proposed) {
+        proposedReportNames.push_back(proposed);
+        return next(saveAnswers, unexpectedDialogs);
+    };
     d.chooseRecordTime = [this](QWidget*, const QDateTime& start) {
         pickerStarts.push_back(start);
         return pickerAnswer ? pickerAnswer(start) : std::nullopt;
@@ -38,7 +41,23 @@ app::Dialogs ScriptedDialogs::dialogs()
         }
         return answer;
     };
-    d.inform = [this](QWidget*, const QString& title, const QString& message) { messages.push_back({title, message}); };
+    d.inform = [this](QWidget*, const QString& title, const QString& message) {
+        messages.push_back({title, message, false});
+    };
+    d.warn = [this](QWidget*, const QString& title, const QString& message) {
+        messages.push_back({title, message, true});
+    };
+    d.reportWritten = [this](QWidget*, const QString& path) {
+        messages.push_back({QLatin1String(app::kReportWrittenTitle), app::reportWrittenMessage(path), false});
+    };
+    d.confirm = [this](QWidget*, const QString&, const QString& message, const QString&) {
+        confirmQuestions.push_back(message);
+        if (confirmAnswers.empty())
+            return true;
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    };
     return d;
 }
 

@@ -23,6 +23,7 @@ namespace apptest {
 struct ShownMessage {
     QString title;
     QString message;
+    bool warning = false; // shown with the warning icon
 };
 
 struct ScriptedDialogs {
@@ -31,7 +32,10 @@ struct ScriptedDialogs {
     std::deque<app::BatchRequest> batchAnswers; // none left = Cancel
     // Given the picker's start value, the chosen value or nullopt for "Cancel".
     std::function<std::optional<QDateTime>(const QDateTime& start)> pickerAnswer;
+    std::deque<bool> confirmAnswers; // none left = go ahead
 
+    QStringList proposedReportNames; // what each save dialog proposed
+    std::vector<QString> confirmQuestions;
     std::vector<QDateTime> pickerStarts;
     std::vector<ShownMessage> messages;
     int unexpectedDialogs = 0; // file dialogs shown after the script ran out

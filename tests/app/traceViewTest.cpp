@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -17,6 +19,7 @@
 
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -84,8 +87,8 @@ TEST_F(TraceViewTest, WheelZoomsAroundTheCursor)
 
     // Zooming out never goes past the whole trace.
     wheel(cursor, -30);
-    EXPECT_EQ(visible().min, before.x.min);
-    EXPECT_EQ(visible().max, before.x.max);
+    EXPECT_EQ(visible().min, plot()->fullViewport().x.min);
+    EXPECT_EQ(visible().max, plot()->fullViewport().x.max);
 }
 
 TEST_F(TraceViewTest, RubberBandZoomsAndFitShowsTheWholeTraceAgain)
@@ -120,6 +123,126 @@ TEST_F(TraceViewTest, RubberBandZoomsAndFitShowsTheWholeTraceAgain)
     wheel(inside(0.5, 0.5), 3);
     view.fitButton()->click();
     EXPECT_TRUE(isWhole()) << "Fit button";
+}
+
+TEST_F(TraceViewTest, FitShowsTheFibreAndAMarginNotTheNoiseBeyond)
+{
+    // The demo fibre ends at 10210 m; a tenth of its length follows, never the whole scan.
+    const plot::PlotViewport fitted = plot()->fitViewport();
+    EXPECT_NEAR(fitted.x.max, 10209.99 * 1.1, 1.0);
+    EXPECT_LT(fitted.x.max, plot()->fullViewport().x.max);
+    EXPECT_EQ(visible().max, fitted.x.max) << "a trace opens fitted";
+    // Zooming out still reaches the whole trace.
+    wheel(inside(0.5, 0.5), -10);
+    EXPECT_EQ(visible().max, plot()->fullViewport().x.max);
+
+    // Without an end event, Fit shows the whole trace.
+    sor::OtdrRawData noEnd = readSample(TRACELUME_SAMPLES_DIR "/demo.sor");
+    std::erase_if(noEnd.Events, [](const auto& e) { return e.second.EventType[1] == 'E'; });
+    app::TraceView other;
+    other.setTrace(noEnd, {}, QImage());
+    EXPECT_EQ(other.plot()->fitViewport().x.max, other.plot()->fullViewport().x.max);
+}
+
+TEST_F(TraceViewTest, DoubleClickFitsWithoutMovingMarkerA)
+{
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(3700, -6));
+    const auto a = plot()->marker(app::TracePlot::A);
+    ASSERT_TRUE(a);
+    wheel(inside(0.5, 0.5), 4);
+    // As a mouse sends it: a click, then the double-click.
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(5000, -6));
+    QTest::mouseDClick(plot(), Qt::LeftButton, {}, at(5000, -6));
+    EXPECT_EQ(visible().max, plot()->fitViewport().x.max);
+    ASSERT_TRUE(plot()->marker(app::TracePlot::A));
+    EXPECT_EQ(plot()->marker(app::TracePlot::A)->index, a->index);
+    EXPECT_FALSE(plot()->marker(app::TracePlot::B)) << "nor places B";
+}
+
+TEST_F(TraceViewTest, ArrowKeysStepTheActiveMarkerBySamples)
+{
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(3700, -6));
+    QTest::mouseClick(plot(), Qt::LeftButton, {}, at(6600, -6));
+    const std::size_t b = plot()->marker(app::TracePlot::B)->index;
+    EXPECT_EQ(plot()->activeMarker(), app::TracePlot::B);
+    QTest::keyClick(plot(), Qt::Key_Right);
+    EXPECT_EQ(plot()->marker(app::TracePlot::B)->index, b + 1);
+    QTest::keyClick(plot(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(plot()->marker(app::TracePlot::B)->index, b - 9);
+    EXPECT_TRUE(view.markerReadout()->text().startsWith("A ")) << "the readout follows";
+
+    // A marker chosen in the menu becomes the active one.
+    QMenu* menu = plot()->contextMenuAt(at(3000, -6), &view);
+    const std::size_t a = plot()->marker(app::TracePlot::A)->index;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Set A here")
+            action->trigger();
+    EXPECT_NE(plot()->marker(app::TracePlot::A)->index, a);
+    EXPECT_NEAR(plot()->marker(app::TracePlot::A)->metres, 3000, 20);
+    QTest::keyClick(plot(), Qt::Key_Left);
+    EXPECT_NEAR(plot()->marker(app::TracePlot::A)->metres, 3000, 20);
+    EXPECT_EQ(plot()->marker(app::TracePlot::B)->index, b - 9) << "B stays";
+    delete menu;
+}
+
+TEST_F(TraceViewTest, RightClickMenuOffersMarkersZoomToTheNearEventAndFit)
+{
+    const auto texts = [](QMenu* menu) {
+        QStringList shown;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown << action->text() + (action->isEnabled() ? "" : " (off)");
+        return shown;
+    };
+    std::unique_ptr<QMenu> nearConnector(plot()->contextMenuAt(at(6800, -6) + QPoint(5, 0), &view));
+    EXPECT_EQ(texts(nearConnector.get()), (QStringList{"Set A here", "Set B here", "Zoom to event 3", "Fit"}));
+    for (QAction* action : nearConnector->actions())
+        if (action->text() == "Zoom to event 3")
+            action->trigger();
+    EXPECT_LT(visible().min, 6800);
+    EXPECT_GT(visible().max, 6800);
+    EXPECT_LT(visible().max - visible().min, 1000);
+    EXPECT_EQ(view.eventTable()->selectionModel()->selectedRows().value(0).row(), 2) << "the table follows";
+
+    QTest::keyClick(plot(), Qt::Key_Home);
+    std::unique_ptr<QMenu> farFromEvents(plot()->contextMenuAt(at(5000, -6), &view));
+    EXPECT_EQ(texts(farFromEvents.get()), (QStringList{"Set A here", "Set B here", "Zoom to event (off)", "Fit"}));
+}
+
+TEST_F(TraceViewTest, LevelsZoomWithVisibleButtonsAndTheReadoutsAreLabelled)
+{
+    const plot::AxisRange levels = plot()->viewport().y;
+    auto* in = view.findChild<QToolButton*>("levelsInButton");
+    ASSERT_NE(in, nullptr);
+    in->click();
+    EXPECT_NEAR(plot()->viewport().y.max - plot()->viewport().y.min, (levels.max - levels.min) / 2, 1e-6);
+    view.findChild<QToolButton*>("levelsOutButton")->click();
+    EXPECT_NEAR(plot()->viewport().y.max - plot()->viewport().y.min, levels.max - levels.min, 1e-6);
+
+    EXPECT_TRUE(view.markerReadout()->text().contains("Shift+wheel")) << "a hint while no marker is placed";
+    QTest::mouseMove(plot(), inside(0.6, 0.4));
+    EXPECT_TRUE(view.readout()->text().startsWith("Cursor ")) << view.readout()->text().toStdString();
+}
+
+TEST_F(TraceViewTest, TableShowsEveryRowAndTheSummaryNeverWidensTheView)
+{
+    // At the window's first size (the Plot tab of a 700 x 520 window) every row of the demo shows.
+    view.resize(680, 420);
+    QTest::qWait(10);
+    const QTableView* table = view.eventTable();
+    const int lastRow = table->model()->rowCount() - 1;
+    EXPECT_LE(table->visualRect(table->model()->index(lastRow, 0)).bottom(), table->viewport()->height())
+        << "the last event is cut off";
+    EXPECT_GT(view.plot()->height(), view.height() / 3) << "the plot keeps most of the height";
+
+    // A summary longer than any window: cut with "…", the whole of it in the tooltip.
+    sor::OtdrRawData record = readSample(TRACELUME_SAMPLES_DIR "/demo.sor");
+    std::vector<sor::Warning> warnings(
+        3, sor::Warning{"GenParams", sor::WarningKind::TruncatedBlock, std::string(400, 'x')});
+    view.setTrace(record, warnings, QImage());
+    EXPECT_LE(view.minimumSizeHint().width(), 680);
+    EXPECT_LE(view.summary()->minimumSizeHint().width(), 100);
+    EXPECT_TRUE(view.summary()->toolTip().contains(view.summary()->text()));
 }
 
 TEST_F(TraceViewTest, MiddleButtonPans)
@@ -261,6 +384,15 @@ TEST(EventTable, ReflectanceAbove0dBIsMarkedNotPlausible)
     EXPECT_EQ(reflectance(0, Qt::ToolTipRole), "+40.00 dB, not plausible");
     EXPECT_EQ(reflectance(1, Qt::DisplayRole), "-0.500");
     EXPECT_EQ(reflectance(1, Qt::ToolTipRole), "");
+}
+
+TEST(EventTable, ZeroHasNoSign)
+{
+    const std::pair<double, const char*> cases[] = {{-0.0001, "0.000"},  {-0.0, "0.000"},    {0.0004, "0.000"},
+                                                    {-0.0006, "-0.001"}, {-47.3, "-47.300"}, {0.42, "0.420"}};
+    for (const auto& [value, shown] : cases)
+        EXPECT_EQ(app::signedFixed(value, 3), shown) << value;
+    EXPECT_EQ(app::signedFixed(-0.004, 2), "0.00");
 }
 
 TEST(TraceSummary, LengthLossEventsAndWarnings)

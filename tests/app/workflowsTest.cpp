@@ -1,6 +1,8 @@
 // Opening a trace and writing its report from the window, with scripted dialogs.
+#include "app/batchDialog.h"
 #include "app/batchReport.h"
 #include "app/dialogs.h"
+#include "app/formMarks.h"
 #include "app/mainWindow.h"
 #include "app/traceView.h"
 #include "scriptedDialogs.h"
@@ -9,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,9 +47,17 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+// Job texts are remembered between starts: each test starts from none.
+void forgetJobTexts()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
 class WindowFixture : public ::testing::Test {
 protected:
-    WindowFixture() : window(script.dialogs())
+    WindowFixture() : window((forgetJobTexts(), script.dialogs()))
     {
         // Laid out as on screen, so that clicks land on the buttons they aim at.
         window.show();
@@ -207,7 +220,8 @@ TEST_F(WindowFixture, ReportTakesTheEditedFormAndReplacesAnEarlierFile)
 
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].title, "OTDR Report");
-        EXPECT_EQ(script.messages[0].message, "The report has been successfully generated");
+        EXPECT_EQ(script.messages[0].message, "The report has been successfully generated:\n" + path);
+        EXPECT_FALSE(script.messages[0].warning);
         const QString text = pdfText(path);
         EXPECT_TRUE(text.contains(title)) << text.toStdString();
         EXPECT_TRUE(text.contains("Cabinet 14 Hillside"));
@@ -315,6 +329,217 @@ TEST_F(WindowFixture, CancelledBatchLeavesNoPartialFile)
         }
         EXPECT_FALSE(QFileInfo::exists(dir.filePath("all.pdf")));
     }
+}
+
+TEST_F(WindowFixture, TraceFieldsComeFromEachFileAndJobFieldsCarryOverWithEditsMarked)
+{
+    open(kDemo);
+    auto* marks = window.parts().marks;
+    EXPECT_EQ(entry("fiberNoEntry")->text(), "F07") << "the file's fibre id";
+    EXPECT_EQ(entry("remarksEntry")->text(), "Acceptance test") << "the file's comment";
+    EXPECT_EQ(window.windowTitle(), "demo.sor[*] — Tracelume");
+    EXPECT_FALSE(window.isWindowModified());
+
+    // Typed for this trace and for the job, as a user types.
+    entry("fiberNoEntry")->selectAll();
+    QTest::keyClicks(entry("fiberNoEntry"), "F-099");
+    QTest::keyClicks(entry("remarksEntry"), ", dirty connector");
+    QTest::keyClicks(entry("projectEntry"), "Riverside ring");
+    for (const char* name : {"fiberNoEntry", "remarksEntry", "projectEntry"}) {
+        EXPECT_TRUE(marks->isEdited(entry(name))) << name;
+        EXPECT_TRUE(entry(name)->property("edited").toBool()) << name;
+    }
+    EXPECT_TRUE(entry("fiberNoEntry")->toolTip().contains("\"F07\"")) << entry("fiberNoEntry")->toolTip().toStdString();
+    EXPECT_FALSE(marks->isEdited(entry("customerEntry")));
+    EXPECT_FALSE(marks->isEdited(entry("locationStartEntry")));
+    EXPECT_TRUE(window.isWindowModified()) << "typed for this trace, in no report yet";
+
+    // Typing the file's value again is no change.
+    entry("remarksEntry")->setText("Acceptance test");
+    EXPECT_FALSE(marks->isEdited(entry("remarksEntry")));
+
+    // The next trace brings its own fibre id and comment; the job's texts stay; no mark stays.
+    open(writeFile("second.sor", sortest::standardTrace()));
+    EXPECT_EQ(entry("fiberNoEntry")->text(), "FIBER1");
+    EXPECT_EQ(entry("remarksEntry")->text(), "Comment");
+    EXPECT_EQ(entry("projectEntry")->text(), "Riverside ring");
+    EXPECT_EQ(entry("titleEntry")->text(), "OTDR Report");
+    for (const char* name : {"fiberNoEntry", "remarksEntry", "projectEntry"})
+        EXPECT_FALSE(marks->isEdited(entry(name))) << name;
+    EXPECT_EQ(window.windowTitle(), "second.sor[*] — Tracelume");
+    EXPECT_FALSE(window.isWindowModified());
+
+    // And the report prints what the form shows.
+    entry("fiberNoEntry")->setText("F-100");
+    EXPECT_TRUE(window.isWindowModified());
+    generate(dir.filePath("second.pdf"));
+    EXPECT_EQ(script.proposedReportNames.back(), "second.pdf");
+    EXPECT_FALSE(window.isWindowModified()) << "the report holds the typed texts";
+    const QString text = pdfText(dir.filePath("second.pdf"));
+    EXPECT_TRUE(text.contains("F-100")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Comment")) << text.toStdString();
+}
+
+TEST_F(WindowFixture, QuittingWithTypedTraceTextsAsksFirst)
+{
+    open(kDemo);
+    window.close();
+    EXPECT_TRUE(script.confirmQuestions.empty()) << "nothing typed: no question";
+    window.show();
+    entry("locationEndEntry")->setText("Cabinet 14");
+    script.confirmAnswers.push_back(false);
+    window.close();
+    ASSERT_EQ(script.confirmQuestions.size(), 1u);
+    EXPECT_TRUE(script.confirmQuestions[0].contains("demo.sor")) << script.confirmQuestions[0].toStdString();
+    EXPECT_TRUE(window.isVisible()) << "Cancel keeps the window";
+    script.confirmAnswers.push_back(true);
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(WindowFixture, JobTextsAreRememberedForTheNextStart)
+{
+    entry("customerEntry")->setText("Acme Telecom");
+    entry("titleEntry")->setText("Acceptance");
+    app::MainWindow next(script.dialogs());
+    EXPECT_EQ(next.findChild<QLineEdit*>("customerEntry")->text(), "Acme Telecom");
+    EXPECT_EQ(next.findChild<QLineEdit*>("titleEntry")->text(), "Acceptance");
+    EXPECT_EQ(next.findChild<QLineEdit*>("fiberNoEntry")->text(), "") << "a trace's own texts are not remembered";
+}
+
+TEST_F(WindowFixture, MeasurementFieldsTakeNumbersAndSayWhyNot)
+{
+    open(kDemo);
+    auto* problem = window.findChild<QLabel*>("wavelengthProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isHidden());
+    entry("wavelengthEntry")->clear();
+    QTest::keyClicks(entry("wavelengthEntry"), "abc");
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(problem->text().contains("number")) << problem->text().toStdString();
+    // Beside the field: on the same row.
+    EXPECT_EQ(problem->parentWidget(), entry("wavelengthEntry")->parentWidget());
+
+    const QString path = dir.filePath("demo.pdf");
+    generate(path);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Invalid value");
+    EXPECT_TRUE(script.messages[0].warning);
+    EXPECT_TRUE(script.messages[0].message.contains("Wavelength (nm) \"abc\""))
+        << script.messages[0].message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    entry("wavelengthEntry")->setText("1625");
+    EXPECT_TRUE(problem->isHidden());
+    QTest::keyClicks(entry("pulseWidthEntry"), " ns");
+    EXPECT_FALSE(window.findChild<QLabel*>("pulseWidthProblem")->isHidden());
+}
+
+TEST_F(WindowFixture, AnotherIorRescalesPlotEventsLengthAndReport)
+{
+    open(kDemo); // stored IOR 1.4682, fibre end 10209.99 m, connector at 6800 m
+    const double storedEnd = 10209.99;
+    const double connector = window.eventRows()[2].PositionM;
+    const auto* view = window.findChild<app::TraceView*>("plotImage");
+    const double lastSample = view->plot()->model().trace.back().first;
+    const QImage before = plot();
+
+    entry("iorEntry")->setText("1.5");
+    emit entry("iorEntry")->editingFinished();
+    const double factor = 1.4682 / 1.5;
+    EXPECT_EQ(entry("fiberLengthEntry")->text(), QString::asprintf("%.2f", storedEnd * factor));
+    EXPECT_FALSE(window.parts().marks->isEdited(entry("fiberLengthEntry"))) << "the program changed it, not the user";
+    EXPECT_NEAR(window.eventRows()[2].PositionM, connector * factor, 1e-6);
+    EXPECT_NEAR(view->plot()->model().trace.back().first, lastSample * factor, 1e-6);
+    EXPECT_NEAR(view->events()->index(2, app::EventTableModel::Position).data().toDouble(), connector * factor / 1000,
+                1e-4);
+    EXPECT_NE(plot(), before) << "the report's image is drawn again";
+
+    const QString path = dir.filePath("scaled.pdf");
+    generate(path);
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QString::asprintf("%.2f", storedEnd * factor))) << text.toStdString();
+    EXPECT_TRUE(text.contains("1.5")) << text.toStdString();
+
+    // A value typed by hand in the length stays; back at the stored IOR the distances are the file's.
+    entry("fiberLengthEntry")->setText("10300");
+    entry("iorEntry")->setText("1.468200");
+    emit entry("iorEntry")->editingFinished();
+    EXPECT_EQ(entry("fiberLengthEntry")->text(), "10300");
+    EXPECT_NEAR(window.eventRows()[2].PositionM, connector, 1e-6);
+}
+
+TEST_F(WindowFixture, OpeningKeepsTheTabAndAnEmptyFileIsSaidToBeEmpty)
+{
+    open(kDemo);
+    EXPECT_EQ(tabs()->currentIndex(), 1) << "from the File tab to the form";
+    tabs()->setCurrentIndex(2);
+    open(writeFile("second.sor", sortest::standardTrace()));
+    EXPECT_EQ(tabs()->currentIndex(), 2) << "the Plot tab stays";
+
+    const QString empty = writeFile("empty.sor", "");
+    open(empty);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(script.messages[0].warning);
+    EXPECT_EQ(script.messages[0].message, empty + " is empty");
+}
+
+TEST_F(WindowFixture, PageKeysStepThroughTheFoldersTracesKeepingTheJobTexts)
+{
+    QDir(dir.path()).mkpath("cable");
+    for (const char* name : {"fibre10.sor", "fibre2.SOR", "fibre1.sor"})
+        ASSERT_TRUE(QFile::copy(kDemo, dir.filePath(QStringLiteral("cable/") + name)));
+    writeFile("cable/notes.txt", "not a trace");
+    open(dir.filePath("cable/fibre1.sor"));
+    QListWidget* list = window.folderList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "fibre1.sor");
+    EXPECT_EQ(list->item(1)->text(), "fibre2.SOR") << "numbers in names count as numbers";
+    EXPECT_EQ(list->item(2)->text(), "fibre10.sor");
+    entry("projectEntry")->setText("Cable 7");
+    entry("fiberNoEntry")->setText("typed for fibre1");
+
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_EQ(window.windowTitle(), "fibre2.SOR[*] — Tracelume");
+    EXPECT_EQ(entry("projectEntry")->text(), "Cable 7");
+    EXPECT_EQ(entry("fiberNoEntry")->text(), "F07");
+    EXPECT_EQ(list->currentRow(), 1);
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    EXPECT_FALSE(window.openNeighbour(1)) << "past the last trace nothing opens";
+    EXPECT_EQ(window.windowTitle(), "fibre10.sor[*] — Tracelume");
+    QTest::keyClick(&window, Qt::Key_PageUp);
+    EXPECT_EQ(window.windowTitle(), "fibre2.SOR[*] — Tracelume");
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(BatchDialog, RemembersTheRequestInTheRunAndTheLimitsAcrossStarts)
+{
+    QSettings().remove(app::kBatchLimitsGroup);
+    app::BatchRequest request;
+    request.traces = {"/data/cable 7", "/data/extra.sor"};
+    request.recursive = true;
+    request.combinedFile = "/data/cable 7.pdf";
+    request.maxSpliceLoss = 0.3;
+    request.maxTotalLoss = 12.5;
+    app::rememberBatch(request);
+
+    app::BatchDialog dialog;
+    dialog.setRequest(app::rememberedBatch());
+    const app::BatchRequest shown = dialog.request();
+    EXPECT_EQ(shown.traces, request.traces);
+    EXPECT_TRUE(shown.recursive);
+    EXPECT_EQ(shown.combinedFile, request.combinedFile);
+    EXPECT_TRUE(shown.outputFolder.isEmpty());
+    EXPECT_EQ(shown.maxSpliceLoss, 0.3);
+    EXPECT_FALSE(shown.maxReflectance);
+    EXPECT_EQ(shown.maxTotalLoss, 12.5);
+
+    // What the next start finds: the limits only.
+    QSettings settings;
+    settings.beginGroup(app::kBatchLimitsGroup);
+    EXPECT_EQ(settings.value("maxSpliceLoss").toDouble(), 0.3);
+    EXPECT_FALSE(settings.contains("maxReflectance"));
+    EXPECT_EQ(settings.value("maxTotalLoss").toDouble(), 12.5);
 }
 
 TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)
