@@ -267,18 +267,19 @@ TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend
 
 std::vector<std::string> TraceVerdict::failures() const
 {
-    // Events, sections and bends in order of position, then the totals.
+    // Events, bends and sections in order of position (a section after the event
+    // it starts at), then the totals.
     std::vector<std::pair<double, std::string>> placed;
     for (const auto& e : events)
         for (const auto& c : e.checks)
             if (!c.pass)
                 placed.emplace_back(e.position, checkText(c));
-    for (const auto& s : sections)
-        if (s.attenuation && !s.attenuation->pass)
-            placed.emplace_back(s.from, checkText(*s.attenuation));
     if (bendsFail)
         for (const auto& b : bends)
             placed.emplace_back(b.position, bendText(b));
+    for (const auto& s : sections)
+        if (s.attenuation && !s.attenuation->pass)
+            placed.emplace_back(s.from, checkText(*s.attenuation));
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
     for (auto& [at, text] : placed)

@@ -170,6 +170,8 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
 {
     if (row.error)
         return "failed: " + *row.error;
+    if (row.profileResult)
+        return *row.profileResult;
     if (!thresholds.any())
         return {};
     std::string over;
@@ -195,13 +197,14 @@ std::string number2(const std::optional<double>& value)
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
 {
     std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
-                      "worst_splice_loss_db,worst_reflectance_db,result\n";
+                      "worst_splice_loss_db,worst_reflectance_db,result,bends\n";
     for (const auto& row : rows) {
         const bool ok = !row.error;
         out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
                ',' + number2(row.pulseWidth) + ',' + number2(row.fiberLength) + ',' + number2(row.totalLoss) + ',' +
                (ok ? std::to_string(row.events) : std::string()) + ',' + number2(row.worstSpliceLoss) + ',' +
-               number2(row.worstReflectance) + ',' + csvField(verdict(row, thresholds)) + '\n';
+               number2(row.worstReflectance) + ',' + csvField(verdict(row, thresholds)) + ',' +
+               (row.bends ? std::to_string(*row.bends) : std::string()) + '\n';
     }
     return out;
 }
@@ -225,7 +228,8 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
                ",\"total_loss_db\":" + jsonNumberOrNull(row.totalLoss) + ",\"events\":" + std::to_string(row.events) +
                ",\"worst_splice_loss_db\":" + jsonNumberOrNull(row.worstSpliceLoss) +
                ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
-               ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
+               ",\"result\":" + json::jsonString(verdict(row, thresholds)) +
+               ",\"bends\":" + (row.bends ? std::to_string(*row.bends) : std::string("null")) + "}";
     }
     out += rows.empty() ? "]\n" : "\n]\n";
     return out;

@@ -58,7 +58,16 @@ struct SummaryRow {
     bool reflectanceFails = false;
     bool totalLossFails = false;
     std::optional<std::string> error; // the trace could not be read: nothing else holds
-    bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails; }
+    // Bends found on the trace's fibre by comparing its wavelengths; nullopt when the
+    // fibre has one wavelength only (profileRows.h).
+    std::optional<std::size_t> bends;
+    // With a profile, its verdict ("pass" or "fail: ..."), which replaces the one of
+    // the thresholds.
+    std::optional<std::string> profileResult;
+    bool failed() const
+    {
+        return error || (profileResult ? *profileResult != "pass" : spliceFails || reflectanceFails || totalLossFails);
+    }
 };
 
 // The summary row of a name that could not be read: failed, with the reason.
@@ -67,7 +76,8 @@ SummaryRow unreadableRow(const Unreadable& name);
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
                      text::Encoding encoding = text::Encoding::Automatic);
 
-// "pass", "fail: splice loss, …", "failed: <reason>", or "" without thresholds.
+// "pass", "fail: splice loss, …", "failed: <reason>", or "" without thresholds; the
+// profile's verdict when the row has one.
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds);
 
 // Numbers as the summary prints them: two decimals, "" when missing.
