@@ -156,8 +156,8 @@ private:
                 return fail("a \":\" should follow the name \"" + name + "\"");
             ++pos_;
             skipSpace();
-            out.members.emplace_back(std::move(name), Value{});
-            if (!value(out.members.back().second, depth))
+            out.members.push_back(Value::Member{std::move(name), Value{}});
+            if (!value(out.members.back().value, depth))
                 return false;
             skipSpace();
             if (atEnd())

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace json {
@@ -19,16 +18,22 @@ inline constexpr int kMaxDepth = 32;
 
 struct Value {
     enum class Type { Null, Bool, Number, String, Array, Object };
+    struct Member;
     Type type = Type::Null;
     int line = 1; // where the value starts, from 1
     bool boolean = false;
     double number = 0;
-    std::string text;                                   // a String, as UTF-8
-    std::vector<Value> items;                           // an Array
-    std::vector<std::pair<std::string, Value>> members; // an Object, in the order written; names are unique
+    std::string text;            // a String, as UTF-8
+    std::vector<Value> items;    // an Array
+    std::vector<Member> members; // an Object, in the order written; names are unique
 
     // The member called `name`, or nullptr (also when this is not an object).
     const Value* member(std::string_view name) const;
+};
+
+struct Value::Member {
+    std::string name;
+    Value value;
 };
 
 // "a number", "a text", "an object", ...: for messages.
