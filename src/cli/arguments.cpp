@@ -34,6 +34,7 @@ enum class Opt {
     MaxReflectance,
     MaxTotalLoss,
     MaxEndReflectance,
+    Profile,
     SpliceThreshold,
     ReflectanceThreshold,
     EndThreshold,
@@ -82,6 +83,9 @@ constexpr OptionSpec kOptions[] = {
     {Opt::MaxTotalLoss, "max-total-loss", '\0', "dB", "a trace fails when its total loss exceeds this"},
     {Opt::MaxEndReflectance, "max-end-reflectance", '\0', "dB",
      "a trace fails when the end of the fibre's reflectance exceeds this (e.g. -40)"},
+    {Opt::Profile, "profile", '\0', "NAME|FILE",
+     "judge every event, section and total against a profile: iso-11801, tia-568, strict, a NAME.json in "
+     "~/.config/tracelume/profiles, or a FILE.json (the limits above override its own)"},
     {Opt::SpliceThreshold, "splice-threshold", '\0', "dB",
      "smallest splice loss (or gain) that is an event (default: the trace's own, else 0.05)"},
     {Opt::ReflectanceThreshold, "reflectance-threshold", '\0', "dB",
@@ -121,7 +125,7 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
          {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
-          Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::TextEncoding}},
+          Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::Profile, Opt::TextEncoding}},
         {Command::Analyse,
          "analyse",
          "FILE",
@@ -265,6 +269,19 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (r.analysis.reflectance && *r.analysis.reflectance >= 0)
         return std::string("--reflectance-threshold takes a negative number of dB");
 
+    if (const std::string* v = given.value(Opt::Profile)) {
+        profile::ProfileResult found = profile::findProfile(*v);
+        if (found.error)
+            return "--profile: " + printable(*found.error);
+        r.profile = std::move(found.profile);
+        // The free limits given beside a profile replace its own.
+        if (r.limits.maxSpliceLoss)
+            r.profile->maxSpliceLoss = r.limits.maxSpliceLoss;
+        if (r.limits.maxReflectance)
+            r.profile->maxReflectance = r.limits.maxReflectance;
+        if (r.limits.maxTotalLoss)
+            r.profile->maxTotalLoss = r.limits.maxTotalLoss;
+    }
     if (const std::string* v = given.value(Opt::TextEncoding)) {
         const auto chosen = text::encodingFromName(*v);
         if (!chosen)

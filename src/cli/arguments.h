@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cli/analyseCommand.h"
+#include "profile/profile.h"
 #include "summary/traceSummary.h"
 #include "text/codePage.h"
 
@@ -34,6 +35,9 @@ struct Request {
     bool json = false;          // summary --format json
     std::optional<int> jobs;    // unset: the number of cores
     summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
+    // --profile, loaded; the limits above replace its own splice loss, reflectance
+    // and total loss.
+    std::optional<profile::Profile> profile;
     text::Encoding textEncoding = text::Encoding::Automatic;
     AnalyseOptions analysis; // analyse: the thresholds given
 

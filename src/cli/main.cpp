@@ -10,6 +10,7 @@
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
+#include "summary/profileRows.h"
 #include "summary/traceSummary.h"
 
 #include <algorithm>
@@ -52,16 +53,22 @@ int summaryCommand(const cli::Request& request)
         printError(name.path + ": failed: " + name.reason);
         rows.push_back(summary::unreadableRow(name));
     }
+    // What the verdicts and the comparison of wavelengths need, kept small while
+    // each trace's samples are let go.
+    std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
-        summary::SummaryRow row =
-            summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), request.limits, request.textEncoding);
+        const sor::SorResult loaded = sor::ReadSorFile(list.files[i]);
+        summary::SummaryRow row = summary::summarize(list.files[i], loaded, request.limits, request.textEncoding);
         if (request.firstFiberNo)
             row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
         if (row.error)
             printError(list.files[i] + ": failed: " + *row.error);
         rows.push_back(std::move(row));
+        facts.push_back(loaded.error ? std::nullopt
+                                     : std::optional(profile::traceFacts(loaded.record, request.textEncoding)));
     }
+    summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
     std::string text =
         request.json ? summary::summaryJson(rows, request.limits) : summary::summaryCsv(rows, request.limits);
     // Texts from traces and file names never reach a terminal as escape sequences.

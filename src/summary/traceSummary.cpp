@@ -182,6 +182,11 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
 {
     if (row.error)
         return "failed: " + *row.error;
+    if (row.profileResult) {
+        if (!row.endReflectanceFails)
+            return *row.profileResult;
+        return *row.profileResult == "pass" ? "fail: end reflectance" : *row.profileResult + "; end reflectance";
+    }
     if (!thresholds.any())
         return {};
     std::string over;
@@ -208,7 +213,8 @@ std::string number2(const std::optional<double>& value)
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
 {
     std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
-                      "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result\n";
+                      "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,"
+                      "bends\n";
     for (const auto& row : rows) {
         const bool ok = !row.error;
         out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
@@ -216,7 +222,8 @@ std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& th
                (ok ? std::to_string(row.events) : std::string()) + ',' + number2(row.worstSpliceLoss) + ',' +
                number2(row.worstReflectance) + ',' + number2(row.endReflectance) + ',' +
                (row.endReflectance ? row.endReflectancePlausible() ? "yes" : "no" : "") + ',' +
-               csvField(verdict(row, thresholds)) + '\n';
+               csvField(verdict(row, thresholds)) + ',' + (row.bends ? std::to_string(*row.bends) : std::string()) +
+               '\n';
     }
     return out;
 }
@@ -242,7 +249,8 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
                ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
                ",\"end_reflectance_db\":" + jsonNumberOrNull(row.endReflectance) + ",\"end_reflectance_plausible\":" +
                (row.endReflectance ? row.endReflectancePlausible() ? "true" : "false" : "null") +
-               ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
+               ",\"result\":" + json::jsonString(verdict(row, thresholds)) +
+               ",\"bends\":" + (row.bends ? std::to_string(*row.bends) : std::string("null")) + "}";
     }
     out += rows.empty() ? "]\n" : "\n]\n";
     return out;

@@ -67,7 +67,17 @@ struct SummaryRow {
     bool totalLossFails = false;
     bool endReflectanceFails = false;
     std::optional<std::string> error; // the trace could not be read: nothing else holds
-    bool failed() const { return error || spliceFails || reflectanceFails || totalLossFails || endReflectanceFails; }
+    // Bends found on the trace's fibre by comparing its wavelengths; nullopt when the
+    // fibre has one wavelength only (profileRows.h).
+    std::optional<std::size_t> bends;
+    // With a profile, its verdict ("pass" or "fail: ..."), which replaces the one of
+    // the thresholds but for the end of the fibre's limit, which profiles do not hold.
+    std::optional<std::string> profileResult;
+    bool failed() const
+    {
+        return error || endReflectanceFails ||
+               (profileResult ? *profileResult != "pass" : spliceFails || reflectanceFails || totalLossFails);
+    }
 };
 
 // The summary row of a name that could not be read: failed, with the reason.
@@ -77,7 +87,8 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
                      text::Encoding encoding = text::Encoding::Automatic);
 
 // "pass", "fail: splice loss, reflectance, total loss, end reflectance" (those
-// over their limit), "failed: <reason>", or "" without thresholds.
+// over their limit), "failed: <reason>", or "" without thresholds; with a profile,
+// its verdict (and the end reflectance when over its own limit).
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds);
 
 // Numbers as the summary prints them: two decimals, "" when missing.

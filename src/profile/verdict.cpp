@@ -1,0 +1,329 @@
+#include "profile/verdict.h"
+
+#include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
+#include "sor/traceText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace profile {
+
+namespace {
+
+// Values are stored to 0.001 dB; a limit typed as 0.30 must pass a stored 0.300
+// whatever the binary rounding of either.
+constexpr double kEqualWithin = 1e-6;
+constexpr double kLightSpeed = 0.299792458; // m/ns in vacuum
+constexpr double kDefaultGroupIndex = 1.468;
+constexpr double kMinMatchTolerance = 1.0; // m, our own floor for traces without pulse width or spacing
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<int> nominalWavelength(const sor::OtdrRawData& r)
+{
+    const std::string text = trimmed(r.GeneralParams.OTDRWavelength);
+    int nm = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), nm);
+    if (ec == std::errc() && end == text.data() + text.size() && nm > 0)
+        return nm;
+    if (std::isfinite(r.FixedParams.ActualWL) && r.FixedParams.ActualWL >= 1 && r.FixedParams.ActualWL < 1e5)
+        return static_cast<int>(std::lround(r.FixedParams.ActualWL));
+    return std::nullopt;
+}
+
+std::optional<double> storedSlope(double slope)
+{
+    // 0 is what instruments store for a section they did not measure.
+    return std::isfinite(slope) && slope != 0 ? std::optional<double>(slope) : std::nullopt;
+}
+
+Check check(Quantity quantity, double value, double limit, bool atLeast)
+{
+    Check c;
+    c.quantity = quantity;
+    c.value = value;
+    c.limit = limit;
+    c.atLeast = atLeast;
+    c.margin = atLeast ? value - limit : limit - value;
+    c.pass = c.margin >= -kEqualWithin;
+    return c;
+}
+
+std::string unit(Quantity q)
+{
+    switch (q) {
+    case Quantity::Attenuation:
+        return " dB/km";
+    case Quantity::FiberLength:
+        return " m";
+    default:
+        return " dB";
+    }
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+} // namespace
+
+namespace {
+
+// Metres with a comma between thousands: "2,169", or "2,169.4" with a decimal.
+std::string groupedMetres(double metres, bool decimal = false)
+{
+    if (!std::isfinite(metres))
+        return "?";
+    const double scale = decimal ? 10 : 1;
+    const long long steps = std::llround(std::min(std::abs(metres), 1e15) * scale);
+    std::string digits = std::to_string(steps / static_cast<long long>(scale));
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    if (decimal)
+        digits += "." + std::to_string(steps % 10);
+    return (metres < 0 && steps != 0 ? "-" : "") + digits;
+}
+
+} // namespace
+
+std::string metresText(double metres)
+{
+    return groupedMetres(metres) + " m";
+}
+
+std::string decibels(double value)
+{
+    return fixed(value, 2);
+}
+
+std::string quantityName(Quantity q)
+{
+    switch (q) {
+    case Quantity::SpliceLoss:
+        return "splice loss";
+    case Quantity::ConnectorLoss:
+        return "connector loss";
+    case Quantity::Reflectance:
+        return "reflectance";
+    case Quantity::Attenuation:
+        return "attenuation";
+    case Quantity::TotalLoss:
+        return "total loss";
+    case Quantity::Orl:
+        return "ORL";
+    case Quantity::FiberLength:
+        return "fibre length";
+    }
+    return {};
+}
+
+std::string checkText(const Check& c)
+{
+    std::string where;
+    if (c.at && c.to)
+        where = " from " + groupedMetres(*c.at) + " to " + metresText(*c.to);
+    else if (c.at && std::isfinite(*c.at))
+        where = " at " + metresText(*c.at);
+    else if (c.at)
+        where = " at a place the trace does not give";
+    std::string value, limit;
+    if (c.quantity == Quantity::FiberLength) {
+        // Whole metres, or a decimal where those would show a failing length equal to its limit.
+        const bool decimal = groupedMetres(c.value) == groupedMetres(c.limit);
+        value = groupedMetres(c.value, decimal) + " m";
+        limit = groupedMetres(c.limit, decimal) + " m";
+    } else {
+        // Two decimals, or three where two would show a failing value equal to its limit.
+        int decimals = 2;
+        if (fixed(c.value, 2) == fixed(c.limit, 2))
+            decimals = 3;
+        value = fixed(c.value, decimals) + unit(c.quantity);
+        limit = fixed(c.limit, decimals) + unit(c.quantity);
+    }
+    const char* relation = c.pass ? (c.atLeast ? " >= " : " <= ") : (c.atLeast ? " < " : " > ");
+    return quantityName(c.quantity) + where + " " + value + relation + limit;
+}
+
+std::string bendText(const Bend& b)
+{
+    return "macrobend at " + metresText(b.position) + " " + decibels(b.longerLoss) + " dB at " +
+           std::to_string(b.longer) + " nm, " + decibels(b.shorterLoss) + " dB at " + std::to_string(b.shorter) + " nm";
+}
+
+TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
+{
+    TraceFacts f;
+    const text::Encoding codePage = sor::traceCodePage(r, encoding);
+    const auto field = [codePage](const std::string& bytes) { return trimmed(text::decodeText(bytes, codePage)); };
+    f.fiber = {field(r.GeneralParams.CableID), field(r.GeneralParams.FiberID), field(r.GeneralParams.LocationA),
+               field(r.GeneralParams.LocationB)};
+    f.wavelength = nominalWavelength(r);
+    const sor::LinkEvents parts = sor::linkEvents(r);
+    if (parts.launch && std::isfinite(parts.launch->EventLocM))
+        f.start = std::max(0.0, parts.launch->EventLocM / sor::kScaledPerMetre);
+    // In order of position; an event the trace cannot place still counts, last.
+    std::vector<const sor::OTDREvent*> linkByPosition = parts.link;
+    const auto place = [](const sor::OTDREvent* e) {
+        return std::isfinite(e->EventLocM) ? e->EventLocM : std::numeric_limits<double>::infinity();
+    };
+    std::stable_sort(linkByPosition.begin(), linkByPosition.end(),
+                     [&](const sor::OTDREvent* a, const sor::OTDREvent* b) { return place(a) < place(b); });
+    for (const sor::OTDREvent* e : linkByPosition) {
+        LinkEvent link;
+        link.number = e->EventNumber;
+        link.position = e->EventLocM / sor::kScaledPerMetre;
+        link.reflective = !e->EventType.empty() && (e->EventType[0] == '1' || e->EventType[0] == '2');
+        link.loss = std::isfinite(e->SpliceLoss) ? e->SpliceLoss : 0;
+        // Above 0 dB no instrument can measure a reflectance: it is not judged.
+        if (e->RefLoss && std::isfinite(*e->RefLoss) && *e->RefLoss <= 0)
+            link.reflectance = e->RefLoss;
+        link.attenuationInto = storedSlope(e->Slope);
+        f.events.push_back(link);
+    }
+    if (const sor::OTDREvent* end = sor::fiberEndEvent(r)) {
+        f.end = end->EventLocM / sor::kScaledPerMetre;
+        f.endAttenuation = storedSlope(end->Slope);
+    }
+    if (r.TotalLoss && std::isfinite(*r.TotalLoss))
+        f.totalLoss = r.TotalLoss;
+    if (r.ORL && std::isfinite(*r.ORL))
+        f.orl = r.ORL;
+
+    // One pulse (its length in the fibre, halved for the round trip) or three
+    // samples, whichever is longer: closer than that, two events cannot be told apart.
+    const double index = r.FixedParams.IOR > 1 && r.FixedParams.IOR < 3 ? r.FixedParams.IOR : kDefaultGroupIndex;
+    double tolerance = kMinMatchTolerance;
+    if (!r.FixedParams.PulseWidth.empty() && r.FixedParams.PulseWidth.front() > 0)
+        tolerance =
+            std::max(tolerance, static_cast<double>(r.FixedParams.PulseWidth.front()) * kLightSpeed / index / 2);
+    if (!r.FixedParams.Resolution.empty() && std::isfinite(r.FixedParams.Resolution.front()))
+        tolerance = std::max(tolerance, 3 * r.FixedParams.Resolution.front() / sor::kScaledPerMetre);
+    f.matchTolerance = std::min(tolerance, 1e6);
+    return f;
+}
+
+TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend>& bends)
+{
+    TraceVerdict v;
+    v.profile = p.name;
+    v.bends = bends;
+    v.bendsFail = p.macrobendFails;
+
+    for (const LinkEvent& e : t.events) {
+        EventVerdict ev;
+        ev.number = e.number;
+        ev.position = e.position;
+        const auto& lossLimit = e.reflective ? p.maxConnectorLoss : p.maxSpliceLoss;
+        if (lossLimit)
+            ev.checks.push_back(
+                check(e.reflective ? Quantity::ConnectorLoss : Quantity::SpliceLoss, e.loss, *lossLimit, false));
+        if (p.maxReflectance && e.reflectance)
+            ev.checks.push_back(check(Quantity::Reflectance, *e.reflectance, *p.maxReflectance, false));
+        for (Check& c : ev.checks)
+            c.at = e.position;
+        ev.bend = std::any_of(
+            bends.begin(), bends.end(),
+            [&](const Bend& b) { return std::abs(b.position - e.position) <= t.matchTolerance; });
+        ev.pass = std::all_of(ev.checks.begin(), ev.checks.end(), [](const Check& c) { return c.pass; }) &&
+                  !(ev.bend && p.macrobendFails);
+        v.events.push_back(std::move(ev));
+    }
+
+    // Sections run from the launch through every event of the link to the end; the
+    // attenuation of each is stored at the event that closes it.
+    const std::optional<double> attenuationLimit = p.attenuationLimit(t.wavelength);
+    double from = t.start;
+    const auto section = [&](double to, const std::optional<double>& attenuation) {
+        SectionVerdict s;
+        s.from = from;
+        s.to = to;
+        if (attenuationLimit && attenuation) {
+            s.attenuation = check(Quantity::Attenuation, *attenuation, *attenuationLimit, false);
+            s.attenuation->at = from;
+            s.attenuation->to = to;
+            s.pass = s.attenuation->pass;
+        }
+        v.sections.push_back(s);
+        from = to;
+    };
+    for (const LinkEvent& e : t.events)
+        section(e.position, e.attenuationInto);
+    if (t.end)
+        section(*t.end, t.endAttenuation);
+
+    if (p.maxTotalLoss && t.totalLoss)
+        v.totals.push_back(check(Quantity::TotalLoss, *t.totalLoss, *p.maxTotalLoss, false));
+    if (p.minOrl && t.orl)
+        v.totals.push_back(check(Quantity::Orl, *t.orl, *p.minOrl, true));
+    if (p.minFiberLength && t.end)
+        v.totals.push_back(check(Quantity::FiberLength, *t.end, *p.minFiberLength, true));
+    if (p.maxFiberLength && t.end)
+        v.totals.push_back(check(Quantity::FiberLength, *t.end, *p.maxFiberLength, false));
+
+    v.pass = v.failures().empty();
+    return v;
+}
+
+std::vector<std::string> TraceVerdict::failures() const
+{
+    // Events, bends and sections in order of position (a section after the event
+    // it starts at), then the totals.
+    std::vector<std::pair<double, std::string>> placed;
+    for (const auto& e : events)
+        for (const auto& c : e.checks)
+            if (!c.pass)
+                placed.emplace_back(e.position, checkText(c));
+    if (bendsFail)
+        for (const auto& b : bends)
+            placed.emplace_back(b.position, bendText(b));
+    for (const auto& s : sections)
+        if (s.attenuation && !s.attenuation->pass)
+            placed.emplace_back(s.from, checkText(*s.attenuation));
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [at, text] : placed)
+        out.push_back(std::move(text));
+    for (const auto& c : totals)
+        if (!c.pass)
+            out.push_back(checkText(c));
+    return out;
+}
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (const auto& p : parts)
+        out += (out.empty() ? "" : "; ") + p;
+    return out;
+}
+
+} // namespace
+
+std::string TraceVerdict::reason() const
+{
+    const auto failed = failures();
+    return failed.empty() ? "PASS" : "FAIL: " + joined(failed);
+}
+
+std::string TraceVerdict::result() const
+{
+    const auto failed = failures();
+    return failed.empty() ? "pass" : "fail: " + joined(failed);
+}
+
+} // namespace profile
