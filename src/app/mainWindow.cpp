@@ -2,6 +2,7 @@
 
 #include "app/about.h"
 #include "app/batchReport.h"
+#include "app/plotRangeMenu.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -146,6 +147,10 @@ void MainWindow::buildMenus()
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    parts_.plotRangeChoice = addPlotRangeMenu(view);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

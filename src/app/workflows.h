@@ -47,6 +47,7 @@ struct WindowParts {
     form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
     QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
     OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
+    QActionGroup* plotRangeChoice = nullptr;    // how far the report's plot runs (plotRangeMenu.h)
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -67,8 +68,8 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
 // "Generate report": asks where to save (starting in the folder of the last report)
 // and writes the report there.
 void generateReport(const WindowParts& parts, const Dialogs& dialogs);
-// Writes the report of the form's current texts, the shown plot and the event rows to
-// `path`, and tells the user the outcome. A record time that does not parse writes
+// Writes the report of the form's current texts, the shown trace's plot (over the
+// chosen plot range) and the event rows to `path`, and tells the user the outcome. A record time that does not parse writes
 // nothing and says which form is expected. Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 

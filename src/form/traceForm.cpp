@@ -22,6 +22,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     const sor::FixInfo& f = record.FixedParams;
     TraceFormValues v;
     v.codePage = sor::traceCodePage(record, encoding);
+    v.fiberNo = textFromBytes(record.GeneralParams.FiberID, v.codePage).trimmed();
     v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength, v.codePage);
     v.ior = QString::asprintf("%f", f.IOR);
     // A trace without pulse widths leaves the fields that need the first one empty.
@@ -38,6 +39,8 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     v.recordTime = traceRecordTime(record);
     if (record.TotalLoss && std::isfinite(*record.TotalLoss))
         v.totalLoss = QString::asprintf("%.2f dB", *record.TotalLoss);
+    if (record.ORL && std::isfinite(*record.ORL))
+        v.orl = QString::asprintf("%.2f dB", *record.ORL);
     return v;
 }
 
