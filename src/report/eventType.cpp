@@ -4,6 +4,11 @@
 
 namespace report {
 
+namespace {
+// A loss that prints as "-0.00" is no gain worth the word.
+constexpr double kHalfHundredth = 0.005;
+} // namespace
+
 std::string eventTypeWord(std::string_view code, double lossdB)
 {
     if (code.empty())
@@ -16,7 +21,7 @@ std::string eventTypeWord(std::string_view code, double lossdB)
     else if (reflection == '1' || saturated)
         word = "Reflective";
     else if (reflection == '0')
-        word = lossdB < 0 ? "Gainer" : "Non-reflective";
+        word = lossdB <= -kHalfHundredth ? "Gainer" : "Non-reflective";
     else
         return {};
     return saturated ? word + " (saturated)" : word;

@@ -193,6 +193,8 @@ TEST(EventType, WordsForTheStoredCode)
         {"0F9999LS", 0.12, "Non-reflective"},
         {"0F99992P", 0, "Non-reflective"},
         {"0A9999LS", -0.08, "Gainer"},
+        {"0F9999LS", -0.005, "Gainer"},         // prints as -0.01
+        {"0F9999LS", -0.004, "Non-reflective"}, // prints as -0.00
         {"1F9999LS", 0.3, "Reflective"},
         {"1A9999LS", -0.2, "Reflective"}, // a reflection is never a gainer
         {"2F9999LS", 0.5, "Reflective (saturated)"},
