@@ -29,9 +29,8 @@ QActionGroup* addPlotRangeMenu(QMenu* parent)
         action->setActionGroup(group);
         action->setChecked(name == stored || group->checkedAction() == nullptr);
     }
-    QObject::connect(group, &QActionGroup::triggered, group, [](QAction* chosen) {
-        QSettings().setValue(QLatin1String(kPlotRangeKey), chosen->data());
-    });
+    QObject::connect(group, &QActionGroup::triggered, group,
+                     [](QAction* chosen) { QSettings().setValue(QLatin1String(kPlotRangeKey), chosen->data()); });
     return group;
 }
 

@@ -69,8 +69,9 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
 // and writes the report there.
 void generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the report of the form's current texts, the shown trace's plot (over the
-// chosen plot range) and the event rows to `path`, and tells the user the outcome. A record time that does not parse writes
-// nothing and says which form is expected. Returns whether the report was written.
+// chosen plot range) and the event rows to `path`, and tells the user the outcome.
+// A record time that does not parse writes nothing and says which form is expected.
+// Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 
 // A path as the file system's bytes.

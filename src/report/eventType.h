@@ -8,9 +8,10 @@
 namespace report {
 
 // "Reflective", "Non-reflective", "Gainer" (a non-reflective event whose loss is a
-// gain: negative at the two decimals the page prints) or "End of fibre", followed by " (saturated)" for a reflection cut
-// at the top of the instrument's scale (first character "2"). "" for a code that
-// says none of these; the page then prints the code alone.
+// gain: negative at the two decimals the page prints) or "End of fibre", followed by
+// " (saturated)" for a reflection cut at the top of the instrument's scale (first
+// character "2"). "" for a code that says none of these; the page then prints the
+// code alone.
 std::string eventTypeWord(std::string_view code, double lossdB);
 
 } // namespace report

@@ -8,9 +8,9 @@ namespace report {
 
 namespace {
 
-constexpr double kFooterGap = 2;       // mm from the page-break line to the footer's rule
-constexpr double kFooterHeight = 4;    // mm, the footer's cell
-constexpr double kFooterPoints = 8;    // the footer's text
+constexpr double kFooterGap = 2;              // mm from the page-break line to the footer's rule
+constexpr double kFooterHeight = 4;           // mm, the footer's cell
+constexpr double kFooterPoints = 8;           // the footer's text
 constexpr char kSeparator[] = "   \u00b7   "; // between the footer's texts (in Windows-1252 too)
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator)
@@ -33,14 +33,23 @@ void drawFooter(pdf::Document& doc, const PageFooter& footer, int page, int page
     doc.setTextColor(0, 0, 0);
     const std::string number = "Page " + std::to_string(page) + " of " + std::to_string(pages);
     const double numberWidth = doc.stringWidth(number) + 2 * doc.cellMargin();
-    const std::string left =
-        joined({footer.fileName, footer.instrument.empty() ? std::string() : "Instrument: " + footer.instrument,
-                footer.operatorName.empty() ? std::string() : "Operator: " + footer.operatorName},
-               kSeparator);
     const double leftWidth = width - numberWidth;
+    const double inner = leftWidth - 2 * doc.cellMargin();
+    const auto line = [&footer](const std::string& instrument) {
+        return joined({footer.fileName, instrument.empty() ? std::string() : "Instrument: " + instrument,
+                       footer.operatorName.empty() ? std::string() : "Operator: " + footer.operatorName},
+                      kSeparator);
+    };
+    // A long instrument gives way first, so that the file and the operator stay whole.
+    std::string instrument = footer.instrument;
+    if (!instrument.empty() && doc.stringWidth(line(instrument)) > inner) {
+        const double room = inner - (doc.stringWidth(line("x")) - doc.stringWidth("x"));
+        instrument = room > 0 ? fitOnOneLine(doc, instrument, room) : std::string();
+    }
+    const std::string left = line(instrument);
     doc.setXY(doc.leftMargin(), doc.pageBreakTrigger() + kFooterGap);
     // A thin rule over the whole width sets the footer off from the page.
-    doc.cell(leftWidth, kFooterHeight, fitOnOneLine(doc, left, leftWidth - 2 * doc.cellMargin()), "T", 0, "L");
+    doc.cell(leftWidth, kFooterHeight, fitOnOneLine(doc, left, inner), "T", 0, "L");
     doc.cell(numberWidth, kFooterHeight, number, "T", 0, "R");
 }
 
@@ -50,8 +59,7 @@ std::string instrumentText(const std::string& maker, const std::string& model, c
                            const std::string& module, const std::string& moduleSerial)
 {
     std::string text = joined({maker, model, serial.empty() ? std::string() : "SN " + serial}, " ");
-    const std::string moduleText =
-        joined({module, moduleSerial.empty() ? std::string() : "SN " + moduleSerial}, " ");
+    const std::string moduleText = joined({module, moduleSerial.empty() ? std::string() : "SN " + moduleSerial}, " ");
     if (!moduleText.empty())
         text = joined({text, "module " + moduleText}, ", ");
     return text;

@@ -1,9 +1,9 @@
 #include "report/report.h"
 
 #include "log/log.h"
-#include "report/eventType.h"
 #include "pdf/winAnsi.h"
 #include "png/pngEncoder.h"
+#include "report/eventType.h"
 
 #include <QPainter>
 

@@ -114,7 +114,8 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
 
     // Every page's footer counts the whole document; the summary's names the document and
     // what all traces share, a trace's page that trace.
-    const std::string shared = R"(Instrument: Tracelume Demo OTDR SN TL-000001, module SM-1550 SN MOD-0001 .*Operator: J\. Novak +)";
+    const std::string shared =
+        R"(Instrument: Tracelume Demo OTDR SN TL-000001, module SM-1550 SN MOD-0001 .*Operator: J\. Novak +)";
     const char* names[] = {"all\\.pdf", "f00\\.sor", "f01\\.sor", "f02\\.sor"};
     for (int page = 1; page <= 4; ++page) {
         const auto text = pdftest::runTool("pdftotext -layout -f " + std::to_string(page) + " -l " +

@@ -346,12 +346,27 @@ TEST(Report, SecondReportReplacesTheFirst)
 }
 
 // A report of `events` rows with the footer's texts, written through writeReportPage.
-std::optional<std::string> renderFramed(const std::string& path, int events, report::ReportTexts texts)
+std::optional<std::string> renderFramed(const std::string& path, int events, report::ReportTexts texts,
+                                        const std::string& instrument = "EXFO FTB-7400 SN 734, module FTB-7200D")
 {
     report::ReportPage page{texts, report::encodeForPage(pdftest::testPlot()), pdftest::testEvents(events),
                             QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
-                            report::PageFooter{"cable7-f17.sor", "EXFO FTB-7400 SN 734, module FTB-7200D", "J. Novak"}};
+                            report::PageFooter{"cable7-f17.sor", instrument, "J. Novak"}};
     return report::writeReportPage(path, page);
+}
+
+TEST(Report, ALongInstrumentGivesWayToTheOperatorAndThePageNumber)
+{
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("long-instrument.pdf");
+    std::string instrument = "VanGuard Data OTDR Emulator SN 20140931, module SingleMode Emulator Module";
+    instrument += instrument;
+    ASSERT_EQ(renderFramed(path, 1, pdftest::sampleTexts(), instrument), std::nullopt);
+    const std::string text = pageTexts(path).at(0);
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("cable7-f17\\.sor .*Instrument: VanGuard Data OTDR Emulator .*\u2026 "
+                                           ".*Operator: J\\. Novak +Page 1 of 1\n")))
+        << text;
 }
 
 TEST(Report, EveryPageHasItsFooterAndAContinuedPageRepeatsTheTitle)
@@ -398,9 +413,12 @@ TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
     texts.totalLoss = "2.43 dB";
     texts.orl = "32.10 dB";
     const std::vector<report::EventRow> events = {
-        {1, "1F9999LS", 0, 0.31, -48.2},   {2, "0F99992P", 1200, 0.12, std::nullopt},
-        {3, "0A9999LS", 2400, -0.08, std::nullopt}, {4, "2F9999LS", 3100, 0.5, -20.1},
-        {5, "1E9999LS", 4821.5, 0, -14.2}, {6, "?X", 4900, 0, std::nullopt},
+        {1, "1F9999LS", 0, 0.31, -48.2},
+        {2, "0F99992P", 1200, 0.12, std::nullopt},
+        {3, "0A9999LS", 2400, -0.08, std::nullopt},
+        {4, "2F9999LS", 3100, 0.5, -20.1},
+        {5, "1E9999LS", 4821.5, 0, -14.2},
+        {6, "?X", 4900, 0, std::nullopt},
     };
     ASSERT_EQ(pdftest::renderSample(path, events, texts), std::nullopt);
     const std::string text = pageTexts(path).at(0);
