@@ -178,7 +178,7 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     // The plot as the command line prints it, from the trace the view holds.
     const plot::PlotRange range = chosenPlotRange(parts.plotRangeChoice);
     QImage shown;
-    if (parts.plotImage->plot()->hasTrace()) {
+    if (!parts.plotImage->image().isNull()) { // a trace is shown, even one without samples
         plot::PlotModel model = parts.plotImage->plot()->model();
         plot::setPlotRange(model, range);
         shown = plot::drawPlot(model, batch::kPagePlotDpi).image;
