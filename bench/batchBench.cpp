@@ -103,10 +103,12 @@ void traceStages(benchmark::State& state)
         if (t.loaded.error)
             continue;
         sor::dropFileBytes(t.loaded.record);
-        t.plot = plot::drawPlot(t.loaded.record).image;
+        t.plot = plot::drawPlot(t.loaded.record, plot::DistanceUnit::Auto, plot::PlotRange::Fibre, batch::kPagePlotDpi)
+                     .image;
         const auto encoding = text::Encoding::Automatic;
         const auto built = batch::reportPage(t.loaded.record, batch::textsForTrace(t.loaded.record, {}, encoding),
-                                             form::formatRecordTime(QDateTime::currentDateTime()), encoding, &t.plot);
+                                             form::formatRecordTime(QDateTime::currentDateTime()), encoding,
+                                             plot::PlotRange::Fibre, &t.plot);
         if (!built.page)
             continue;
         t.page = *built.page;
@@ -121,7 +123,8 @@ void traceStages(benchmark::State& state)
                 benchmark::DoNotOptimize(sor::ReadSorFile(traces[i].path));
                 break;
             case 1:
-                benchmark::DoNotOptimize(plot::drawPlot(traces[i].loaded.record));
+                benchmark::DoNotOptimize(plot::drawPlot(traces[i].loaded.record, plot::DistanceUnit::Auto,
+                                                        plot::PlotRange::Fibre, batch::kPagePlotDpi));
                 break;
             case 2:
                 benchmark::DoNotOptimize(report::encodeForPage(traces[i].plot));

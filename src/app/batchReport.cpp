@@ -1,5 +1,7 @@
 #include "app/batchReport.h"
 
+#include "app/plotRangeMenu.h"
+
 #include <QProgressDialog>
 #include <QThread>
 
@@ -23,6 +25,11 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     asked.textEncoding = chosenTextEncoding(parts);
     // The form's shared texts apply to every report; each trace brings its own values.
     asked.shared = formTexts(parts);
+    // The fibre number the open trace put into the form is that trace's fibre id: each
+    // trace of the batch prints its own instead.
+    if (asked.shared.fiberNo == parts.traceValues->fiberNo)
+        asked.shared.fiberNo.clear();
+    asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));
     run->start();
     return run;

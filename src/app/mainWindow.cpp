@@ -5,6 +5,7 @@
 #include "app/elidedLabel.h"
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
+#include "app/plotRangeMenu.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -173,6 +174,8 @@ void MainWindow::buildMenus()
     QAction* next = view->addAction(QStringLiteral("&Next Trace in Folder"), this, [this] { openNeighbour(1); });
     next->setObjectName(QStringLiteral("nextTraceAction"));
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
+    view->addSeparator();
+    parts_.plotRangeChoice = addPlotRangeMenu(view);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));

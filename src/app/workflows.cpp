@@ -1,6 +1,7 @@
 #include "app/workflows.h"
 
 #include "app/formMarks.h"
+#include "app/plotRangeMenu.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "batch/reportPage.h"
@@ -289,9 +290,16 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     // The page as every report is built: the form's texts, the trace's events, the plot shown.
     static const sor::OtdrRawData noTrace;
     const bool open = parts.traceTexts != nullptr && parts.traceTexts->record;
-    const QImage shown = parts.plotImage->image();
+    // The plot as the command line prints it, from the trace the view holds.
+    const plot::PlotRange range = chosenPlotRange(parts.plotRangeChoice);
+    QImage shown;
+    if (!parts.plotImage->image().isNull()) { // a trace is shown, even one without samples
+        plot::PlotModel model = parts.plotImage->plot()->model();
+        plot::setPlotRange(model, range);
+        shown = plot::drawPlot(model, batch::kPagePlotDpi).image;
+    }
     const batch::PageResult built = batch::reportPage(open ? *parts.traceTexts->record : noTrace, formTexts(parts),
-                                                      recordTimeText, chosenTextEncoding(parts), &shown);
+                                                      recordTimeText, chosenTextEncoding(parts), range, &shown);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

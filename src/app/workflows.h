@@ -60,6 +60,7 @@ struct WindowParts {
     QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
     OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
     FormMarks* marks = nullptr;                 // which entries the user changed
+    QActionGroup* plotRangeChoice = nullptr;    // how far the report's plot runs (plotRangeMenu.h)
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -83,9 +84,10 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
 // "Generate report": asks where to save, proposing "<trace name>.pdf" in the folder
 // of the last report, and writes the report there. Returns whether it was written.
 bool generateReport(const WindowParts& parts, const Dialogs& dialogs);
-// Writes the report of the form's current texts, the shown plot and the event rows to
-// `path`, and tells the user the outcome. A record time that does not parse, or a
-// measurement field that is not a number, writes nothing and says what is expected.
+// Writes the report of the form's current texts, the shown trace's plot (over the
+// chosen plot range) and the event rows to `path`, and tells the user the outcome.
+// A record time that does not parse, or a measurement field that is not a number,
+// writes nothing and says what is expected.
 // Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 

@@ -43,7 +43,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     if (!o.row.fiberNo.empty())
         given.fiberNo = QString::fromStdString(o.row.fiberNo);
     PageResult built = reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding),
-                                  options.recordTime, options.textEncoding);
+                                  options.recordTime, options.textEncoding, options.plotRange);
     if (built.error) {
         o.error = built.error;
         o.row.error = o.error;
@@ -120,6 +120,30 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
     return table;
 }
 
+// The summary pages name the document, and the instrument and the operator when every
+// trace shares them.
+report::PageFooter summaryFooter(const std::string& combinedPath, const std::vector<Prepared>& prepared)
+{
+    report::PageFooter footer;
+    footer.fileName = form::textFromBytes(std::filesystem::path(combinedPath).filename().string()).toStdString();
+    bool first = true;
+    for (const auto& p : prepared) {
+        if (!p.page)
+            continue;
+        const report::PageFooter& own = p.page->footer;
+        if (first) {
+            footer.instrument = own.instrument;
+            footer.operatorName = own.operatorName;
+            first = false;
+        }
+        if (own.instrument != footer.instrument)
+            footer.instrument.clear();
+        if (own.operatorName != footer.operatorName)
+            footer.operatorName.clear();
+    }
+    return footer;
+}
+
 std::optional<std::string> writeCombined(const std::vector<std::string>& files, const std::vector<Prepared>& prepared,
                                          const std::vector<Outcome>& outcomes, const Options& options)
 {
@@ -135,17 +159,21 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
             const auto pageTexts = report::pageTexts(*p.page);
             texts.insert(texts.end(), pageTexts.begin(), pageTexts.end());
         }
+    const report::PageFooter summaryPages = summaryFooter(options.combinedPath, prepared);
+    texts.push_back(summaryPages.fileName);
     pdf::Document doc;
     report::chooseFonts(doc, texts);
     report::startReportDocument(doc, title);
     report::drawTitle(doc, title);
     report::drawSummarySection(doc, "Summary", table);
+    std::vector<report::PageSpan> spans = {{1, doc.pageCount(), title, summaryPages}};
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         if (!prepared[i].page)
             continue;
         doc.addPage();
-        report::drawReportPage(doc, *prepared[i].page, "curve" + std::to_string(i));
+        spans.push_back(report::drawReportPage(doc, *prepared[i].page, "curve" + std::to_string(i)));
     }
+    report::drawPageFrames(doc, spans);
     return doc.writeFile(options.combinedPath);
 }
 
@@ -170,6 +198,7 @@ Plan planBatch(const Request& request)
     o.shared = request.shared;
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
+    o.plotRange = request.plotRange;
     o.thresholds = request.thresholds;
     o.outputFolder = request.outputFolder;
     o.combinedPath = request.combinedPath;

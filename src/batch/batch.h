@@ -4,6 +4,7 @@
 #pragma once
 
 #include "form/traceForm.h"
+#include "plot/plotAxes.h"
 #include "summary/traceSummary.h"
 
 #include <atomic>
@@ -25,6 +26,7 @@ struct Options {
     int jobs = 1;
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
+    plot::PlotRange plotRange = plot::PlotRange::Fibre; // how far each report's plot runs
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.
@@ -38,6 +40,7 @@ struct Request {
     text::Encoding textEncoding = text::Encoding::Automatic;
     form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
     std::optional<QString> recordTime; // instead of each trace's own
+    plot::PlotRange plotRange = plot::PlotRange::Fibre;
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.

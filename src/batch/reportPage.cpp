@@ -1,20 +1,38 @@
 #include "batch/reportPage.h"
 
-#include "plot/plot.h"
+#include "sor/traceText.h"
+
+#include <filesystem>
 
 namespace batch {
 
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
 {
-    const form::TraceFormValues values = form::formValuesFromTrace(record, encoding);
-    form::applyTraceValues(given, values);
-    if (given.fiberNo.isEmpty())
-        given.fiberNo = form::textFromBytes(record.GeneralParams.FiberID, values.codePage).trimmed();
+    const QString typedFiberNo = given.fiberNo;
+    form::applyTraceValues(given, form::formValuesFromTrace(record, encoding));
+    if (!typedFiberNo.isEmpty())
+        given.fiberNo = typedFiberNo;
     return given;
 }
 
+report::PageFooter pageFooter(const sor::OtdrRawData& record, text::Encoding encoding)
+{
+    const text::Encoding codePage = sor::traceCodePage(record, encoding);
+    const auto text = [codePage](const std::string& bytes) {
+        return form::textFromBytes(bytes, codePage).trimmed().toStdString();
+    };
+    const sor::SupParam& s = record.SupplierParams;
+    report::PageFooter footer;
+    footer.fileName = text(std::filesystem::path(record.FileName).filename().string());
+    footer.instrument = report::instrumentText(text(s.OTDRSupplier), text(s.OTDRName), text(s.OTDRsn),
+                                               text(s.OTDRModuleName), text(s.OTDRModuleSN));
+    footer.operatorName = text(record.GeneralParams.Operator);
+    return footer;
+}
+
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
-                      const std::optional<QString>& recordTime, text::Encoding encoding, const QImage* shownPlot)
+                      const std::optional<QString>& recordTime, text::Encoding encoding, plot::PlotRange range,
+                      const QImage* shownPlot)
 {
     PageResult result;
     const QString timeText = recordTime ? *recordTime : form::traceRecordTime(record);
@@ -27,7 +45,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
     }
     QImage drawn;
     if (shownPlot == nullptr) {
-        plot::PlotResult plot = plot::drawPlot(record);
+        plot::PlotResult plot = plot::drawPlot(record, plot::DistanceUnit::Auto, range, kPagePlotDpi);
         if (plot.error) {
             result.error = "Failed rendering graph: " + *plot.error;
             return result;
@@ -36,7 +54,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
     }
     result.page =
         report::ReportPage{form::reportTexts(texts), report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
-                           form::eventRowsFromTrace(record, encoding), *time};
+                           form::eventRowsFromTrace(record, encoding), *time, pageFooter(record, encoding)};
     return result;
 }
 

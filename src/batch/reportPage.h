@@ -3,6 +3,7 @@
 #pragma once
 
 #include "form/traceForm.h"
+#include "plot/plot.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
@@ -20,16 +21,26 @@ namespace batch {
 // number stays; without one the trace's fibre id is printed.
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding);
 
+// The page prints the plot's 1536 pixels over its 186 mm (210 pixels per inch). Laid out
+// at three quarters of that, its 10-point tick labels print at 7.5 points and its
+// 12-point axis titles at 9.
+inline constexpr double kPagePlotDpi = plot::kPlotWidthPx / (186.0 / 25.4) * 0.75;
+
+// The footer of the trace's pages: its file name, the instrument from the supplier
+// parameters and the operator, texts read as `encoding` says.
+report::PageFooter pageFooter(const sor::OtdrRawData& record, text::Encoding encoding);
+
 struct PageResult {
     std::optional<report::ReportPage> page;
     std::optional<std::string> error;
 };
 
-// The report page of `record` with `texts` as they are to be printed, its events,
-// and its plot: `shownPlot` when given (the window's), otherwise drawn here.
-// `recordTime` (record-time format) replaces the trace's own acquisition time.
+// The report page of `record` with `texts` as they are to be printed, its events, its
+// footer, and its plot: `shownPlot` when given (the window's, drawn at kPagePlotDpi),
+// otherwise drawn here over `range`. `recordTime` (record-time format) replaces the
+// trace's own acquisition time.
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
                       const std::optional<QString>& recordTime, text::Encoding encoding,
-                      const QImage* shownPlot = nullptr);
+                      plot::PlotRange range = plot::PlotRange::Fibre, const QImage* shownPlot = nullptr);
 
 } // namespace batch

@@ -16,6 +16,7 @@ enum class Opt {
     Help,
     Output,
     Unit,
+    PlotRange,
     Format,
     Title,
     Project,
@@ -60,6 +61,8 @@ constexpr OptionSpec kOptions[] = {
     {Opt::Help, "help", 'h', "", "Displays help on commandline options."},
     {Opt::Output, "output", 'o', "OUT", "where to write the result (a folder for several traces)"},
     {Opt::Unit, "unit", '\0', "m|km|auto", "distances in m, km, or auto (metres up to 5 km, kilometres beyond)"},
+    {Opt::PlotRange, "plot-range", '\0', "fibre|scan",
+     "the plot's distances: to the fibre's end plus 10 % (default), or the whole scan"},
     {Opt::Format, "format", '\0', "csv|json", "CSV with a header row (default), or one JSON document"},
     {Opt::Title, "title", '\0', "TEXT", "report title (default: OTDR Report)"},
     {Opt::Project, "project", '\0', "TEXT", "project"},
@@ -137,7 +140,7 @@ const std::vector<CommandSpec>& commands()
          "FILE",
          "the trace file (.sor)",
          "Draws the trace with its events as a 1536 x 384 PNG.",
-         {Opt::Help, Opt::Output, Opt::Unit}},
+         {Opt::Help, Opt::Output, Opt::Unit, Opt::PlotRange}},
         {Command::Report,
          "report",
          "FILE...",
@@ -146,7 +149,7 @@ const std::vector<CommandSpec>& commands()
          "the folder -o names, or one --combined document.",
          {Opt::Help, Opt::Output, Opt::Title, Opt::Project, Opt::Customer, Opt::Remarks, Opt::Tester, Opt::Contact,
           Opt::FiberNo, Opt::RecordTime, Opt::TextEncoding, Opt::Combined, Opt::Recursive, Opt::Jobs, Opt::Quiet,
-          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss, Opt::MaxEndReflectance}},
+          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::PlotRange}},
         {Command::Edit,
          "edit",
          "FILE...",
@@ -239,6 +242,7 @@ std::optional<std::string> check(Request& r, const Given& given)
     text(Opt::Tester, r.tester);
     text(Opt::Contact, r.contact);
     text(Opt::Unit, r.unit);
+    text(Opt::PlotRange, r.plotRange);
     r.recursive = given.has(Opt::Recursive);
     r.quiet = given.has(Opt::Quiet);
     if (const std::string* v = given.value(Opt::RecordTime))
@@ -310,6 +314,8 @@ std::optional<std::string> check(Request& r, const Given& given)
     }
     if (r.unit != "m" && r.unit != "km" && r.unit != "auto")
         return std::string("--unit must be m, km or auto");
+    if (r.plotRange != "fibre" && r.plotRange != "scan")
+        return std::string("--plot-range must be fibre or scan");
 
     // Outputs: an empty path would mean the current or the root folder.
     if (given.has(Opt::Output) && r.output.empty())

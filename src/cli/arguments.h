@@ -30,6 +30,7 @@ struct Request {
     std::string output;   // -o: the plot, the report, or the batch's folder
     std::string combined; // --combined: the batch's one document
     std::string unit = "auto";
+    std::string plotRange = "fibre"; // plot and report: "fibre" (its end plus 10 %) or "scan"
     bool recursive = false;
     bool quiet = false;
     bool json = false;          // summary --format json

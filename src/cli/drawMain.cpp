@@ -73,14 +73,20 @@ std::optional<sor::OtdrRawData> loadForOutput(const std::string& input, const st
 }
 
 // The trace's plot, or nullopt after printing why it could not be drawn.
-std::optional<QImage> drawTracePlot(const sor::OtdrRawData& record, plot::DistanceUnit unit = plot::DistanceUnit::Auto)
+std::optional<QImage> drawTracePlot(const sor::OtdrRawData& record, plot::DistanceUnit unit, plot::PlotRange range)
 {
-    plot::PlotResult result = plot::drawPlot(record, unit);
+    plot::PlotResult result = plot::drawPlot(record, unit, range);
     if (result.error) {
         printError(QStringLiteral("Failed rendering graph: ") + QString::fromStdString(*result.error));
         return std::nullopt;
     }
     return std::move(result.image);
+}
+
+// Checked by the parser: "fibre" or "scan".
+plot::PlotRange plotRange(const cli::Request& request)
+{
+    return plot::plotRangeFromName(request.plotRange).value_or(plot::PlotRange::Fibre);
 }
 
 int plotCommand(const cli::Request& request)
@@ -91,7 +97,7 @@ int plotCommand(const cli::Request& request)
     auto record = loadForOutput(input, request.output);
     if (!record)
         return 1;
-    const auto image = drawTracePlot(*record, units.at(request.unit));
+    const auto image = drawTracePlot(*record, units.at(request.unit), plotRange(request));
     if (!image)
         return 1;
     const QByteArray png = png::encodePng(*image);
@@ -202,6 +208,7 @@ int runBatch(const cli::Request& request)
     asked.textEncoding = request.textEncoding;
     asked.shared = givenTexts(request);
     asked.recordTime = recordTime(request);
+    asked.plotRange = plotRange(request);
     const batch::Plan plan = batch::planBatch(asked);
     for (const auto& name : plan.options.unreadable)
         printError(name.path + ": " + name.reason + ": failed");
@@ -237,7 +244,8 @@ int reportCommand(const cli::Request& request)
     if (!record)
         return 1;
     const form::FormTexts texts = batch::textsForTrace(*record, givenTexts(request), request.textEncoding);
-    const batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding);
+    const batch::PageResult built =
+        batch::reportPage(*record, texts, recordTime(request), request.textEncoding, plotRange(request));
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;

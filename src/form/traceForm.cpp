@@ -23,6 +23,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     const sor::FixInfo& f = record.FixedParams;
     TraceFormValues v;
     v.codePage = sor::traceCodePage(record, encoding);
+    v.fiberNo = textFromBytes(record.GeneralParams.FiberID, v.codePage).trimmed();
     v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength, v.codePage);
     v.ior = QString::asprintf("%f", f.IOR);
     // A trace without pulse widths leaves the fields that need the first one empty.
@@ -37,10 +38,11 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     if (!f.Range.empty() && std::isfinite(f.Range.front()))
         v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
     v.recordTime = traceRecordTime(record);
-    v.fiberNo = textFromBytes(record.GeneralParams.FiberID, v.codePage).trimmed();
     v.remarks = textFromBytes(record.GeneralParams.Comment, v.codePage).trimmed();
     if (record.TotalLoss && std::isfinite(*record.TotalLoss))
         v.totalLoss = QString::asprintf("%.2f dB", *record.TotalLoss);
+    if (record.ORL && std::isfinite(*record.ORL))
+        v.orl = QString::asprintf("%.2f dB", *record.ORL);
     return v;
 }
 

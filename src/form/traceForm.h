@@ -15,20 +15,19 @@
 
 namespace form {
 
-// The form entries that opening a trace fills, as the form shows them:
-// wavelength (nm, as stored), IOR ("%f"), first pulse width (ns), the fibre type's
-// display name, the locations, the fibre length (nearest end-of-fibre event in
-// metres, two decimals; "" without one), and the two texts the form does not show,
-// total loss ("%.2f dB" of a non-zero total loss) and scan range (metres); then the
-// fibre id and the comment, which only the window puts into its form.
+// The form entries that opening a trace fills, as the form shows them: the fibre
+// number (the trace's fibre id), wavelength (nm, as stored), IOR ("%f"), first pulse
+// width (ns), the fibre type's display name, the locations, the fibre length (nearest
+// end-of-fibre event in metres, two decimals; "" without one), and the texts the form
+// does not show, total loss and ORL ("%.2f dB" of a non-zero value) and scan range (metres);
+// then the comment, which only the window puts into its form.
 struct TraceFormValues {
 #define TRACELUME_DECLARE(name) QString name;
     TRACELUME_TRACE_TEXTS(TRACELUME_DECLARE)
 #undef TRACELUME_DECLARE
     QString recordTime; // acquisition time in the local zone, record-time format
-    // The window fills these from the file too; the batch and tracelume-cli take them
-    // from their options and fall back on the file only for the fibre number.
-    QString fiberNo;                                       // the stored fibre id, trimmed
+    // The window fills the remarks from the file too; the batch and tracelume-cli
+    // take them from their options.
     QString remarks;                                       // the stored comment, trimmed
     text::Encoding codePage = text::Encoding::Windows1252; // what the texts that are not UTF-8 were read in
 };

@@ -356,7 +356,22 @@ void Document::addPage()
     }
     HPDF_Page_SetWidth(page_, kA4WidthPt);
     HPDF_Page_SetHeight(page_, kA4HeightPt);
+    pages_.push_back(page_);
     ++pageCount_;
+    x_ = leftMargin_;
+    y_ = topMargin_;
+    applyPageState();
+}
+
+void Document::goToPage(int number)
+{
+    if (!ok())
+        return;
+    if (number < 1 || number > pageCount_) {
+        fail("PDF writer: there is no page " + std::to_string(number));
+        return;
+    }
+    page_ = pages_[static_cast<std::size_t>(number - 1)];
     x_ = leftMargin_;
     y_ = topMargin_;
     applyPageState();

@@ -50,6 +50,9 @@ public:
 
     void addPage();
     int pageCount() const { return pageCount_; }
+    // Makes page `number` (1 to pageCount) current again, to draw on it once later pages
+    // exist (a footer that counts them all); the position moves to its top-left margins.
+    void goToPage(int number);
 
     // Current position. setY also moves x to the left margin; setX changes x only.
     double x() const { return x_; }
@@ -165,6 +168,7 @@ private:
 
     _HPDF_Doc_Rec* doc_ = nullptr;
     _HPDF_Dict_Rec* page_ = nullptr;
+    std::vector<_HPDF_Dict_Rec*> pages_;
     int pageCount_ = 0;
 
     double pageWidth_ = 0;

@@ -160,12 +160,12 @@ double PlotLayout::yAt(double yPixel) const
     return y.min + f * (y.max - y.min);
 }
 
-QImage blankPlotImage()
+QImage blankPlotImage(double dpi)
 {
     QImage image(kPlotWidthPx, kPlotHeightPx, QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    const int dotsPerMetre = qRound(kPlotDpi / 0.0254);
+    const int dotsPerMetre = qRound((dpi > 0 ? dpi : kPlotDpi) / 0.0254);
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);
@@ -407,15 +407,19 @@ void paintPlot(const PlotModel& model, QImage& target)
     paintPlot(painter, model, layout);
 }
 
-PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit)
+PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit, PlotRange range, double dpi)
+{
+    return drawPlot(buildPlotModel(record, unit, range), dpi);
+}
+
+PlotResult drawPlot(const PlotModel& model, double dpi)
 {
     PlotResult result;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         result.error = "Drawing text needs a running QGuiApplication.";
         return result;
     }
-    const PlotModel model = buildPlotModel(record, unit);
-    result.image = blankPlotImage();
+    result.image = blankPlotImage(dpi);
     if (result.image.isNull()) {
         result.error = "Could not allocate a " + std::to_string(kPlotWidthPx) + " x " + std::to_string(kPlotHeightPx) +
                        " pixel image.";

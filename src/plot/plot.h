@@ -62,8 +62,10 @@ struct PlotViewport {
     AxisRange y; // dB
 };
 
-// A white image of the plot's size and resolution, ready to paint on.
-QImage blankPlotImage();
+// A white image of the plot's size, ready to paint on. Its resolution sets how large the
+// plot's points are in pixels: a report lays the plot out at a resolution below the one it
+// is printed at, so that its texts print larger than on the screen (see drawPlot).
+QImage blankPlotImage(double dpi = kPlotDpi);
 
 // Lays the plot out on `device` (which measures the fonts) over `size` pixels: the whole
 // model, or only `viewport` of it.
@@ -90,7 +92,12 @@ struct PlotResult {
     QImage image; // 1536 x 384 pixels, opaque
     std::optional<std::string> error;
 };
-PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto);
+// The printed plot runs to the fibre's end plus 10 % unless `range` asks for the whole scan.
+// `dpi` is the resolution the 1536 x 384 pixels are laid out at (fonts, lines, gaps).
+PlotResult drawPlot(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto,
+                    PlotRange range = PlotRange::Fibre, double dpi = kPlotDpi);
+// The same for a model already built (the window's, whose trace it no longer holds).
+PlotResult drawPlot(const PlotModel& model, double dpi = kPlotDpi);
 
 // The same plot as a complete PNG; an empty array after reporting "Failed rendering graph".
 QByteArray renderPlot(const sor::OtdrRawData& record, const ErrorReporter& window);

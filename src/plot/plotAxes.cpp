@@ -1,5 +1,7 @@
 #include "plot/plotAxes.h"
 
+#include "sor/fiberEnd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +47,20 @@ void cover(AxisRange& range, double v)
 }
 
 } // namespace
+
+std::string_view plotRangeName(PlotRange range)
+{
+    return range == PlotRange::Scan ? "scan" : "fibre";
+}
+
+std::optional<PlotRange> plotRangeFromName(std::string_view name)
+{
+    if (name == "fibre")
+        return PlotRange::Fibre;
+    if (name == "scan")
+        return PlotRange::Scan;
+    return std::nullopt;
+}
 
 DistanceUnit resolveUnit(DistanceUnit requested, double spanMetres)
 {
@@ -196,7 +212,7 @@ AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks)
     return data;
 }
 
-PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit)
+PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, PlotRange range)
 {
     PlotModel model;
     model.yTitle = "dB";
@@ -239,11 +255,35 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit)
         cover(xData, 0.0);
         cover(xData, *scanned);
     }
-    model.xRange = settleRange(xData, {});
+    model.scanRange = settleRange(xData, {});
     model.yRange = settleRange(yData, model.yTicks);
-    model.unit = resolveUnit(unit, model.xRange.max - model.xRange.min);
-    model.xTitle = unitTitle(model.unit);
+    if (const auto end = sor::fiberEndMetres(record); end && std::isfinite(*end))
+        model.fiberEnd = *end;
+    model.requestedUnit = unit;
+    setPlotRange(model, range);
     return model;
+}
+
+AxisRange distanceRange(const PlotModel& model, PlotRange range)
+{
+    const AxisRange& scan = model.scanRange;
+    if (range == PlotRange::Scan || !model.fiberEnd || *model.fiberEnd <= scan.min)
+        return scan;
+    double end = *model.fiberEnd + kFibreMargin * std::max(0.0, *model.fiberEnd);
+    // An event past the end (some instruments list one) stays in sight.
+    for (const EventMarker& marker : model.markers)
+        end = std::max(end, marker.x);
+    end = std::min(end, scan.max);
+    if (!(end > scan.min))
+        return scan;
+    return {scan.min, end};
+}
+
+void setPlotRange(PlotModel& model, PlotRange range)
+{
+    model.xRange = distanceRange(model, range);
+    model.unit = resolveUnit(model.requestedUnit, model.xRange.max - model.xRange.min);
+    model.xTitle = unitTitle(model.unit);
 }
 
 } // namespace plot

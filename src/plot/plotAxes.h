@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,16 @@ struct AxisRange {
 enum class DistanceUnit { Auto, Metres, Kilometres };
 inline constexpr double kMetresUpTo = 5000.0;
 
+// How far the distance axis of the whole plot runs.
+enum class PlotRange {
+    Fibre, // to the fibre's end plus kFibreMargin of its length; the whole scan when the trace has no end
+    Scan,  // everything the trace holds: its samples, its events and the first scan range
+};
+inline constexpr double kFibreMargin = 0.10;
+// "fibre" and "scan", as the command line and the stored preference name them.
+std::string_view plotRangeName(PlotRange range);
+std::optional<PlotRange> plotRangeFromName(std::string_view name);
+
 // One key event: a dashed vertical line from yLow to yHigh at x, its number above.
 struct EventMarker {
     double x = 0;     // metres
@@ -51,8 +62,12 @@ struct PlotModel {
     double highest = 0;                           // H: max(-100, every level)
     std::vector<Tick> yTicks;                     // distance ticks depend on the axis' length: see fittedTicks
     std::vector<EventMarker> markers;             // in event-number order
-    AxisRange xRange;                             // settled: min < max, covering data, markers and the first scan range
+    AxisRange xRange;                             // settled: min < max, the distances drawn (see PlotRange)
     AxisRange yRange;
+    // What choosing another range needs.
+    AxisRange scanRange;                             // settled: covering data, markers and the first scan range
+    std::optional<double> fiberEnd;                  // metres: the end-of-fibre event, when the trace has one
+    DistanceUnit requestedUnit = DistanceUnit::Auto; // the unit asked for, before resolving
 };
 
 // The y axis is a quarter of the x axis' length; 20 ticks of 10-point text still stand apart.
@@ -93,6 +108,16 @@ AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks);
 // the list is empty or that entry is not finite or below zero.
 std::optional<double> firstScanRangeMetres(const std::vector<double>& range);
 
-PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto);
+// The model of the whole trace; the view starts from the whole scan, the printed plot
+// from the fibre (drawPlot).
+PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit = DistanceUnit::Auto,
+                         PlotRange range = PlotRange::Scan);
+
+// The distances `range` covers in the model: Fibre from the scan's start to the fibre's
+// end plus kFibreMargin of it, widened to every event marker and capped at the scan's end.
+AxisRange distanceRange(const PlotModel& model, PlotRange range);
+// Puts the model's distance axis over `range`; the unit follows the new span when it was
+// asked for as Auto.
+void setPlotRange(PlotModel& model, PlotRange range);
 
 } // namespace plot

@@ -3,6 +3,7 @@
 #include "log/log.h"
 #include "pdf/winAnsi.h"
 #include "png/pngEncoder.h"
+#include "report/eventType.h"
 
 #include <QPainter>
 
@@ -217,11 +218,14 @@ struct EventColumn {
 };
 constexpr std::array<EventColumn, 5> kEventColumns = {{
     {"No.", 12, "C"},
-    {"Type", 45, "L"},
+    {"Type", 57, "L"}, // "End of fibre (saturated)" and its code
     {"Position [m]", 28, "R"},
-    {"Insertion loss [dB]", 48, "R"},
-    {"Reflection loss [dB]", 48, "R"},
+    {"Insertion loss [dB]", 42, "R"},
+    {"Reflection loss [dB]", 42, "R"},
 }};
+constexpr std::size_t kTypeColumn = 1;
+constexpr double kTypeCodePoints = 7; // the stored code beside the type's words
+constexpr double kRowPoints = 10;
 constexpr double kEventColumnsTotal = 181;
 constexpr double kEventHeaderHeight = 7;
 constexpr double kEventRowHeight = 6;
@@ -235,8 +239,36 @@ void drawEventHeader(Document& doc, double scale)
     for (const auto& column : kEventColumns)
         doc.cell(column.nominalWidth * scale, kEventHeaderHeight, column.header, "1", 0, "C", true);
     doc.newLine(doc.lastCellHeight());
-    doc.setFont("Arial", "", 10);
+    doc.setFont("Arial", "", kRowPoints);
     doc.setTextColor(0, 0, 0);
+}
+
+// The framed Type cell: the words, then the stored code small and grey beside them
+// (cut with "…" where the cell ends); a code without words is printed alone.
+void drawTypeCell(Document& doc, double width, const EventRow& event)
+{
+    const double x0 = doc.x();
+    const double y0 = doc.y();
+    const double inner = width - 2 * doc.cellMargin();
+    doc.cell(width, kEventRowHeight, "", "1", 0, "L", false);
+    const double next = doc.x();
+    const std::string word = eventTypeWord(event.Type, event.InsLossdB);
+    doc.setXY(x0, y0);
+    if (word.empty()) {
+        doc.cell(width, kEventRowHeight, fitOnOneLine(doc, event.Type, inner), "", 0, "L", false);
+    } else {
+        const std::string shown = fitOnOneLine(doc, word, inner);
+        doc.cell(doc.stringWidth(shown) + 2 * doc.cellMargin(), kEventRowHeight, shown, "", 0, "L", false);
+        doc.setFont("Arial", "", kTypeCodePoints);
+        doc.setTextColor(90, 90, 90);
+        const double room = x0 + width - doc.x();
+        if (room > 2 * doc.cellMargin() && !event.Type.empty())
+            doc.cell(room, kEventRowHeight, fitOnOneLine(doc, event.Type, room - 2 * doc.cellMargin()), "", 0, "L",
+                     false);
+        doc.setFont("Arial", "", kRowPoints);
+        doc.setTextColor(0, 0, 0);
+    }
+    doc.setXY(next, y0);
 }
 
 } // namespace
@@ -257,9 +289,13 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
             reflectance = (*event.ReflectdB > 0 ? "+" : "") + reflectance + " *";
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
                                                   formatFixed2(event.InsLossdB), reflectance};
-        for (std::size_t i = 0; i < kEventColumns.size(); ++i)
-            doc.cell(kEventColumns[i].nominalWidth * scale, kEventRowHeight, texts[i], "1", 0, kEventColumns[i].align,
-                     false);
+        for (std::size_t i = 0; i < kEventColumns.size(); ++i) {
+            const double width = kEventColumns[i].nominalWidth * scale;
+            if (i == kTypeColumn)
+                drawTypeCell(doc, width, event);
+            else
+                doc.cell(width, kEventRowHeight, texts[i], "1", 0, kEventColumns[i].align, false);
+        }
         doc.newLine(doc.lastCellHeight());
     }
     if (std::any_of(events.begin(), events.end(),
@@ -339,6 +375,9 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
 #undef TRACELUME_ADD
     for (const auto& e : page.events)
         texts.push_back(e.Type);
+    texts.push_back(page.footer.fileName);
+    texts.push_back(page.footer.instrument);
+    texts.push_back(page.footer.operatorName);
     return texts;
 }
 
@@ -352,7 +391,7 @@ void chooseFonts(Document& doc, const std::vector<std::string_view>& texts)
 
 void startReportDocument(Document& doc, const std::string& title)
 {
-    doc.setMargins(12, 12, 12);
+    doc.setMargins(12, kTitleLineBottom, 12);
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
     doc.setProducer("Tracelume");
@@ -371,25 +410,30 @@ void drawTitle(Document& doc, const std::string& text)
     doc.setX((doc.pageWidth() - titleWidth) / 2);
     if (!title.empty())
         doc.cell(titleWidth, 12, title, "", 0, "C", false);
-    doc.newLine(14);
+    doc.setY(kTitleLineBottom);
+}
+
+std::string averageAttenuation(const std::string& totalLoss, const std::string& fiberLength)
+{
+    // The whole length and the loss's leading number, "." as the point whatever the locale.
+    const auto number = [](const std::string& text, bool whole) -> std::optional<double> {
+        double value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        if (ec != std::errc() || !std::isfinite(value) || (whole ? ptr != end : (ptr != end && *ptr != ' ')))
+            return std::nullopt;
+        return value;
+    };
+    const auto loss = number(totalLoss, false);
+    const auto metres = number(fiberLength, true);
+    if (!loss || !metres || *metres <= 0)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f dB/km", *loss / (*metres / 1000));
+    return text;
 }
 
 namespace {
-
-// The height drawInfoGrid gives these rows, gaps included.
-double infoGridHeight(Document& doc, const std::vector<std::vector<KV>>& rows)
-{
-    const double u = usableWidth(doc);
-    double h = 0;
-    for (const auto& row : rows) {
-        const double width = row.size() == 1 ? u : (u - kGridColumnGap) / 2;
-        double tallest = 0;
-        for (const KV& box : row)
-            tallest = std::max(tallest, labeledBoxHeight(doc, box.Value, width));
-        h += row.empty() ? 0 : tallest + kRowGap;
-    }
-    return h;
-}
 
 // The height drawKVColumns gives these pairs, gaps included.
 double kvColumnsHeight(Document& doc, const std::vector<KV>& pairs, std::size_t columns)
@@ -418,19 +462,15 @@ double imageHeight(const Document& doc, const EncodedImage& image, double maxHei
     return std::min(usableWidth(doc) / image.width * image.height, maxHeight) + 2;
 }
 
-// Each section starts on a new page when it does not fit whole below the last one.
-void drawBoxSection(Document& doc, const std::string& header, const std::vector<std::vector<KV>>& rows)
-{
-    keepTogether(doc, kSectionHeaderHeight + infoGridHeight(doc, rows));
-    drawSectionHeader(doc, header);
-    drawInfoGrid(doc, rows);
-}
-
 } // namespace
 
-void drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
+PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
 {
     const ReportTexts& t = page.texts;
+    PageSpan span;
+    span.first = doc.pageCount();
+    span.title = t.title;
+    span.footer = page.footer;
     const std::vector<EventRow>& events = page.events;
     const QDateTime& recordTime = page.recordTime;
 
@@ -458,7 +498,7 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
 
     const std::vector<KV> parameters = {{"Laser Wavelength", t.wavelength + " nm"},
                                         {"IOR", t.ior},
-                                        {"Pulse Range", t.pulseWidth},
+                                        {"Pulse Range", t.pulseWidth.empty() ? std::string() : t.pulseWidth + " ns"},
                                         {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}};
     keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, parameters, 2));
     drawSectionHeader(doc, "Parameter");
@@ -476,12 +516,19 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
         std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
         testTime = text;
     }
-    drawBoxSection(
-        doc, "Fiber Link",
-        {
-            {{"Test Date", testDate}, {"Test Time", testTime}},
-            {{"Link Length", t.fiberLength.empty() ? std::string() : t.fiberLength + " m"}, {"Loss", t.totalLoss}},
-        });
+    const std::vector<KV> link = {
+        {"Test Date", testDate},
+        {"Test Time", testTime},
+        {"Link Length", t.fiberLength.empty() ? std::string() : t.fiberLength + " m"},
+        {"Loss", t.totalLoss},
+        {"ORL", t.orl},
+        {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
+    };
+    keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, link, 3));
+    drawSectionHeader(doc, "Fiber Link");
+    drawKVColumns(doc, link, 3);
+    span.last = doc.pageCount();
+    return span;
 }
 
 std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page)
@@ -489,14 +536,14 @@ std::optional<std::string> writeReportPage(const std::string& outputPath, const 
     Document doc;
     chooseFonts(doc, pageTexts(page));
     startReportDocument(doc, page.texts.title);
-    drawReportPage(doc, page, "curve");
+    drawPageFrames(doc, {drawReportPage(doc, page, "curve")});
     return doc.writeFile(outputPath);
 }
 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime});
+    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}});
 }
 
 } // namespace report

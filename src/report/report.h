@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/pageFrame.h"
 #include "report/reportTexts.h"
 
 #include <QByteArray>
@@ -56,9 +57,10 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 
 // The five-column event table: a white-on-black header row 7 mm high, then one
 // framed 6 mm row per event in list order. Rows that do not fit continue on a new
-// page under the header drawn again. A value the trace does not hold (an unknown
-// position, no reflectance) is an empty cell. An implausible reflectance is
-// printed as stored with "*", explained by a footnote under the table.
+// page under the header drawn again. The type is printed in words (eventTypeWord)
+// with the stored code small beside them. A value the trace does not hold (an
+// unknown position, no reflectance) is an empty cell. An implausible reflectance
+// is printed as stored with "*", explained by a footnote under the table.
 void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
 
 // Fixed notation with two decimals, correctly rounded, "." as the point, no
@@ -91,6 +93,7 @@ struct ReportPage {
     EncodedImage plot;
     std::vector<EventRow> events;
     QDateTime recordTime;
+    PageFooter footer;
 };
 
 // Every text of the page that comes from the form or the trace.
@@ -101,12 +104,22 @@ std::vector<std::string_view> pageTexts(const ReportPage& page);
 // what they lack) and a logger line says why.
 void chooseFonts(pdf::Document& doc, const std::vector<std::string_view>& texts);
 
-// Margins, page break, the first page and the metadata of a report document.
+// Margins, page break, the first page and the metadata of a report document. Every
+// page keeps the title line's height free at its top (kTitleLineBottom), so that a page
+// that continues another repeats the title there (drawPageFrames).
 void startReportDocument(pdf::Document& doc, const std::string& title);
-// The report's title in bold 28 pt, centred, cut with "…" to fit the page.
+inline constexpr double kTitleLineBottom = 24; // mm: where a page's content starts
+// The report's title in bold 28 pt, centred, cut with "…" to fit the page, at the
+// top of the current page; the position moves to kTitleLineBottom.
 void drawTitle(pdf::Document& doc, const std::string& text);
-// One trace's report from the current page on (its events may continue on a new page).
-void drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
+// One trace's report from the current page on (its events may continue on a new page);
+// returns the pages it took, with its title and footer, for drawPageFrames.
+PageSpan drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
+
+// "Average attenuation": the link's loss over its length in dB/km, three decimals,
+// from the page's texts (a loss such as "2.43 dB", a length in metres); "" unless both
+// are numbers and the length is above zero.
+std::string averageAttenuation(const std::string& totalLoss, const std::string& fiberLength);
 
 // Writes a report document of the one page, as RenderPDF does.
 std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page);

@@ -26,6 +26,7 @@
 // Texts that only the trace gives: printed, never typed.
 #define TRACELUME_TRACE_ONLY_TEXTS(X)                                                                                  \
     X(totalLoss) /* with its unit ("2.43 dB"), or "" when the trace has none */                                        \
+    X(orl)       /* optical return loss with its unit ("32.10 dB"), or "" when the trace has none */                   \
     X(scanRange) /* metres, two decimals, or "" when the trace has none */
 
 // Every text of the report.
@@ -35,6 +36,7 @@
 
 // The entries that opening a trace fills in from the trace's own values.
 #define TRACELUME_TRACE_ENTRY_TEXTS(X)                                                                                 \
+    X(fiberNo) /* the trace's fibre id */                                                                              \
     X(wavelength)                                                                                                      \
     X(ior)                                                                                                             \
     X(pulseWidth)                                                                                                      \

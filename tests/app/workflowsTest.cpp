@@ -5,9 +5,12 @@
 #include "app/formMarks.h"
 #include "app/mainWindow.h"
 #include "app/traceView.h"
+#include "batch/batch.h"
 #include "scriptedDialogs.h"
 #include "support/sorBuilder.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +233,49 @@ TEST_F(WindowFixture, ReportTakesTheEditedFormAndReplacesAnEarlierFile)
         EXPECT_TRUE(text.contains("2.43 dB")) << "the demo's total loss, as tracelume-cli report shows it";
     }
     EXPECT_FALSE(pdfText(path).contains("First Acceptance"));
+}
+
+// The window's "Generate report" and the batch print the same page for one trace: the
+// trace's fibre id, its footer, and the same plot over the range chosen.
+TEST_F(WindowFixture, ReportOfTheWindowIsTheBatchsPageOfTheSameTrace)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const auto images = [](const QString& pdf) {
+        QProcess::execute("pdfimages", {QStringLiteral("-png"), pdf, pdf + "-img"});
+        return QImage(pdf + "-img-000.png");
+    };
+    open(kDemo);
+    EXPECT_FALSE(entry("fiberNoEntry")->text().isEmpty()) << "the form shows the trace's fibre id";
+    auto* ranges = window.findChild<QActionGroup*>("plotRangeChoice");
+    ASSERT_NE(ranges, nullptr);
+    for (QAction* choice : ranges->actions()) {
+        const std::string name = choice->data().toString().toStdString();
+        SCOPED_TRACE(name);
+        choice->trigger();
+        const QString path = dir.filePath(QString::fromStdString(name) + ".pdf");
+        generate(path);
+
+        batch::Options o;
+        o.shared.title = "OTDR Report";
+        o.shared.tester = entry("testerEntry")->text();
+        o.shared.contact = entry("contactEntry")->text();
+        o.outputFolder = dir.filePath(QString::fromStdString("batch-" + name)).toStdString();
+        QDir().mkpath(QString::fromStdString(o.outputFolder));
+        o.plotRange = plot::plotRangeFromName(name).value();
+        std::atomic<bool> cancel{false};
+        const batch::Result r = batch::run({kDemo.toStdString()}, o, {}, cancel);
+        ASSERT_EQ(r.written(), 1u);
+        const QString batchPath = QString::fromStdString(r.outcomes.at(0).output);
+
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains(entry("fiberNoEntry")->text())) << text.toStdString();
+        EXPECT_TRUE(text.contains("demo.sor")) << "the footer names the trace";
+        EXPECT_EQ(text, pdfText(batchPath));
+        const QImage shown = images(path);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown, images(batchPath));
+    }
 }
 
 TEST_F(WindowFixture, RecordTimeThatDoesNotParseWritesNothingAndSaysTheForm)

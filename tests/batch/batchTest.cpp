@@ -111,6 +111,20 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
     EXPECT_TRUE(std::regex_search(summary, std::regex(R"(gone\.sor\s.*failed: No such file)"))) << summary;
     for (const auto& outcome : r.outcomes)
         EXPECT_TRUE(outcome.error || outcome.row.spliceFails) << outcome.row.file;
+
+    // Every page's footer counts the whole document; the summary's names the document and
+    // what all traces share, a trace's page that trace.
+    const std::string shared =
+        R"(Instrument: Tracelume Demo OTDR SN TL-000001, module SM-1550 SN MOD-0001 .*Operator: J\. Novak +)";
+    const char* names[] = {"all\\.pdf", "f00\\.sor", "f01\\.sor", "f02\\.sor"};
+    for (int page = 1; page <= 4; ++page) {
+        const auto text = pdftest::runTool("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                                           std::to_string(page) + " '" + o.combinedPath + "' -")
+                              .value_or("");
+        EXPECT_TRUE(std::regex_search(text, std::regex(std::string(names[page - 1]) + " .*" + shared + "Page " +
+                                                       std::to_string(page) + " of 4\n")))
+            << text;
+    }
 }
 
 TEST(Batch, CancelledBeforeTheStartWritesNothing)

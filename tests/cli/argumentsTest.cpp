@@ -52,6 +52,12 @@ TEST(Arguments, OptionFormsAndValues)
     EXPECT_FALSE(text.request->isBatch());
 
     EXPECT_EQ(parse({"plot", "a.sor", "-ox.png"}).request->output, "x.png");
+    // The plot's range: fibre unless asked, for the plot and every report; nothing else.
+    EXPECT_EQ(r.plotRange, "fibre");
+    EXPECT_EQ(parse({"plot", "a.sor", "-o", "x.png", "--plot-range", "scan"}).request->plotRange, "scan");
+    EXPECT_EQ(parse({"report", "a", "b", "--combined", "c.pdf", "--plot-range=fibre"}).request->plotRange, "fibre");
+    EXPECT_EQ(parse({"report", "a.sor", "-o", "r.pdf", "--plot-range", "Scan"}).status, cli::kUsageError);
+    EXPECT_EQ(parse({"summary", "a.sor", "--plot-range", "scan"}).status, cli::kUsageError);
     EXPECT_EQ(parse({"summary", "--recursive=yes", "a.sor"}).status, cli::kUsageError);
 }
 

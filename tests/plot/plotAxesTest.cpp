@@ -332,3 +332,66 @@ TEST(PlotModel, NonFiniteValuesAreLeftOut)
 }
 
 } // namespace
+
+// How far the distance axis runs: the fibre and a tenth of it more, or the whole scan.
+TEST(PlotRange, FibreEndPlusATenthOrTheWholeScan)
+{
+    struct Event {
+        std::int64_t number;
+        double x;
+        const char* code;
+    };
+    const struct {
+        const char* name;
+        double scanEnd;            // metres: the samples and the first scan range
+        std::vector<Event> events; // "E" in the code's second place ends the fibre
+        double fibreEnd;           // the Fibre range's end
+    } cases[] = {
+        {"17 km of fibre in an 80 km scan", 80000, {{1, 0, "1F9999LS"}, {2, 17000, "1E9999LS"}}, 18700},
+        {"no end: the whole scan", 80000, {{1, 0, "1F9999LS"}, {2, 17000, "0F9999LS"}}, 80000},
+        {"an end near the scan's end is capped there", 1000, {{1, 950, "0E9999LS"}}, 1000},
+        {"an event past the end stays in sight", 2000, {{1, 500, "1E9999LS"}, {2, 700, "0F9999LS"}}, 700},
+        {"the nearest of two ends", 2000, {{1, 400, "1D9999LS"}, {2, 500, "1E9999LS"}}, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = makeRecord({{0, -1}, {c.scanEnd / 2, -10}, {c.scanEnd, -30}}, {}, {c.scanEnd});
+        for (const Event& e : c.events) {
+            record.Events[e.number].EventNumber = e.number;
+            record.Events[e.number].EventLocM = e.x * kScale;
+            record.Events[e.number].EventType = e.code;
+        }
+        const auto fibre = plot::buildPlotModel(record, plot::DistanceUnit::Auto, plot::PlotRange::Fibre);
+        EXPECT_EQ(fibre.xRange.min, 0.0);
+        EXPECT_NEAR(fibre.xRange.max, c.fibreEnd, 1e-9);
+        const auto scan = plot::buildPlotModel(record, plot::DistanceUnit::Auto, plot::PlotRange::Scan);
+        EXPECT_EQ(scan.xRange.min, 0.0);
+        EXPECT_EQ(scan.xRange.max, c.scanEnd);
+        // The range can be chosen again later without the record (the window's report).
+        auto switched = scan;
+        plot::setPlotRange(switched, plot::PlotRange::Fibre);
+        EXPECT_EQ(switched.xRange.max, fibre.xRange.max);
+        EXPECT_EQ(switched.unit, fibre.unit);
+    }
+}
+
+TEST(PlotRange, TheUnitFollowsTheSpanShownUnlessAsked)
+{
+    auto record = makeRecord({{0, -1}, {20000, -30}}, {}, {20000});
+    record.Events[1] = {};
+    record.Events[1].EventNumber = 1;
+    record.Events[1].EventLocM = 3000 * kScale;
+    record.Events[1].EventType = "1E9999LS";
+    auto model = plot::buildPlotModel(record);
+    EXPECT_EQ(model.xRange.max, 20000.0) << "the view starts from the whole scan";
+    EXPECT_EQ(model.xTitle, "km");
+    plot::setPlotRange(model, plot::PlotRange::Fibre);
+    EXPECT_EQ(model.xTitle, "m") << "3.3 km of fibre count in metres";
+    const auto asked = plot::buildPlotModel(record, plot::DistanceUnit::Kilometres, plot::PlotRange::Fibre);
+    EXPECT_EQ(asked.xTitle, "km");
+
+    EXPECT_EQ(plot::plotRangeFromName("fibre"), plot::PlotRange::Fibre);
+    EXPECT_EQ(plot::plotRangeFromName("scan"), plot::PlotRange::Scan);
+    EXPECT_EQ(plot::plotRangeFromName("Fibre"), std::nullopt);
+    EXPECT_EQ(plot::plotRangeName(plot::PlotRange::Scan), "scan");
+}

@@ -1,3 +1,4 @@
+#include "report/eventType.h"
 #include "report/report.h"
 #include "support/pdfTestSupport.h"
 
@@ -181,3 +182,63 @@ TEST(Image, LeftOutWhenEmptyAndCappedByMaximumHeight)
 }
 
 } // namespace
+
+TEST(EventType, WordsForTheStoredCode)
+{
+    const struct {
+        const char* code;
+        double loss;
+        const char* word;
+    } cases[] = {
+        {"0F9999LS", 0.12, "Non-reflective"},
+        {"0F99992P", 0, "Non-reflective"},
+        {"0A9999LS", -0.08, "Gainer"},
+        {"0F9999LS", -0.005, "Gainer"},         // prints as -0.01
+        {"0F9999LS", -0.004, "Non-reflective"}, // prints as -0.00
+        {"1F9999LS", 0.3, "Reflective"},
+        {"1A9999LS", -0.2, "Reflective"}, // a reflection is never a gainer
+        {"2F9999LS", 0.5, "Reflective (saturated)"},
+        {"1E9999LS", 0, "End of fibre"},
+        {"0e9999LS", 0, "End of fibre"},
+        {"1D9999LS", 0, "End of fibre"}, // the end, moved by the user
+        {"2E99992P", 0, "End of fibre (saturated)"},
+        {"0O9999LS", 0.1, "Non-reflective"},
+        {"", 0, ""},
+        {"X", 0, ""},
+        {"Spleiß", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::eventTypeWord(c.code, c.loss), c.word) << c.code;
+}
+
+TEST(FiberLink, AverageAttenuationIsTheLossOverTheLength)
+{
+    const struct {
+        const char* loss;
+        const char* length;
+        const char* expected;
+    } cases[] = {
+        {"2.43 dB", "4821.50", "0.504 dB/km"},
+        {"6.80 dB", "17000.00", "0.400 dB/km"},
+        {"2.43", "1000", "2.430 dB/km"},
+        {"", "4821.50", ""},
+        {"2.43 dB", "", ""},
+        {"2.43 dB", "0.00", ""},
+        {"2.43 dB", "-5", ""},
+        {"2.43 dB", "12 km", ""},
+        {"abc", "1000", ""},
+        {"2.43dB", "1000", ""},
+        {"inf dB", "1000", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(report::averageAttenuation(c.loss, c.length), c.expected) << c.loss << " / " << c.length;
+}
+
+TEST(Footer, InstrumentNamesThePartsItHas)
+{
+    EXPECT_EQ(report::instrumentText("EXFO", "FTB-7400", "734", "FTB-7200D", "12"),
+              "EXFO FTB-7400 SN 734, module FTB-7200D SN 12");
+    EXPECT_EQ(report::instrumentText("Anritsu", "MT9085", "", "", ""), "Anritsu MT9085");
+    EXPECT_EQ(report::instrumentText("", "", "", "M1", ""), "module M1");
+    EXPECT_EQ(report::instrumentText("", "", "", "", ""), "");
+}

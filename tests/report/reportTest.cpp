@@ -146,19 +146,24 @@ TEST_P(ReportTest, EventTableColumnsScaleToTheUsableWidth)
     const double s = 186.0 / 181.0;
     const Word header = wordOrFail(words_, "Type");
     const Word position = wordOrFail(words_, "Position");
-    // Row texts: "No." centred, "Type" left, the numbers right-aligned with 1 mm margins.
+    // Row texts: "No." centred, the type's words left with the code small beside them,
+    // the numbers right-aligned with 1 mm margins.
     const Word no1 = wordOrFail(words_, "1");
-    const Word type1 = wordOrFail(words_, "0F9999LS");
+    const Word type1 = wordOrFail(words_, "Non-reflective");
+    const Word code1 = wordOrFail(words_, "0F9999LS");
     const Word pos1 = wordOrFail(words_, "1234.50");
     const Word ins1 = wordOrFail(words_, "0.05");
     const Word ref1 = wordOrFail(words_, "-46.25");
     const Word pos2 = wordOrFail(words_, "2469.00");
     EXPECT_NEAR((no1.xMin + no1.xMax) / 2, 12 + 12 * s / 2, kPos);
     EXPECT_NEAR(type1.xMin, 12 + 12 * s + 1, kPos);
-    EXPECT_NEAR(pos1.xMax, 12 + (12 + 45 + 28) * s - 1, kPos);
-    EXPECT_NEAR(ins1.xMax, 12 + (12 + 45 + 28 + 48) * s - 1, kPos);
+    EXPECT_NEAR(code1.xMin, type1.xMax + 2, kPos);
+    EXPECT_LT(code1.xMax, 12 + (12 + 57) * s - 1);
+    EXPECT_LT(code1.yMax - code1.yMin, 0.8 * (type1.yMax - type1.yMin)) << "the code is printed smaller";
+    EXPECT_NEAR(pos1.xMax, 12 + (12 + 57 + 28) * s - 1, kPos);
+    EXPECT_NEAR(ins1.xMax, 12 + (12 + 57 + 28 + 42) * s - 1, kPos);
     EXPECT_NEAR(ref1.xMax, 198 - 1, kPos);
-    EXPECT_NEAR((header.xMin + header.xMax) / 2, 12 + (12 + 45 / 2.0) * s, kPos);
+    EXPECT_NEAR((header.xMin + header.xMax) / 2, 12 + (12 + 57 / 2.0) * s, kPos);
     EXPECT_NEAR(pos2.yMin - pos1.yMin, 6, 0.02);
     // Header baseline (7 mm cell, bold 11 pt) to first row baseline (6 mm cell, 10 pt);
     // both fonts share Helvetica's ascent of 0.718 em here.
@@ -234,15 +239,15 @@ TEST(Report, FortyEventsContinueOnASecondPage)
     const auto words = pdftest::wordsOf(path);
     const auto header2 = findWord(words, "Position", 2);
     ASSERT_TRUE(header2.has_value()) << "the header row starts the second page";
-    EXPECT_NEAR(header2->yMin, 12 + 2, 1);
+    EXPECT_NEAR(header2->yMin, 24 + 2, 1) << "under the repeated title line";
     const auto last = findWord(words, "49380.00", 2); // event 40
     ASSERT_TRUE(last.has_value());
     EXPECT_GT(last->yMin, header2->yMin);
     EXPECT_TRUE(findWord(words, "Parameter", 2).has_value());
     EXPECT_TRUE(findWord(words, "Loss:", 2).has_value());
-    // Every row of the first page ends above the page-break line.
+    // Every row of the first page ends above the page-break line; only the footer is below.
     for (const auto& w : words) {
-        if (w.page != 1)
+        if (w.page != 1 || w.yMin > 286)
             continue;
         EXPECT_LT(w.yMax, 285) << w.text;
     }
@@ -262,7 +267,7 @@ TEST(Report, NoValueIsAnEmptyCell)
     EXPECT_FALSE(has(text, "nan")) << text;
     EXPECT_TRUE(has(text, "-40.57")) << text;
     std::smatch row;
-    ASSERT_TRUE(std::regex_search(text, row, std::regex(R"(\n\s*1\s+0F9999LS([^\n]*))"))) << text;
+    ASSERT_TRUE(std::regex_search(text, row, std::regex(R"(\n\s*1\s+Non-reflective\s+0F9999LS([^\n]*))"))) << text;
     EXPECT_EQ(std::regex_replace(std::string(row[1]), std::regex(R"(\s+)"), " "), " 0.00 0.10") << row[1];
 }
 
@@ -359,6 +364,101 @@ TEST(Report, SecondReportReplacesTheFirst)
     const auto info = pdftest::runTool("pdfinfo '" + path + "'").value_or("");
     EXPECT_EQ(infoField(info, "Title"), "Second");
     EXPECT_EQ(infoField(info, "Pages"), "1");
+}
+
+// A report of `events` rows with the footer's texts, written through writeReportPage.
+std::optional<std::string> renderFramed(const std::string& path, int events, report::ReportTexts texts,
+                                        const std::string& instrument = "EXFO FTB-7400 SN 734, module FTB-7200D")
+{
+    report::ReportPage page{texts, report::encodeForPage(pdftest::testPlot()), pdftest::testEvents(events),
+                            QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
+                            report::PageFooter{"cable7-f17.sor", instrument, "J. Novak"}};
+    return report::writeReportPage(path, page);
+}
+
+TEST(Report, ALongInstrumentGivesWayToTheOperatorAndThePageNumber)
+{
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("long-instrument.pdf");
+    std::string instrument = "VanGuard Data OTDR Emulator SN 20140931, module SingleMode Emulator Module";
+    instrument += instrument;
+    ASSERT_EQ(renderFramed(path, 1, pdftest::sampleTexts(), instrument), std::nullopt);
+    const std::string text = pageTexts(path).at(0);
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex("cable7-f17\\.sor .*Instrument: VanGuard Data OTDR Emulator .*\u2026 "
+                                           ".*Operator: J\\. Novak +Page 1 of 1\n")))
+        << text;
+}
+
+TEST(Report, EveryPageHasItsFooterAndAContinuedPageRepeatsTheTitle)
+{
+    REQUIRE_POPPLER();
+    for (const int events : {1, 40}) {
+        SCOPED_TRACE(events);
+        const std::string path = pdftest::tempPath("framed.pdf");
+        ASSERT_EQ(renderFramed(path, events, pdftest::sampleTexts()), std::nullopt);
+        const auto texts = pageTexts(path);
+        ASSERT_EQ(texts.size(), events == 1 ? 1u : 2u);
+        const auto words = pdftest::wordsOf(path);
+        for (std::size_t p = 0; p < texts.size(); ++p) {
+            const std::string number = "Page " + std::to_string(p + 1) + " of " + std::to_string(texts.size());
+            EXPECT_TRUE(std::regex_search(texts[p], std::regex("cable7-f17\\.sor .*Instrument: EXFO FTB-7400 SN 734, "
+                                                               "module FTB-7200D .*Operator: J\\. Novak +" +
+                                                               number + "\n")))
+                << texts[p];
+            const int page = static_cast<int>(p) + 1;
+            // The footer lies between the page-break line and the paper's edge, from margin
+            // to margin; nothing else does.
+            double left = 210;
+            double right = 0;
+            for (const Word& w : words) {
+                if (w.page != page || w.yMin < 285)
+                    continue;
+                EXPECT_LT(w.yMax, 297 - 5) << w.text;
+                left = std::min(left, w.xMin);
+                right = std::max(right, w.xMax);
+            }
+            EXPECT_NEAR(left, 13, kPos);
+            EXPECT_NEAR(right, 198 - 1, kPos);
+            const Word title = wordOrFail(words, "OTDR", page);
+            EXPECT_NEAR(title.yMin, wordOrFail(words, "OTDR", 1).yMin, 0.01);
+        }
+    }
+}
+
+TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
+{
+    REQUIRE_POPPLER();
+    const std::string path = pdftest::tempPath("words.pdf");
+    report::ReportTexts texts = pdftest::sampleTexts();
+    texts.totalLoss = "2.43 dB";
+    texts.orl = "32.10 dB";
+    const std::vector<report::EventRow> events = {
+        {1, "1F9999LS", 0, 0.31, -48.2},
+        {2, "0F99992P", 1200, 0.12, std::nullopt},
+        {3, "0A9999LS", 2400, -0.08, std::nullopt},
+        {4, "2F9999LS", 3100, 0.5, -20.1},
+        {5, "1E9999LS", 4821.5, 0, -14.2},
+        {6, "?X", 4900, 0, std::nullopt},
+    };
+    ASSERT_EQ(pdftest::renderSample(path, events, texts), std::nullopt);
+    const std::string text = pageTexts(path).at(0);
+    for (const char* row : {R"(\n\s*1\s+Reflective\s+1F9999LS\s)", R"(\n\s*2\s+Non-reflective\s+0F99992P\s)",
+                            R"(\n\s*3\s+Gainer\s+0A9999LS\s)", R"(\n\s*4\s+Reflective \(saturated\)\s+2F9999LS\s)",
+                            R"(\n\s*5\s+End of fibre\s+1E9999LS\s)", R"(\n\s*6\s+\?X\s)"})
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+    const auto words = pdftest::wordsOf(path);
+    // Each value in the box under its label.
+    const auto valueUnder = [&words](const std::string& label, const std::string& value) {
+        const Word l = wordOrFail(words, label);
+        const Word v = wordOrFail(words, value);
+        EXPECT_GT(v.yMin, l.yMax) << label;
+        EXPECT_NEAR(v.xMin, l.xMin, 1) << label;
+    };
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s100 ns\s)"))) << text;
+    valueUnder("ORL:", "32.10");
+    valueUnder("Average", "0.504"); // 2.43 dB over 4.8215 km
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s0\.504 dB/km\s)"))) << text;
 }
 
 } // namespace
