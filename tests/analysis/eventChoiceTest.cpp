@@ -131,9 +131,7 @@ TEST(EventChoice, SavedAnalysisReadsBack)
             EXPECT_NEAR(e.SpliceLoss, a.loss.value_or(0), 0.0005);
             EXPECT_NEAR(e.Slope, a.attenuation.value_or(0), 0.0005);
             ASSERT_EQ(e.RefLoss.has_value(), a.reflectance.has_value());
-            if (a.reflectance) {
-                EXPECT_NEAR(*e.RefLoss, *a.reflectance, 0.0005);
-            }
+            EXPECT_NEAR(e.RefLoss.value_or(0), a.reflectance.value_or(0), 0.0005);
         }
         if (found.totalLoss) {
             ASSERT_TRUE(back.record.TotalLoss);
