@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the trace decoder, then analyses whatever it decoded.
 // ReadSorFile reads a file and then decodes exactly the same way, so this covers
 // everything after the read. Every trace that decodes is also written back and
-// decoded again: the saved file must load, with the same texts, events and samples.
+// decoded again: the saved file must load, with the same texts, events and samples;
+// saved with the analysis as its key events, it must load with those.
 #include "analysis/analysis.h"
+#include "analysis/eventChoice.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
 #include "sor/writer.h"
@@ -49,6 +51,20 @@ void checkResave(const sor::OtdrRawData& original)
         require(a->first == b->first && samePosition(a->second.EventLocM, b->second.EventLocM), "event position");
 }
 
+void checkAnalysedSave(const sor::OtdrRawData& original, const analysis::Analysis& a)
+{
+    sor::TraceEdits edits;
+    edits.Events = analysis::keyEvents(a, original);
+    edits.TotalLoss = a.totalLoss;
+    const sor::WriteResult written = sor::writeSor(original, edits);
+    if (written.error)
+        return;
+    const sor::SorResult again = sor::DecodeSor(written.bytes, "fuzz.sor");
+    require(!again.error, "analysed: does not load");
+    require(again.record.Events.size() == edits.Events->size(), "analysed: event count");
+    require(again.record.DataPoints.size() == original.DataPoints.size(), "analysed: sample count");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -68,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
     if (a.totalLoss && !std::isfinite(*a.totalLoss))
         __builtin_trap();
-    if (!r.error)
+    if (!r.error) {
         checkResave(r.record);
+        checkAnalysedSave(r.record, a);
+    }
     // Touch the results so that nothing is optimised away.
     volatile std::size_t sink = r.record.DataPoints.size() + r.record.Events.size() + a.events.size();
     (void)sink;

@@ -4,6 +4,7 @@
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
 #include "cli/analyseCommand.h"
+#include "analysis/eventChoice.h"
 #include "cli/arguments.h"
 #include "cli/editCommand.h"
 #include "cli/processSignals.h"
@@ -58,8 +59,15 @@ int summaryCommand(const cli::Request& request)
     std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
-        const sor::SorResult loaded = sor::ReadSorFile(list.files[i]);
-        summary::SummaryRow row = summary::summarize(list.files[i], loaded, request.limits, request.textEncoding);
+        // The chosen events go into the record once, for the row and the verdicts alike.
+        sor::SorResult loaded = sor::ReadSorFile(list.files[i]);
+        if (!loaded.error) {
+            analysis::ShownEvents shown = analysis::shownEvents(loaded.record, request.eventChoice());
+            if (shown.analysedWith)
+                analysis::showEvents(loaded.record, std::move(shown));
+        }
+        summary::SummaryRow row = summary::summarize(list.files[i], loaded, request.limits, request.textEncoding,
+                                                     {analysis::EventSource::Stored, {}});
         if (request.firstFiberNo)
             row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
         if (row.error)

@@ -94,6 +94,7 @@ struct ReportPage {
     std::vector<EventRow> events;
     QDateTime recordTime;
     PageFooter footer;
+    std::string eventsNote; // under the event list: where the events come from, when not from the instrument
 };
 
 // Every text of the page that comes from the form or the trace.

@@ -1,6 +1,7 @@
 #include "summary/traceSummary.h"
 
 #include "sor/fiberEnd.h"
+#include "support/demoTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -178,4 +179,29 @@ TEST(Summary, FoldersGiveTheirTracesInNameOrder)
     EXPECT_TRUE(deep.unreadable[0].path.ends_with("missing.sor")) << deep.unreadable[0].path;
     EXPECT_EQ(deep.unreadable[0].reason, "No such file or directory");
     fs::remove_all(dir);
+}
+
+// The row takes the events chosen: a trace without key events is summed from its
+// analysis unless the stored events are asked for; the numbers are the demo fibre's.
+TEST(Summary, ValuesFromTheChosenEvents)
+{
+    const sor::SorResult bare = sor::DecodeSor(sortest::demoTraceWithoutEvents(), "bare.sor");
+    ASSERT_FALSE(bare.error);
+    const summary::SummaryRow stored =
+        summary::summarize("bare.sor", bare, {}, text::Encoding::Automatic, {analysis::EventSource::Stored, {}});
+    EXPECT_EQ(stored.events, 0u);
+    EXPECT_FALSE(stored.totalLoss);
+    EXPECT_FALSE(stored.fiberLength);
+    EXPECT_FALSE(stored.worstSpliceLoss);
+
+    summary::Thresholds limits;
+    limits.maxSpliceLoss = 0.3; // the 0.42 dB connector exceeds it
+    const summary::SummaryRow analysed = summary::summarize("bare.sor", bare, limits);
+    EXPECT_EQ(analysed.events, 4u); // launch, splice, connector, end
+    ASSERT_TRUE(analysed.totalLoss && analysed.fiberLength && analysed.worstSpliceLoss);
+    EXPECT_NEAR(*analysed.totalLoss, 2.43, 0.05);
+    EXPECT_NEAR(*analysed.fiberLength, 10210, 10);
+    EXPECT_NEAR(*analysed.worstSpliceLoss, 0.42, 0.02);
+    EXPECT_TRUE(analysed.spliceFails);
+    EXPECT_TRUE(bare.record.Events.empty()) << "the caller's record stays as read";
 }

@@ -1,0 +1,143 @@
+// The events a report or summary shows, and the analysis saved as a trace's key events.
+#include "analysis/eventChoice.h"
+
+#include "sor/writer.h"
+#include "support/demoTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+sor::OtdrRawData decoded(const std::string& bytes, const std::string& name)
+{
+    sor::SorResult r = sor::DecodeSor(bytes, name);
+    EXPECT_FALSE(r.error) << name;
+    return std::move(r.record);
+}
+
+} // namespace
+
+TEST(EventChoice, TheChoiceAndItsThresholds)
+{
+    using analysis::EventSource;
+    const sor::OtdrRawData stock = decoded(sortest::demoTrace(), "demo.sor");
+    const sor::OtdrRawData bare = decoded(sortest::demoTraceWithoutEvents(), "bare.sor");
+    ASSERT_EQ(stock.Events.size(), 4u);
+    ASSERT_TRUE(bare.Events.empty());
+    ASSERT_FALSE(bare.TotalLoss);
+
+    const struct {
+        const char* name;
+        const sor::OtdrRawData* record;
+        EventSource source;
+        bool analysed;
+    } cases[] = {
+        {"stored events, auto", &stock, EventSource::Auto, false},
+        {"stored events, stored", &stock, EventSource::Stored, false},
+        {"stored events, analysed", &stock, EventSource::Analysed, true},
+        {"no events, auto", &bare, EventSource::Auto, true},
+        {"no events, stored", &bare, EventSource::Stored, false},
+        {"no events, analysed", &bare, EventSource::Analysed, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const analysis::ShownEvents shown = analysis::shownEvents(*c.record, {c.source, {}});
+        EXPECT_EQ(shown.analysedWith.has_value(), c.analysed);
+        if (!c.analysed) {
+            EXPECT_EQ(shown.events.size(), c.record->Events.size());
+            EXPECT_EQ(shown.totalLoss, c.record->TotalLoss);
+            continue;
+        }
+        // The demo's fibre: launch, a 0.07 dB splice at 3500 m, a 0.42 dB connector at
+        // 6800 m, the end at 10210 m; 0.19 dB/km, 2.43 dB in all.
+        ASSERT_EQ(shown.events.size(), 4u);
+        EXPECT_EQ(shown.events.at(2).EventType, "0F9999LS");
+        EXPECT_NEAR(shown.events.at(2).EventLocM / sor::kScaledPerMetre, 3500, 10);
+        EXPECT_NEAR(shown.events.at(2).SpliceLoss, 0.07, 0.02);
+        EXPECT_NEAR(shown.events.at(3).SpliceLoss, 0.42, 0.02);
+        EXPECT_EQ(shown.events.at(4).EventType.substr(1), "E9999LS");
+        EXPECT_NEAR(shown.events.at(4).EventLocM / sor::kScaledPerMetre, 10210, 10);
+        ASSERT_TRUE(shown.totalLoss);
+        EXPECT_NEAR(*shown.totalLoss, 2.43, 0.05);
+        EXPECT_EQ(shown.analysedWith->spliceLoss, 0.05); // the demo stores no thresholds
+    }
+
+    // Given thresholds replace the trace's own one by one.
+    sor::OtdrRawData strict = bare;
+    strict.FixedParams.LossThreshold = 0.1;
+    strict.FixedParams.EndOfFiberThreshold = 5;
+    const analysis::ShownEvents shown = analysis::shownEvents(strict, {EventSource::Auto, {std::nullopt, -50.0, 4.0}});
+    ASSERT_TRUE(shown.analysedWith);
+    EXPECT_EQ(shown.analysedWith->spliceLoss, 0.1);
+    EXPECT_EQ(shown.analysedWith->reflectance, -50);
+    EXPECT_EQ(shown.analysedWith->endOfFiber, 4);
+
+    // Shown in the record: every view of it, the fibre length among them, follows.
+    sor::OtdrRawData shownRecord = bare;
+    analysis::showEvents(shownRecord, analysis::shownEvents(bare, {}));
+    EXPECT_EQ(shownRecord.Events.size(), 4u);
+    ASSERT_TRUE(shownRecord.FiberLength);
+    EXPECT_NEAR(*shownRecord.FiberLength / sor::kScaledPerMetre, 10210, 10);
+}
+
+// The analysis written as the key events of a saved trace reads back as the
+// analysis found it: the events in order, their kinds, positions, losses and
+// reflectances, and the total loss in the summary.
+TEST(EventChoice, SavedAnalysisReadsBack)
+{
+    std::vector<std::pair<std::string, std::string>> traces = {{"demo.sor", sortest::demoTrace()},
+                                                               {"bare.sor", sortest::demoTraceWithoutEvents()}};
+    const std::filesystem::path shared(TRACELUME_SHARED_SAMPLES_DIR);
+    for (const char* name : {"anritsu-mt9085.sor", "viavi-smartotdr-1310.sor", "svpribor-cp1251.sor"}) {
+        std::ifstream in(shared / name, std::ios::binary);
+        if (in)
+            traces.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const auto& [name, bytes] : traces) {
+        SCOPED_TRACE(name);
+        const sor::OtdrRawData record = decoded(bytes, name);
+        const analysis::Analysis found = analysis::analyseRecord(record, {});
+        ASSERT_GE(found.events.size(), 2u);
+        sor::TraceEdits edits;
+        edits.Events = analysis::keyEvents(found, record);
+        edits.TotalLoss = found.totalLoss;
+        const sor::WriteResult written = sor::writeSor(record, edits);
+        ASSERT_FALSE(written.error) << *written.error;
+        const sor::SorResult back = sor::DecodeSor(written.bytes, name);
+        ASSERT_FALSE(back.error) << *back.error;
+        EXPECT_EQ(back.record.ChecksumOk, true);
+
+        const auto& events = back.record.Events;
+        ASSERT_EQ(events.size(), found.events.size());
+        const double metresPerTick = 0.0001 * record.FixedParams.FiberSpeed / sor::kScaledPerMetre;
+        for (std::size_t k = 0; k < found.events.size(); ++k) {
+            SCOPED_TRACE(k);
+            const analysis::Event& a = found.events[k];
+            const sor::OTDREvent& e = events.at(static_cast<std::int64_t>(k + 1));
+            const bool reflective = a.kind == analysis::EventKind::Reflective ||
+                                    a.kind == analysis::EventKind::Launch ||
+                                    (a.kind == analysis::EventKind::End && a.reflectance);
+            EXPECT_EQ(e.EventType[0], reflective ? (a.saturated ? '2' : '1') : '0') << e.EventType;
+            EXPECT_EQ(e.EventType[1], a.kind == analysis::EventKind::End ? 'E' : 'F') << e.EventType;
+            EXPECT_EQ(e.EventType.substr(6), analysis::methodName(a.method));
+            // Positions go through the trace's time unit (100 ps of travel).
+            EXPECT_NEAR(e.EventLocM / sor::kScaledPerMetre, a.position, metresPerTick);
+            EXPECT_NEAR(static_cast<double>(e.BegOfCurrentEvent) * metresPerTick, a.position, metresPerTick);
+            EXPECT_NEAR(e.SpliceLoss, a.loss.value_or(0), 0.0005);
+            EXPECT_NEAR(e.Slope, a.attenuation.value_or(0), 0.0005);
+            ASSERT_EQ(e.RefLoss.has_value(), a.reflectance.has_value());
+            EXPECT_NEAR(e.RefLoss.value_or(0), a.reflectance.value_or(0), 0.0005);
+        }
+        if (found.totalLoss) {
+            ASSERT_TRUE(back.record.TotalLoss);
+            EXPECT_NEAR(*back.record.TotalLoss, *found.totalLoss, 0.0005);
+            ASSERT_TRUE(back.record.FiberLength);
+            EXPECT_NEAR(*back.record.FiberLength / sor::kScaledPerMetre, *found.fiberLength, metresPerTick);
+        }
+    }
+}
