@@ -1,7 +1,9 @@
 #include "app/mainWindow.h"
 
 #include "app/about.h"
+#include "app/analysisPanel.h"
 #include "app/batchReport.h"
+#include "app/traceSave.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -138,6 +140,10 @@ void MainWindow::buildMenus()
     generateAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     generateAction_->setEnabled(parts_.generateButton->isEnabled());
     parts_.generateButton->installEventFilter(this); // the entry follows the button's state
+    saveTraceAction_ = file->addAction(QStringLiteral("Save &trace as…"), this, &MainWindow::saveTraceWithDialog);
+    saveTraceAction_->setObjectName(QStringLiteral("saveTraceAction"));
+    saveTraceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveTraceAction_->setEnabled(parts_.generateButton->isEnabled());
     QAction* batchAction =
         file->addAction(QStringLiteral("&Batch report…"), this, [this] { batchReport(parts_, dialogs_); });
     batchAction->setObjectName(QStringLiteral("batchAction"));
@@ -146,6 +152,15 @@ void MainWindow::buildMenus()
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* analysisMenu = menuBar()->addMenu(QStringLiteral("&Analysis"));
+    analysisMenu->setObjectName(QStringLiteral("analysisMenu"));
+    QAction* analyse = analysisMenu->addAction(QStringLiteral("&Analyse"), this, [this] {
+        parts_.mainTabs->setCurrentWidget(parts_.plotImage);
+        parts_.plotImage->analysisPanel()->analyse();
+    });
+    analyse->setObjectName(QStringLiteral("analyseAction"));
+    analyse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -198,6 +213,17 @@ bool MainWindow::openLocalFile(const std::string& path)
     traceNameLabel_->setText(QFileInfo(shown).fileName());
     traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
     return true;
+}
+
+void MainWindow::saveTraceWithDialog()
+{
+    const auto saved = saveTraceAs(parts_, dialogs_);
+    if (!saved)
+        return;
+    // The saved trace becomes the open one; the form keeps what the user sees.
+    const FormSnapshot form = snapshotForm(parts_);
+    openFile(*saved);
+    restoreForm(parts_, form);
 }
 
 void MainWindow::openRecent(const QString& path)
@@ -271,8 +297,10 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange)
+    if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange) {
         generateAction_->setEnabled(parts_.generateButton->isEnabled());
+        saveTraceAction_->setEnabled(parts_.generateButton->isEnabled()); // a trace is open
+    }
     if (watched == preferencesNotice_ && event->type() == QEvent::Resize)
         fitNoticeHeight(static_cast<QResizeEvent*>(event)->size().width());
     // An entry would take a dropped trace's path as text; the trace is opened instead.

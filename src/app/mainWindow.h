@@ -54,6 +54,7 @@ private:
     void buildMenus();
     void openWithDialog();
     void openRecent(const QString& path);
+    void saveTraceWithDialog();
     void refreshRecentMenu();
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
@@ -73,6 +74,7 @@ private:
     QLabel* preferencesNotice_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QAction* generateAction_ = nullptr;
+    QAction* saveTraceAction_ = nullptr;
     QLabel* traceNameLabel_ = nullptr;
 };
 

@@ -65,6 +65,7 @@ void TracePlot::setModel(plot::PlotModel model)
     model_ = std::move(model);
     markers_ = {};
     cursor_.reset();
+    fitLines_.clear();
     highlighted_.reset();
     view_ = fitViewport();
     invalidate();
@@ -168,6 +169,22 @@ void TracePlot::setHighlighted(std::optional<std::int64_t> number)
     invalidate();
 }
 
+void TracePlot::setEventMarkers(std::vector<plot::EventMarker> markers)
+{
+    if (!hasTrace())
+        return;
+    model_.markers = std::move(markers);
+    highlighted_.reset();
+    fitLines_.clear();
+    invalidate();
+}
+
+void TracePlot::setFitLines(std::vector<FitLine> lines)
+{
+    fitLines_ = std::move(lines);
+    update();
+}
+
 std::optional<TracePlot::Sample> TracePlot::sampleNear(double metres) const
 {
     const auto& trace = model_.trace;
@@ -269,6 +286,10 @@ void TracePlot::paintOverlay(QPainter& painter, const plot::PlotLayout& at) cons
     painter.save();
     painter.setClipRect(area.adjusted(-2, -2, 2, 2));
 
+    for (const FitLine& line : fitLines_) {
+        painter.setPen(QPen(QColor(230, 110, 0), 2.0, line.dashed ? Qt::DashLine : Qt::SolidLine));
+        painter.drawLine(at.toPixel(line.fromMetres, line.fromLevel), at.toPixel(line.toMetres, line.toLevel));
+    }
     const auto a = marker(A);
     const auto b = marker(B);
     if (a && b) {

@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace app {
 
+class AnalysisPanel;
+
 class TraceView : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ public:
     QLabel* markerReadout() const { return markerReadout_; }
     QLabel* summary() const { return summary_; }
     QToolButton* fitButton() const { return fitButton_; }
+    AnalysisPanel* analysisPanel() const { return analysis_; }
 
 private:
     void showCursor();
@@ -52,6 +55,7 @@ private:
     QLabel* summary_ = nullptr;
     QTableView* table_ = nullptr;
     EventTableModel* events_ = nullptr;
+    AnalysisPanel* analysis_ = nullptr;
     QImage image_;
     bool selectingFromPlot_ = false;
 };

@@ -1,5 +1,6 @@
 #include "app/workflows.h"
 
+#include "app/analysisPanel.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "batch/reportPage.h"
@@ -92,6 +93,8 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
     const form::TraceFormValues values = form::formValuesFromTrace(result.record, chosenTextEncoding(parts));
     *parts.traceValues = values;
     showFormValues(parts, values);
+    sor::OtdrRawData whole = result.record; // with its bytes, for "Save trace as…"
+
     if (parts.traceTexts != nullptr) {
         // Only the texts are kept; the trace's bytes and points are dropped as before.
         sor::dropFileBytes(result.record);
@@ -105,6 +108,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
     if (plot.error)
         dialogs.inform(parts.window, QLatin1String(kPlotErrorTitle), QString::fromStdString(*plot.error));
     showPlot(parts, result, plot.image);
+    parts.plotImage->analysisPanel()->setTrace(std::move(whole));
     *parts.eventRows = form::eventRowsFromTrace(result.record, chosenTextEncoding(parts));
     *parts.tracePath = path;
     parts.mainTabs->setCurrentIndex(kParametersTab);

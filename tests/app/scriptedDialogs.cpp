@@ -26,6 +26,10 @@ app::Dialogs ScriptedDialogs::dialogs()
     app::Dialogs d;
     d.openTraceFile = [this](QWidget*) { return next(openAnswers, unexpectedDialogs); };
     d.saveReportFile = [this](QWidget*) { return next(saveAnswers, unexpectedDialogs); };
+    d.saveTraceFile = [this](QWidget*, const QString& suggested) {
+        saveTraceSuggestions.push_back(suggested);
+        return next(saveTraceAnswers, unexpectedDialogs);
+    };
     d.chooseRecordTime = [this](QWidget*, const QDateTime& start) {
         pickerStarts.push_back(start);
         return pickerAnswer ? pickerAnswer(start) : std::nullopt;
