@@ -111,6 +111,9 @@ AnalysisPanel::AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel
     measurement_->setObjectName(QStringLiteral("eventMeasurement"));
     measurement_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     measurement_->setStyleSheet(QStringLiteral("color: #b05a00;"));
+    // Long texts never widen the window: they are cut, and the tooltip holds them whole.
+    for (QLabel* label : {status_, measurement_})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     deleteButton_ = new QToolButton(this);
     deleteButton_->setObjectName(QStringLiteral("deleteEventButton"));
@@ -391,6 +394,7 @@ void AnalysisPanel::showStatus()
     if (list.edited())
         parts << QStringLiteral("edited, not saved");
     status_->setText(parts.join(QStringLiteral(" · ")));
+    status_->setToolTip(status_->text());
 }
 
 void AnalysisPanel::showSelectedFits()

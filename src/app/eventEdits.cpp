@@ -69,8 +69,9 @@ sor::OTDREvent keyEventFrom(const analysis::Event& event, std::int64_t number)
     k.EventNumber = number;
     k.EventLocM = event.position * sor::kScaledPerMetre;
     char reflection = event.reflectance ? (event.saturated ? '2' : '1') : '0';
-    if (event.kind == EventKind::Reflective && !event.reflectance)
-        reflection = '1';
+    // The launch is the front panel's reflection, measured or not.
+    if ((event.kind == EventKind::Reflective || event.kind == EventKind::Launch) && !event.reflectance)
+        reflection = event.saturated ? '2' : '1';
     k.EventType = typeCode(reflection, event.kind == EventKind::End ? 'E' : 'F', event.method);
     k.Slope = event.attenuation.value_or(0);
     k.SpliceLoss = event.loss.value_or(0);

@@ -287,7 +287,8 @@ void TracePlot::paintOverlay(QPainter& painter, const plot::PlotLayout& at) cons
     painter.setClipRect(area.adjusted(-2, -2, 2, 2));
 
     for (const FitLine& line : fitLines_) {
-        painter.setPen(QPen(QColor(230, 110, 0), 2.0, line.dashed ? Qt::DashLine : Qt::SolidLine));
+        // See-through, so that the samples under a good fit still show.
+        painter.setPen(QPen(QColor(230, 110, 0, 150), 2.0, line.dashed ? Qt::DashLine : Qt::SolidLine));
         painter.drawLine(at.toPixel(line.fromMetres, line.fromLevel), at.toPixel(line.toMetres, line.toLevel));
     }
     const auto a = marker(A);

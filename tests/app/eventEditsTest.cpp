@@ -159,6 +159,7 @@ TEST(EventEdits, AnalysedEventsBecomeKeyEventsWithTheirCodes)
     };
     const Case cases[] = {
         {EventKind::Launch, -40.0, true, LossMethod::LeastSquares, "2F9999LS"},
+        {EventKind::Launch, std::nullopt, false, LossMethod::LeastSquares, "1F9999LS"},
         {EventKind::Reflective, -45.0, false, LossMethod::TwoPoint, "1F99992P"},
         {EventKind::NonReflective, std::nullopt, false, LossMethod::LeastSquares, "0F9999LS"},
         {EventKind::Gainer, std::nullopt, false, LossMethod::LeastSquares, "0F9999LS"},
