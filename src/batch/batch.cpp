@@ -30,7 +30,10 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     sor::SorResult loaded = sor::ReadSorFile(path);
     // Laying out a report needs the decoded values only, not the file's bytes.
     sor::dropFileBytes(loaded.record);
-    o.row = summary::summarize(path, loaded, options.thresholds, options.textEncoding);
+    // The chosen events replace the trace's own once, for the summary row and the report alike.
+    const std::string eventsNote = loaded.error ? std::string() : showChosenEvents(loaded.record, options.events);
+    o.row =
+        summary::summarize(path, loaded, options.thresholds, options.textEncoding, {analysis::EventSource::Stored, {}});
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
     if (loaded.error) {
@@ -43,7 +46,7 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     if (!o.row.fiberNo.empty())
         given.fiberNo = QString::fromStdString(o.row.fiberNo);
     PageResult built = reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding),
-                                  options.recordTime, options.textEncoding);
+                                  options.recordTime, options.textEncoding, nullptr, eventsNote);
     if (built.error) {
         o.error = built.error;
         o.row.error = o.error;
@@ -159,6 +162,7 @@ Plan planBatch(const Request& request)
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
     o.thresholds = request.thresholds;
+    o.events = request.events;
     o.outputFolder = request.outputFolder;
     o.combinedPath = request.combinedPath;
     o.textEncoding = request.textEncoding;

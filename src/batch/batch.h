@@ -3,6 +3,7 @@
 // one combined document that opens with the summary.
 #pragma once
 
+#include "analysis/eventChoice.h"
 #include "form/traceForm.h"
 #include "summary/traceSummary.h"
 
@@ -20,8 +21,9 @@ struct Options {
     std::optional<long long> firstFiberNo; // fibres numbered from here in the summary's order
     std::optional<QString> recordTime;     // instead of each trace's own, record-time format
     summary::Thresholds thresholds;
-    std::string outputFolder; // one report per trace: <folder>/<trace name>.pdf ...
-    std::string combinedPath; // ... or, when set, one document
+    analysis::EventChoice events; // the events the reports and the summary show
+    std::string outputFolder;     // one report per trace: <folder>/<trace name>.pdf ...
+    std::string combinedPath;     // ... or, when set, one document
     int jobs = 1;
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
@@ -34,7 +36,8 @@ struct Request {
     std::string outputFolder;        // one report per trace ...
     std::string combinedPath;        // ... or one document, when set
     summary::Thresholds thresholds;
-    std::optional<int> jobs; // unset: the number of cores
+    analysis::EventChoice events; // the instrument's events, the analysis', or auto
+    std::optional<int> jobs;      // unset: the number of cores
     text::Encoding textEncoding = text::Encoding::Automatic;
     form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
     std::optional<QString> recordTime; // instead of each trace's own

@@ -2,6 +2,8 @@
 
 #include "plot/plot.h"
 
+#include <cstdio>
+
 namespace batch {
 
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
@@ -13,8 +15,27 @@ form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts gi
     return given;
 }
 
+std::string analysedEventsNote(const analysis::Thresholds& thresholds)
+{
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Events found by Tracelume's analysis of the trace (thresholds: splice loss %.2f dB, reflectance "
+                  "%.1f dB, end of fibre %.1f dB).",
+                  thresholds.spliceLoss, thresholds.reflectance, thresholds.endOfFiber);
+    return text;
+}
+
+std::string showChosenEvents(sor::OtdrRawData& record, const analysis::EventChoice& choice)
+{
+    analysis::ShownEvents shown = analysis::shownEvents(record, choice);
+    const std::string note = shown.analysedWith ? analysedEventsNote(*shown.analysedWith) : std::string();
+    analysis::showEvents(record, std::move(shown));
+    return note;
+}
+
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
-                      const std::optional<QString>& recordTime, text::Encoding encoding, const QImage* shownPlot)
+                      const std::optional<QString>& recordTime, text::Encoding encoding, const QImage* shownPlot,
+                      const std::string& eventsNote)
 {
     PageResult result;
     const QString timeText = recordTime ? *recordTime : form::traceRecordTime(record);
@@ -36,7 +57,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
     }
     result.page =
         report::ReportPage{form::reportTexts(texts), report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
-                           form::eventRowsFromTrace(record, encoding), *time};
+                           form::eventRowsFromTrace(record, encoding), *time, eventsNote};
     return result;
 }
 

@@ -2,6 +2,7 @@
 // the single report, the batch, the window and the benchmarks all take.
 #pragma once
 
+#include "analysis/eventChoice.h"
 #include "form/traceForm.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
@@ -20,6 +21,16 @@ namespace batch {
 // number stays; without one the trace's fibre id is printed.
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding);
 
+// Puts the events chosen for the report into `record` in place of its own (see
+// analysis::showEvents): the plot, the event list, the fibre length and the "Loss"
+// box then all show them. Returns the note the report prints under its event list
+// when they come from the analysis (with the thresholds used), "" otherwise.
+std::string showChosenEvents(sor::OtdrRawData& record, const analysis::EventChoice& choice);
+
+// "Events found by Tracelume's analysis of the trace (thresholds: splice loss
+// 0.05 dB, reflectance -65.0 dB, end of fibre 3.0 dB)."
+std::string analysedEventsNote(const analysis::Thresholds& thresholds);
+
 struct PageResult {
     std::optional<report::ReportPage> page;
     std::optional<std::string> error;
@@ -28,8 +39,9 @@ struct PageResult {
 // The report page of `record` with `texts` as they are to be printed, its events,
 // and its plot: `shownPlot` when given (the window's), otherwise drawn here.
 // `recordTime` (record-time format) replaces the trace's own acquisition time.
+// `eventsNote` is printed under the event list (showChosenEvents gives it).
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
                       const std::optional<QString>& recordTime, text::Encoding encoding,
-                      const QImage* shownPlot = nullptr);
+                      const QImage* shownPlot = nullptr, const std::string& eventsNote = {});
 
 } // namespace batch

@@ -19,14 +19,7 @@ int analyseCommand(const std::string& path, const AnalyseOptions& options)
         std::fprintf(stderr, "tracelume-cli: %s\n", printable(*result.error).c_str());
         return 1;
     }
-    analysis::TraceInput input = analysis::traceInput(result.record);
-    if (options.spliceLoss)
-        input.thresholds.spliceLoss = *options.spliceLoss;
-    if (options.reflectance)
-        input.thresholds.reflectance = *options.reflectance;
-    if (options.endOfFiber)
-        input.thresholds.endOfFiber = *options.endOfFiber;
-    if (!writeAll(stdout, json::analysisJson(analysis::analyseTrace(input)))) {
+    if (!writeAll(stdout, json::analysisJson(analysis::analyseRecord(result.record, options)))) {
         const int err = errno;
         std::fprintf(stderr, "tracelume-cli: cannot write to standard output: %s\n",
                      err != 0 ? std::strerror(err) : "write error");

@@ -36,6 +36,7 @@ enum class Opt {
     SpliceThreshold,
     ReflectanceThreshold,
     EndThreshold,
+    Events,
     InPlace,
     CableId,
     FiberId,
@@ -83,6 +84,8 @@ constexpr OptionSpec kOptions[] = {
      "faintest reflectance that is a reflective event, e.g. -65 (default: the trace's own, else -65)"},
     {Opt::EndThreshold, "end-threshold", '\0', "dB",
      "the fall into the noise that ends the fibre (default: the trace's own, else 3)"},
+    {Opt::Events, "events", '\0', "stored|analysed|auto",
+     "the instrument's events, Tracelume's analysis, or auto: the analysis for a trace that stores none (default)"},
     {Opt::InPlace, "in-place", '\0', "", "replace each trace file with its edited copy"},
     {Opt::CableId, "cable-id", '\0', "TEXT", "new cable id"},
     {Opt::FiberId, "fiber-id", '\0', "TEXT", "new fibre id"},
@@ -116,7 +119,8 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
          {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
-          Opt::MaxTotalLoss, Opt::TextEncoding}},
+          Opt::MaxTotalLoss, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
+          Opt::EndThreshold}},
         {Command::Analyse,
          "analyse",
          "FILE",
@@ -135,17 +139,38 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Writes the one-page PDF report of a trace, or of every trace given (files, folders): one report each in "
          "the folder -o names, or one --combined document.",
-         {Opt::Help, Opt::Output, Opt::Title, Opt::Project, Opt::Customer, Opt::Remarks, Opt::Tester, Opt::Contact,
-          Opt::FiberNo, Opt::RecordTime, Opt::TextEncoding, Opt::Combined, Opt::Recursive, Opt::Jobs, Opt::Quiet,
-          Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss}},
+         {Opt::Help,
+          Opt::Output,
+          Opt::Title,
+          Opt::Project,
+          Opt::Customer,
+          Opt::Remarks,
+          Opt::Tester,
+          Opt::Contact,
+          Opt::FiberNo,
+          Opt::RecordTime,
+          Opt::TextEncoding,
+          Opt::Combined,
+          Opt::Recursive,
+          Opt::Jobs,
+          Opt::Quiet,
+          Opt::MaxSpliceLoss,
+          Opt::MaxReflectance,
+          Opt::MaxTotalLoss,
+          Opt::Events,
+          Opt::SpliceThreshold,
+          Opt::ReflectanceThreshold,
+          Opt::EndThreshold}},
         {Command::Edit,
          "edit",
          "FILE...",
          "trace files (.sor) or folders of them",
-         "Saves each trace with new identifiers, locations, operator or comment: to -o OUT.sor, to the folder -o "
-         "names (the same file name in it), or over the trace itself with --in-place.",
+         "Saves each trace with new identifiers, locations, operator or comment, or with Tracelume's analysis as "
+         "its key events (--events analysed): to -o OUT.sor, to the folder -o names (the same file name in it), or "
+         "over the trace itself with --in-place.",
          {Opt::Help, Opt::Output, Opt::InPlace, Opt::CableId, Opt::FiberId, Opt::LocationA, Opt::LocationB,
-          Opt::Operator, Opt::Comment, Opt::TextEncoding}},
+          Opt::Operator, Opt::Comment, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
+          Opt::EndThreshold}},
     };
     return specs;
 }
@@ -259,6 +284,21 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (r.analysis.reflectance && *r.analysis.reflectance >= 0)
         return std::string("--reflectance-threshold takes a negative number of dB");
 
+    if (const std::string* v = given.value(Opt::Events)) {
+        r.events = analysis::eventSourceFromName(*v);
+        if (!r.events)
+            return std::string("--events takes stored, analysed or auto");
+        if (r.command == Command::Edit && *r.events != analysis::EventSource::Analysed)
+            return std::string("edit --events takes analysed: without it the trace's own events are kept");
+    }
+    const bool thresholdsGiven =
+        given.has(Opt::SpliceThreshold) || given.has(Opt::ReflectanceThreshold) || given.has(Opt::EndThreshold);
+    if (thresholdsGiven && r.command != Command::Analyse &&
+        (r.events == analysis::EventSource::Stored || (r.command == Command::Edit && !r.events)))
+        return std::string("--splice-threshold, --reflectance-threshold and --end-threshold apply to analysed events: "
+                           "they need --events analysed") +
+               (r.command == Command::Edit ? "" : " or auto");
+
     if (const std::string* v = given.value(Opt::TextEncoding)) {
         const auto chosen = text::encodingFromName(*v);
         if (!chosen)
@@ -353,7 +393,7 @@ std::string usageText()
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
            "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
            "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
-           "       [--location-b T] [--operator T] [--comment T]\n"
+           "       [--location-b T] [--operator T] [--comment T] [--events analysed [thresholds]]\n"
            "                               save traces with corrected identifiers, locations, texts\n"
            "\n"
            "Run tracelume-cli COMMAND --help for the options of a command.\n";

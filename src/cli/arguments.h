@@ -35,7 +35,10 @@ struct Request {
     std::optional<int> jobs;    // unset: the number of cores
     summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
     text::Encoding textEncoding = text::Encoding::Automatic;
-    AnalyseOptions analysis; // analyse: the thresholds given
+    AnalyseOptions analysis; // analyse, and analysed events: the thresholds given
+    // --events: report, summary (unset: auto) and edit (analysed: the analysis' events saved as the trace's).
+    std::optional<analysis::EventSource> events;
+    analysis::EventChoice eventChoice() const { return {events.value_or(analysis::EventSource::Auto), analysis}; }
 
     // The report's texts as given (UTF-8 when they are; other bytes are kept).
     std::string title = "OTDR Report";

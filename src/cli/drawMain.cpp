@@ -198,6 +198,7 @@ int runBatch(const cli::Request& request)
     asked.outputFolder = request.output;
     asked.combinedPath = request.combined;
     asked.thresholds = request.limits;
+    asked.events = request.eventChoice();
     asked.jobs = request.jobs;
     asked.textEncoding = request.textEncoding;
     asked.shared = givenTexts(request);
@@ -236,8 +237,10 @@ int reportCommand(const cli::Request& request)
     auto record = loadForOutput(request.files.front(), request.output);
     if (!record)
         return 1;
+    const std::string eventsNote = batch::showChosenEvents(*record, request.eventChoice());
     const form::FormTexts texts = batch::textsForTrace(*record, givenTexts(request), request.textEncoding);
-    const batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding);
+    const batch::PageResult built =
+        batch::reportPage(*record, texts, recordTime(request), request.textEncoding, nullptr, eventsNote);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;

@@ -1,5 +1,6 @@
 #include "cli/editCommand.h"
 
+#include "analysis/eventChoice.h"
 #include "outfile/outputFile.h"
 #include "sor/otdrRawData.h"
 #include "sor/traceText.h"
@@ -67,6 +68,19 @@ std::string changes(const sor::OtdrRawData& record, const sor::TraceEdits& edits
     return text.empty() ? "no text changed" : text;
 }
 
+// "; key events: 3 stored -> 4 analysed (thresholds 0.05, -65.0, 3.0 dB)".
+std::string eventsChange(const sor::OtdrRawData& record, const std::vector<sor::OTDREvent>& events,
+                         const analysis::Analysis& found)
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "; key events: %zu stored -> %zu analysed (thresholds: splice loss %.2f dB, reflectance %.1f dB, "
+                  "end of fibre %.1f dB)",
+                  record.Events.size(), events.size(), found.thresholds.spliceLoss, found.thresholds.reflectance,
+                  found.thresholds.endOfFiber);
+    return text;
+}
+
 } // namespace
 
 int editCommand(const Request& request)
@@ -105,8 +119,16 @@ int editCommand(const Request& request)
             failed = true;
             continue;
         }
+        sor::TraceEdits traceEdits = edits;
+        std::string eventChange;
+        if (request.events == analysis::EventSource::Analysed) {
+            const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
+            traceEdits.Events = analysis::keyEvents(found, loaded.record);
+            traceEdits.TotalLoss = found.totalLoss;
+            eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
+        }
         sor::WriteResult saved =
-            sor::writeSor(loaded.record, edits, sor::traceTextEncoder(loaded.record, request.textEncoding));
+            sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
         if (saved.error) {
             say(input + ": failed: " + *saved.error);
             failed = true;
@@ -118,7 +140,7 @@ int editCommand(const Request& request)
             continue;
         }
         say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
-            changes(loaded.record, edits, request.textEncoding));
+            changes(loaded.record, edits, request.textEncoding) + eventChange);
         for (const std::string& note : saved.notes)
             say(input + ": " + note);
     }

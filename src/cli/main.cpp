@@ -54,8 +54,8 @@ int summaryCommand(const cli::Request& request)
     }
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.files.size(); ++i) {
-        summary::SummaryRow row =
-            summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), request.limits, request.textEncoding);
+        summary::SummaryRow row = summary::summarize(list.files[i], sor::ReadSorFile(list.files[i]), request.limits,
+                                                     request.textEncoding, request.eventChoice());
         if (request.firstFiberNo)
             row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
         if (row.error)

@@ -326,6 +326,7 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
 #undef TRACELUME_ADD
     for (const auto& e : page.events)
         texts.push_back(e.Type);
+    texts.push_back(page.eventsNote);
     return texts;
 }
 
@@ -442,6 +443,12 @@ void drawReportPage(Document& doc, const ReportPage& page, const std::string& im
     keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
     drawSectionHeader(doc, "Event List");
     drawEventTable(doc, events);
+    if (!page.eventsNote.empty()) {
+        doc.setFont("Arial", "", 9);
+        doc.newLine(1);
+        doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), page.eventsNote);
+        doc.setFont("Arial", "", 11);
+    }
 
     const std::vector<KV> parameters = {{"Laser Wavelength", t.wavelength + " nm"},
                                         {"IOR", t.ior},
@@ -483,7 +490,7 @@ std::optional<std::string> writeReportPage(const std::string& outputPath, const 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime});
+    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime, {}});
 }
 
 } // namespace report

@@ -89,6 +89,7 @@ struct ReportPage {
     EncodedImage plot;
     std::vector<EventRow> events;
     QDateTime recordTime;
+    std::string eventsNote; // under the event list: where the events come from, when not from the instrument
 };
 
 // Every text of the page that comes from the form or the trace.

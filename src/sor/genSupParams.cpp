@@ -59,8 +59,8 @@ void OtdrRawData::getGenParams(std::vector<Warning>& warnings)
     g.CableID = text(walk.zeroTerminated());
     g.FiberID = text(walk.zeroTerminated());
     if (!RevisionOne) {
-        const std::uint16_t fiberType = walk.u16(); // ITU-T G.65x number
-        if (!walk.overrun())
+        const std::uint16_t fiberType = walk.u16(); // ITU-T G.65x number; 0: none, as in revision 1
+        if (!walk.overrun() && fiberType != 0)
             g.FiberType = "G." + std::to_string(fiberType);
     }
     const std::uint16_t wavelength = walk.u16(); // nm

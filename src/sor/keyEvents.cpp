@@ -28,7 +28,6 @@ struct EventLayout {
     static constexpr std::int64_t marker(int i) { return 22 + 4 * i; } // u32, 100 ps, revision 2 only
     static constexpr std::int64_t fixedBytesRevision2 = 42;            // the comment follows
     static constexpr std::int64_t fixedBytesRevision1 = 22;            // no markers
-    static constexpr std::int64_t commentBytesKept = 9;                // what the record keeps of a comment at most
 };
 
 // The summary after the last event.
@@ -212,14 +211,13 @@ void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
         if (e.truncated())
             malformed = true;
 
-        // The comment: at most 9 bytes after the fixed fields, its zero byte kept
-        // when inside; one that leaves at most 2 bytes after them is not kept.
-        const auto n = static_cast<std::int64_t>(text.size());
-        const std::int64_t commentHex = 2 * fixedBytes;
-        const std::int64_t keptHex = commentHex + 2 * E::commentBytesKept;
-        if (n > commentHex + 4)
-            ev.Comment = fromHex(text.substr(static_cast<std::size_t>(commentHex),
-                                             static_cast<std::size_t>(std::min(n, keptHex) - commentHex)));
+        // The comment: the bytes after the fixed fields up to its zero byte, or to
+        // the event's end where the block ends first.
+        const auto commentHex = static_cast<std::size_t>(2 * fixedBytes);
+        if (text.size() > commentHex) {
+            std::string comment = fromHex(text.substr(commentHex));
+            ev.Comment = comment.substr(0, comment.find('\0'));
+        }
         Events[ev.EventNumber] = std::move(ev);
     }
     if (malformed)

@@ -49,7 +49,7 @@ struct GenParam {
     std::string Comment;        // "Comment"
     std::string CableCode;      // "Cable Code"
     std::string Operator;       // "Operator"
-    std::string FiberType;      // "Fiber Type": "G." and the stored number, e.g. "G.652"
+    std::string FiberType;      // "Fiber Type": "G." and the stored number, e.g. "G.652"; "" when it stores 0
     std::string OTDRWavelength; // "OTDR Wavelength": nominal wavelength in nm, decimal text
 };
 
@@ -101,7 +101,7 @@ struct OTDREvent {
     std::int64_t EndOfCurrentEvent = 0;  // "Current Event-End"
     std::int64_t BegOfNextEvent = 0;     // "Next Event-Start"
     std::int64_t PeakCurrentEvent = 0;   // "Peak point"
-    std::string Comment;                 // "Comment": at most the first 9 bytes
+    std::string Comment;                 // "Comment": up to its zero byte (or the block's end)
 };
 
 // The 23 block names the directory knows, in the order it is built.

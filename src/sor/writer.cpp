@@ -4,6 +4,7 @@
 
 #include "sor/blockMap.h"
 #include "sor/checksum.h"
+#include "sor/fiberEnd.h"
 #include "sor/fieldWalk.h"
 #include "sor/hexFields.h"
 
@@ -244,7 +245,8 @@ constexpr std::int64_t kUnknownTravelTime = 1LL << 31;
 
 // `keepNumbers`: the events' own numbers (the trace's events saved again) rather than 1..n (a list
 // the user edited).
-std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent>& events, bool keepNumbers = false)
+std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent>& events, bool keepNumbers = false,
+                          std::optional<double> totalLoss = std::nullopt)
 {
     std::string_view stored;
     if (auto span = record.blockSpan("KeyEvents"))
@@ -261,6 +263,8 @@ std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent
 
     // Travel time in 100 ps per scaled distance, the inverse of the reader's rule.
     const double perTick = 0.0001 * record.FixedParams.FiberSpeed;
+    const bool speed = perTick > 0 && std::isfinite(perTick);
+    std::optional<std::int64_t> endTravel; // of the first end-of-fibre event
     std::string out;
     putU16(out, static_cast<std::uint32_t>(std::min<std::size_t>(events.size(), 0xffff)));
     for (std::size_t i = 0; i < events.size() && i < 0xffff; ++i) {
@@ -270,12 +274,13 @@ std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent
         // Without a usable fibre speed the reader places a time of 0 at 0 and any other
         // time at infinity (an infinite speed) or at 0 (none): the time that reads back
         // as the same position.
-        const bool speed = perTick > 0 && std::isfinite(perTick);
         const std::int64_t travel = std::isnan(e.EventLocM) ? kUnknownTravelTime
                                     : speed                 ? clampTo(e.EventLocM / perTick, 0, kUnknownTravelTime - 1)
                                     : std::isinf(e.EventLocM) ? 1
                                                               : 0;
         putU32(out, static_cast<std::uint32_t>(travel));
+        if (!endTravel && isEndOfFiber(e) && travel < kUnknownTravelTime)
+            endTravel = travel;
         putU16(out, static_cast<std::uint32_t>(clampTo(e.Slope * 1000, -32768, 32767)));
         putU16(out, static_cast<std::uint32_t>(clampTo(e.SpliceLoss * 1000, -32768, 32767)));
         const std::int64_t reflectance = e.RefLoss ? clampTo(*e.RefLoss * 1000, -2147483646, 2147483647) : none;
@@ -298,6 +303,15 @@ std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent
         putZeros(out, 8);
         putU16(out, static_cast<std::uint32_t>(clampTo(record.ORL.value_or(0) * 1000, 0, 0xffff)));
         putZeros(out, 8);
+    }
+    if (totalLoss) {
+        // The new total loss and where it was measured: from the start to the end of the fibre.
+        const std::size_t summary = out.size() - 22;
+        std::string fields;
+        putU32(fields, static_cast<std::uint32_t>(clampTo(*totalLoss * 1000, INT32_MIN, INT32_MAX)));
+        putU32(fields, 0);
+        putU32(fields, static_cast<std::uint32_t>(endTravel.value_or(0)));
+        out.replace(summary, fields.size(), fields);
     }
     return out;
 }
@@ -367,7 +381,7 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
             block.bytes = genParamsBlock(record, edits, encode, result.notes);
             haveGen = true;
         } else if (isDecoded && entry.name == "KeyEvents" && edits.Events) {
-            block.bytes = named(entry.name, keyEventsBody(record, *edits.Events));
+            block.bytes = named(entry.name, keyEventsBody(record, *edits.Events, false, edits.TotalLoss));
             haveEvents = true;
         } else if (isDecoded && record.RevisionOne && entry.name == "KeyEvents") {
             auto widened = widenKeyEvents(body);
@@ -396,7 +410,8 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
     if (edits.Events && !haveEvents) {
         auto at = std::find_if(blocks.begin(), blocks.end(), [](const OutBlock& b) { return b.name == "FxdParams"; });
         at = at == blocks.end() ? blocks.end() : at + 1;
-        blocks.insert(at, OutBlock{"KeyEvents", kRevision, named("KeyEvents", keyEventsBody(record, *edits.Events))});
+        blocks.insert(at, OutBlock{"KeyEvents", kRevision,
+                                   named("KeyEvents", keyEventsBody(record, *edits.Events, false, edits.TotalLoss))});
     }
 
     // The map: its name, the format revision, its own size, the block count with

@@ -24,8 +24,14 @@ struct TraceEdits {
     // The key events to store instead of the trace's, in order; they are numbered
     // 1..n. Positions are scaled distances, as the reader gives them.
     std::optional<std::vector<OTDREvent>> Events;
+    // With new events: the total loss (dB) their summary stores, measured from the
+    // start to the first end-of-fibre event; unset keeps the stored summary.
+    std::optional<double> TotalLoss;
 
-    bool empty() const { return !CableID && !FiberID && !LocationA && !LocationB && !Operator && !Comment && !Events; }
+    bool empty() const
+    {
+        return !CableID && !FiberID && !LocationA && !LocationB && !Operator && !Comment && !Events && !TotalLoss;
+    }
 };
 
 // A UTF-8 text in the trace's code page, or nullopt when the code page cannot hold it.

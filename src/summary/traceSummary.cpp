@@ -128,7 +128,7 @@ SummaryRow unreadableRow(const Unreadable& name)
 }
 
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
-                     text::Encoding encoding)
+                     text::Encoding encoding, const analysis::EventChoice& events)
 {
     SummaryRow row;
     row.path = path;
@@ -141,7 +141,14 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
         row.error = reason;
         return row;
     }
-    const sor::OtdrRawData& r = loaded.record;
+    // The analysis' events replace the trace's in a copy: the caller's record stays as read.
+    analysis::ShownEvents shown = analysis::shownEvents(loaded.record, events);
+    std::optional<sor::OtdrRawData> analysed;
+    if (shown.analysedWith) {
+        analysed = loaded.record;
+        analysis::showEvents(*analysed, std::move(shown));
+    }
+    const sor::OtdrRawData& r = analysed ? *analysed : loaded.record;
     const text::Encoding codePage = sor::traceCodePage(r, encoding);
     row.fiberNo = trimmed(text::decodeText(r.GeneralParams.FiberID, codePage));
     row.wavelength = trimmed(text::decodeText(r.GeneralParams.OTDRWavelength, codePage));

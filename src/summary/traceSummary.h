@@ -2,6 +2,7 @@
 // that `tracelume-cli summary` loads no toolkit.
 #pragma once
 
+#include "analysis/eventChoice.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
 
@@ -64,8 +65,10 @@ struct SummaryRow {
 // The summary row of a name that could not be read: failed, with the reason.
 SummaryRow unreadableRow(const Unreadable& name);
 
+// The row of a trace, its events, total loss and fibre length from the events
+// chosen (analysis::shownEvents).
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
-                     text::Encoding encoding = text::Encoding::Automatic);
+                     text::Encoding encoding = text::Encoding::Automatic, const analysis::EventChoice& events = {});
 
 // "pass", "fail: splice loss, …", "failed: <reason>", or "" without thresholds.
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds);

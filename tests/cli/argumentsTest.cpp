@@ -72,3 +72,40 @@ TEST(Arguments, TextsForATerminal)
     EXPECT_EQ(cli::printable("\xd0\x90\xff"), "\xd0\x90\xff"); // letters and stray bytes stay
     EXPECT_EQ(cli::printable("a\nb", true), "a\nb");
 }
+
+TEST(Arguments, EventChoiceAndItsThresholds)
+{
+    using analysis::EventSource;
+    const struct {
+        std::vector<const char*> args;
+        std::optional<EventSource> source; // nullopt: wrong usage
+    } cases[] = {
+        {{"summary", "a.sor"}, EventSource::Auto},
+        {{"summary", "a.sor", "--events", "stored"}, EventSource::Stored},
+        {{"report", "a.sor", "-o", "r.pdf", "--events=analysed", "--splice-threshold", "0.1"}, EventSource::Analysed},
+        {{"report", "a.sor", "-o", "r.pdf", "--end-threshold", "5"}, EventSource::Auto},
+        {{"edit", "a.sor", "-o", "b.sor", "--events", "analysed", "--reflectance-threshold", "-50"},
+         EventSource::Analysed},
+        {{"summary", "a.sor", "--events", "analyzed"}, std::nullopt},
+        {{"summary", "a.sor", "--events", "stored", "--splice-threshold", "0.1"}, std::nullopt},
+        {{"edit", "a.sor", "-o", "b.sor", "--events", "auto"}, std::nullopt},
+        {{"edit", "a.sor", "-o", "b.sor", "--end-threshold", "5"}, std::nullopt},
+        {{"dump", "a.sor", "--events", "analysed"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const cli::Parsed p = parse(c.args);
+        const std::string line = std::string(c.args[0]) + " " + c.args.back();
+        if (!c.source) {
+            EXPECT_EQ(p.status, cli::kUsageError) << line;
+            continue;
+        }
+        ASSERT_TRUE(p.request) << line << ": " << p.err;
+        EXPECT_EQ(p.request->eventChoice().source, *c.source) << line;
+    }
+    const cli::Parsed given = parse({"report", "a.sor", "-o", "r.pdf", "--events", "analysed", "--splice-threshold",
+                                     "0.2", "--reflectance-threshold", "-55"});
+    ASSERT_TRUE(given.request) << given.err;
+    EXPECT_EQ(given.request->eventChoice().thresholds.spliceLoss, 0.2);
+    EXPECT_EQ(given.request->eventChoice().thresholds.reflectance, -55.0);
+    EXPECT_FALSE(given.request->eventChoice().thresholds.endOfFiber);
+}

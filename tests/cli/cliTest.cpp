@@ -1,4 +1,5 @@
 // tracelume-cli as a user runs it: exit statuses, what goes to which stream, the files it writes.
+#include "support/demoTrace.h"
 #include "support/sorBuilder.h"
 
 #include <QImage>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -363,5 +365,124 @@ TEST(Cli, EditSavesTracesWithNewTexts)
         EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// The numbers that follow every `"key":` in a JSON text, in order (null as NaN).
+std::vector<double> numbersOf(const std::string& json, const std::string& key)
+{
+    std::vector<double> values;
+    const std::string pattern = "\"" + key + "\":";
+    for (std::size_t at = json.find(pattern); at != std::string::npos; at = json.find(pattern, at + 1)) {
+        const std::string rest = json.substr(at + pattern.size(), 32);
+        values.push_back(rest.starts_with("null") ? std::nan("") : std::strtod(rest.c_str(), nullptr));
+    }
+    return values;
+}
+
+std::string pdfText(const std::string& pdf)
+{
+    FILE* pipe = popen(("pdftotext -layout " + quote(pdf) + " - 2>/dev/null").c_str(), "r");
+    std::string text;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        text.append(buf.data(), n);
+    pclose(pipe);
+    return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+// --events: the summary, the single report, the batch and edit take the analysis'
+// events where asked, and for a trace that stores none.
+TEST(Cli, EventsFromTheAnalysis)
+{
+    const fs::path dir = scratch() / "events";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string bare = (dir / "bare.sor").string(); // the demo trace without key events
+    std::ofstream(bare, std::ios::binary) << sortest::demoTraceWithoutEvents();
+
+    const CliRun analysed = cli({"analyse", bare});
+    ASSERT_EQ(analysed.status, 0) << analysed.err;
+    const std::vector<double> positions = numbersOf(analysed.out, "Position");
+    const std::vector<double> totalLoss = numbersOf(analysed.out, "TotalLoss");
+    ASSERT_GE(positions.size(), 4u) << analysed.out; // launch, splice, connector, end
+    ASSERT_EQ(totalLoss.size(), 1u);
+    ASSERT_FALSE(std::isnan(totalLoss[0]));
+
+    // Summary: auto and analysed take the analysis, stored the trace's nothing.
+    for (const char* choice : {"auto", "analysed"}) {
+        const CliRun s = cli({"summary", bare, "--format", "json", "--events", choice});
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find("\"events\":" + std::to_string(positions.size())), std::string::npos) << s.out;
+        ASSERT_EQ(numbersOf(s.out, "total_loss_db").size(), 1u);
+        EXPECT_NEAR(numbersOf(s.out, "total_loss_db")[0], totalLoss[0], 0.0011) << s.out;
+        EXPECT_NEAR(numbersOf(s.out, "fiber_length_m")[0], positions.back(), 0.01) << s.out;
+    }
+    const CliRun stored = cli({"summary", bare, "--format", "json", "--events", "stored"});
+    EXPECT_NE(stored.out.find("\"events\":0,"), std::string::npos) << stored.out;
+    EXPECT_NE(stored.out.find("\"total_loss_db\":null"), std::string::npos) << stored.out;
+    // A trace with events keeps them under auto; analysed replaces them.
+    EXPECT_NE(cli({"summary", demo, "--format", "json"}).out.find("\"total_loss_db\":2.43,"), std::string::npos);
+    const CliRun demoAnalysed =
+        cli({"summary", demo, "--format", "json", "--events", "analysed", "--end-threshold", "4"});
+    EXPECT_NEAR(numbersOf(demoAnalysed.out, "total_loss_db")[0],
+                numbersOf(cli({"analyse", demo, "--end-threshold", "4"}).out, "TotalLoss")[0], 0.0011);
+
+    // Reports: the analysed one lists the events, says where they come from, and its
+    // "Loss" box holds the analysed total; the instrument's events have no note.
+    const std::string note = "Events found by Tracelume's analysis";
+    const std::string report = (dir / "bare.pdf").string();
+    const CliRun r = cli({"report", bare, "-o", report});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = pdfText(report);
+    if (text.empty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_NE(text.find(note), std::string::npos) << text;
+    EXPECT_NE(text.find("splice loss 0.05 dB, reflectance -65.0 dB, end of fibre 3.0 dB"), std::string::npos) << text;
+    EXPECT_EQ(occurrences(text, "F9999LS") + occurrences(text, "E9999LS"), positions.size()) << text;
+    char loss[32];
+    std::snprintf(loss, sizeof loss, "%.2f dB", totalLoss[0]);
+    EXPECT_NE(text.find(loss), std::string::npos) << loss << "\n" << text;
+
+    const std::string stock = (dir / "demo.pdf").string();
+    ASSERT_EQ(cli({"report", demo, "-o", stock}).status, 0);
+    EXPECT_EQ(pdfText(stock).find(note), std::string::npos);
+
+    // The batch: the note on the analysed trace's page alone; the summary page counts its events.
+    const std::string combined = (dir / "all.pdf").string();
+    const CliRun b = cli({"report", bare, demo, "--combined", combined, "--quiet", "--splice-threshold", "0.2"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    const std::string all = pdfText(combined);
+    EXPECT_EQ(occurrences(all, note), 1u) << all;
+    EXPECT_NE(all.find("splice loss 0.20 dB"), std::string::npos) << all;
+
+    // edit --events analysed: the analysis stored as the trace's key events, which then
+    // read back as the analysis found them.
+    const std::string saved = (dir / "saved.sor").string();
+    const CliRun e = cli({"edit", bare, "-o", saved, "--events", "analysed"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_NE(e.err.find("key events: 0 stored -> " + std::to_string(positions.size()) + " analysed"),
+              std::string::npos)
+        << e.err;
+    const CliRun dumped = cli({"dump", saved});
+    const std::vector<double> locations = numbersOf(dumped.out, "EventLocM");
+    ASSERT_EQ(locations.size(), positions.size()) << dumped.out;
+    for (std::size_t i = 0; i < locations.size(); ++i)
+        EXPECT_NEAR(locations[i] / 1e5, positions[i], 0.05) << i; // one time step is 2 cm
+    EXPECT_NEAR(numbersOf(dumped.out, "TotalLoss")[0], totalLoss[0], 0.0011);
+    EXPECT_NE(dumped.out.find("\"ChecksumOk\":true"), std::string::npos);
     fs::remove_all(dir);
 }

@@ -61,11 +61,10 @@ TEST(KeyEvents, Comments)
         std::vector<std::string> comments; // one per event, the last one is the last event
         std::vector<std::string> expected;
     } cases[] = {
-        {"two characters keep their zero byte", {"AB", ""}, {std::string("AB\0", 3), ""}},
-        {"one character is not kept", {"A", ""}, {"", ""}},
-        {"long comments are cut to nine bytes", {"abcdefghijklmnopqrst", ""}, {"abcdefghi", ""}},
-        {"last event: two characters are not kept", {"", "AB"}, {"", ""}},
-        {"last event: three characters are", {"", "ABC"}, {"", "ABC"}},
+        {"short comments, without their zero byte", {"AB", "A"}, {"AB", "A"}},
+        {"a comment runs to its zero byte", {"abcdefghijklmnopqrst", ""}, {"abcdefghijklmnopqrst", ""}},
+        {"the last event's too", {"", "Splice at the cabinet"}, {"", "Splice at the cabinet"}},
+        {"empty comments", {"", ""}, {"", ""}},
     };
     for (const auto& c : cases) {
         KeyEventFields ke;
@@ -137,8 +136,8 @@ TEST(KeyEvents, CutByTheirStructure)
     } cases[] = {
         {"numbers with gaps", numbered({1, 2, 3, 4, 6, 8, 9}), "", {1, 2, 3, 4, 6, 8, 9}, ""},
         {"numbers from 2", numbered({2, 3, 4}), "", {2, 3, 4}, ""},
-        {"stale bytes after the summary", numbered({1, 2}, "long comment"), stale, {1, 2}, "long comm"},
-        {"next number inside a comment", numbered({1, 2}, "\x02"), "", {1, 2}, ""},
+        {"stale bytes after the summary", numbered({1, 2}, "long comment"), stale, {1, 2}, "long comment"},
+        {"next number inside a comment", numbered({1, 2}, "\x02"), "", {1, 2}, "\x02"},
     };
     for (const auto& c : cases) {
         Decoded d = decodeEvents(c.events, c.after);

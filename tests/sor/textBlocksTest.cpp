@@ -76,7 +76,8 @@ TEST(GenParams, FieldsAreWalkedNotCutAtZeroBytes)
         const std::string name = std::string(c.name) + ", revision " + std::to_string(c.revision);
         EXPECT_EQ(g.CableID, f.cableId) << name;
         EXPECT_EQ(g.FiberID, f.fiberId) << name;
-        EXPECT_EQ(g.FiberType, c.revision == 2 ? "G." + std::to_string(f.fiberType) : "") << name;
+        // 0 is "none", as revision 1, which has no such field, says too.
+        EXPECT_EQ(g.FiberType, c.revision == 2 && f.fiberType != 0 ? "G." + std::to_string(f.fiberType) : "") << name;
         EXPECT_EQ(g.OTDRWavelength, std::to_string(f.wavelength)) << name;
         EXPECT_EQ(g.LocationA, f.locationA) << name;
         EXPECT_EQ(g.LocationB, f.locationB) << name;

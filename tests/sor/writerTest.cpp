@@ -36,8 +36,6 @@ std::string valuesJson(sor::OtdrRawData r)
     r.BlockSpans.clear();
     r.BellCoreVersion = 0;
     r.ChecksumOk.reset();
-    if (r.RevisionOne)
-        r.GeneralParams.FiberType = "G.0"; // revision 1 stores none; revision 2 stores 0
     r.RevisionOne = false;
     return json::traceJson(r);
 }
@@ -218,11 +216,6 @@ TEST(Writer, EditedEventsAreWrittenAndTheRestStays)
         }
         // The fibre length follows the end-of-fibre event, wherever it now is.
         expected.FiberLength = saved.FiberLength;
-        // The reader keeps a short comment's zero byte except after the last event.
-        for (auto& [number, e] : saved.Events)
-            e.Comment = e.Comment.substr(0, e.Comment.find('\0'));
-        for (auto& [number, e] : expected.Events)
-            e.Comment = e.Comment.substr(0, e.Comment.find('\0'));
         EXPECT_EQ(difference(valuesJson(saved), valuesJson(expected)), "");
     }
 }

@@ -107,9 +107,7 @@ EventFields event(std::uint16_t number, double metres, const char* type, std::in
     return e;
 }
 
-} // namespace
-
-std::string demoTrace()
+std::string demoTrace(bool withEvents)
 {
     GenFields gen;
     gen.cableId = "CBL-0417";
@@ -142,6 +140,8 @@ std::string demoTrace()
     };
     double total = kAttenuation * kFiberEnd + kSplice.loss + kConnector.loss;
     ke.totalLoss = static_cast<std::int32_t>(std::lround(total * 1000));
+    if (!withEvents)
+        ke = {};
 
     Noise noise;
     std::vector<std::uint16_t> samples;
@@ -160,6 +160,18 @@ std::string demoTrace()
         .add("WaveMTSParams", u16(1) + u32(0))
         .add("DataPts", dataPtsBody(samples))
         .build();
+}
+
+} // namespace
+
+std::string demoTrace()
+{
+    return demoTrace(true);
+}
+
+std::string demoTraceWithoutEvents()
+{
+    return demoTrace(false);
 }
 
 } // namespace sortest

@@ -1,0 +1,123 @@
+#include "analysis/eventChoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace analysis {
+
+namespace {
+
+// Values as the key-events block holds them: thousandths, within its fields' ranges.
+double stored3(double value, double limit)
+{
+    return std::clamp(std::round(value * 1000) / 1000, -limit, limit);
+}
+constexpr double kI16Limit = 32.767;      // dB or dB/km in an i16 of 0.001
+constexpr double kI32Limit = 2147483.646; // dB in an i32 of 0.001, short of the "none" values
+
+char reflectionCode(const Event& e)
+{
+    if (e.kind == EventKind::Launch || e.kind == EventKind::Reflective)
+        return e.saturated ? '2' : '1';
+    if (e.kind == EventKind::End && e.reflectance)
+        return e.saturated ? '2' : '1';
+    return '0';
+}
+
+} // namespace
+
+std::optional<EventSource> eventSourceFromName(std::string_view name)
+{
+    if (name == "stored")
+        return EventSource::Stored;
+    if (name == "analysed")
+        return EventSource::Analysed;
+    if (name == "auto")
+        return EventSource::Auto;
+    return std::nullopt;
+}
+
+Thresholds thresholdsFor(const sor::OtdrRawData& record, const GivenThresholds& given)
+{
+    Thresholds t = storedThresholds(record);
+    t.spliceLoss = given.spliceLoss.value_or(t.spliceLoss);
+    t.reflectance = given.reflectance.value_or(t.reflectance);
+    t.endOfFiber = given.endOfFiber.value_or(t.endOfFiber);
+    return t;
+}
+
+Analysis analyseRecord(const sor::OtdrRawData& record, const GivenThresholds& given)
+{
+    TraceInput input = traceInput(record);
+    input.thresholds = thresholdsFor(record, given);
+    return analyseTrace(input);
+}
+
+std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrRawData& record)
+{
+    // Scaled distance per 100 ps of one-way travel, the reader's rule; without a
+    // usable fibre speed the markers stay 0.
+    const double perTick = 0.0001 * record.FixedParams.FiberSpeed;
+    const bool timed = std::isfinite(perTick) && perTick > 0;
+    const double spacing =
+        record.FixedParams.Resolution.empty() ? 0 : record.FixedParams.Resolution.front() / sor::kScaledPerMetre;
+    const auto ticksAt = [&](std::size_t sample) -> std::int64_t {
+        if (!timed || !(spacing > 0))
+            return 0;
+        const double ticks = std::round(static_cast<double>(sample) * spacing * sor::kScaledPerMetre / perTick);
+        return static_cast<std::int64_t>(std::clamp(ticks, 0.0, 2147483647.0));
+    };
+
+    std::vector<sor::OTDREvent> events;
+    const std::vector<Event>& found = analysis.events;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        const Event& a = found[k];
+        sor::OTDREvent e;
+        e.EventNumber = static_cast<std::int64_t>(k + 1);
+        e.EventLocM = std::isfinite(a.position) ? std::round(a.position * sor::kScaledPerMetre * 1000) / 1000 : 0;
+        e.Slope = a.attenuation && std::isfinite(*a.attenuation) ? stored3(*a.attenuation, kI16Limit) : 0;
+        e.SpliceLoss = a.loss && std::isfinite(*a.loss) ? stored3(*a.loss, kI16Limit) : 0;
+        if (a.reflectance && std::isfinite(*a.reflectance)) {
+            // A stored 0 reads as "no reflectance".
+            const double r = stored3(*a.reflectance, kI32Limit);
+            e.RefLoss = r == 0 ? -0.001 : r;
+        }
+        e.EventType = std::string{reflectionCode(a), a.kind == EventKind::End ? 'E' : 'F'} + "9999" +
+                      std::string(methodName(a.method));
+        e.EndOfPreviousEvent = k > 0 ? ticksAt(found[k - 1].endIndex) : 0;
+        e.BegOfCurrentEvent = ticksAt(a.index);
+        e.EndOfCurrentEvent = ticksAt(std::max(a.endIndex, a.index));
+        e.BegOfNextEvent = k + 1 < found.size() ? ticksAt(found[k + 1].index) : e.EndOfCurrentEvent;
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+ShownEvents shownEvents(const sor::OtdrRawData& record, const EventChoice& choice)
+{
+    ShownEvents shown;
+    const bool analyse =
+        choice.source == EventSource::Analysed || (choice.source == EventSource::Auto && record.Events.empty());
+    if (!analyse) {
+        shown.events = record.Events;
+        shown.totalLoss = record.TotalLoss;
+        return shown;
+    }
+    const Analysis analysis = analyseRecord(record, choice.thresholds);
+    for (sor::OTDREvent& e : keyEvents(analysis, record))
+        shown.events.emplace(e.EventNumber, std::move(e));
+    if (analysis.totalLoss && std::isfinite(*analysis.totalLoss))
+        shown.totalLoss = analysis.totalLoss;
+    shown.analysedWith = analysis.thresholds;
+    return shown;
+}
+
+void showEvents(sor::OtdrRawData& record, ShownEvents shown)
+{
+    record.Events = std::move(shown.events);
+    record.TotalLoss = shown.totalLoss;
+    record.getFiberLength();
+}
+
+} // namespace analysis
