@@ -1,6 +1,8 @@
 #include "app/analysisPanel.h"
 
 #include "app/eventTable.h"
+#include "batch/reportPage.h"
+#include "plot/plot.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -233,7 +235,7 @@ void AnalysisPanel::runAnalysis()
 {
     input_.thresholds = thresholds();
     analysed_ = analysis::analyseTrace(input_);
-    tracelume_ = analysedEventList(analysed_);
+    tracelume_ = analysedEventList(analysed_, *record_);
 }
 
 void AnalysisPanel::analyse()
@@ -283,6 +285,36 @@ std::optional<std::vector<sor::OTDREvent>> AnalysisPanel::eventsToSave() const
     return shownList().kept();
 }
 
+std::optional<double> AnalysisPanel::totalLossToSave() const
+{
+    if (!record_ || source_ != EventSource::Tracelume || !analysed_.totalLoss || !std::isfinite(*analysed_.totalLoss))
+        return std::nullopt;
+    return analysed_.totalLoss;
+}
+
+std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts,
+                                        text::Encoding encoding) const
+{
+    const auto events = eventsToSave();
+    if (!events)
+        return {};
+    analysis::ShownEvents shown;
+    for (const sor::OTDREvent& e : *events)
+        shown.events.emplace(e.EventNumber, e);
+    shown.totalLoss = source_ == EventSource::Tracelume ? totalLossToSave() : record.TotalLoss;
+    if (source_ == EventSource::Tracelume)
+        shown.analysedWith = analysed_.thresholds;
+    const std::string note = shown.analysedWith ? batch::analysedEventsNote(*shown.analysedWith) : std::string();
+    // The report's plot with the shown events' markers, drawn as every report's is.
+    sor::OtdrRawData drawn = *record_;
+    analysis::showEvents(drawn, shown);
+    if (plot::PlotResult plot = plot::drawPlot(drawn); !plot.error)
+        image = std::move(plot.image);
+    analysis::showEvents(record, std::move(shown));
+    texts.totalLoss = form::formValuesFromTrace(record, encoding).totalLoss;
+    return note;
+}
+
 std::optional<std::size_t> AnalysisPanel::selectedRow() const
 {
     const QModelIndexList rows = table_->selectionModel()->selectedRows();
@@ -308,7 +340,7 @@ void AnalysisPanel::addAtMarkerA()
         status_->setText(QStringLiteral("Place marker A on the trace first (click the plot)"));
         return;
     }
-    const auto row = addEventAt(shown(), input_, analysed_, a->metres);
+    const auto row = addEventAt(shown(), *record_, input_, analysed_, a->metres);
     if (!row) {
         status_->setText(QStringLiteral("No event can be added there (an event already there, or inside the launch)"));
         return;

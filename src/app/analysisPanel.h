@@ -8,12 +8,15 @@
 #include "analysis/analysis.h"
 #include "app/eventEdits.h"
 #include "app/tracePlot.h"
+#include "form/traceForm.h"
 #include "sor/otdrRawData.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -64,6 +67,14 @@ public:
     // What a save writes as the key events: the list shown when it is Tracelume's or
     // was edited; nullopt for the instrument's events as stored.
     std::optional<std::vector<sor::OTDREvent>> eventsToSave() const;
+    // The analysed total loss, which a save of Tracelume's events stores in their summary.
+    std::optional<double> totalLossToSave() const;
+    // For the report: puts the events shown into `record` (with their total loss into
+    // `texts`) and redraws `image` with their markers, when they are not the
+    // instrument's as stored; the note the report prints under its event list for
+    // Tracelume's analysis, else "".
+    std::string showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts,
+                             text::Encoding encoding) const;
 
     // Edits of the selected row (the first for none) and an event at marker A.
     void deleteSelected();

@@ -8,9 +8,6 @@
 namespace app {
 namespace {
 
-// The code's third to sixth characters: no landmark.
-constexpr char kNoLandmark[] = "9999";
-
 std::size_t sampleOf(double scaled, const analysis::TraceInput& input)
 {
     const double metres = scaled / sor::kScaledPerMetre;
@@ -18,14 +15,6 @@ std::size_t sampleOf(double scaled, const analysis::TraceInput& input)
         return 0;
     const double index = std::round(metres / input.spacing);
     return static_cast<std::size_t>(std::min(index, static_cast<double>(input.samples.size() - 1)));
-}
-
-std::string typeCode(char reflection, char origin, analysis::LossMethod method)
-{
-    std::string code{reflection, origin};
-    code += kNoLandmark;
-    code += analysis::methodName(method);
-    return code;
 }
 
 } // namespace
@@ -62,23 +51,6 @@ const char* eventTypeName(EventType type)
     return "";
 }
 
-sor::OTDREvent keyEventFrom(const analysis::Event& event, std::int64_t number)
-{
-    using analysis::EventKind;
-    sor::OTDREvent k;
-    k.EventNumber = number;
-    k.EventLocM = event.position * sor::kScaledPerMetre;
-    char reflection = event.reflectance ? (event.saturated ? '2' : '1') : '0';
-    // The launch is the front panel's reflection, measured or not.
-    if ((event.kind == EventKind::Reflective || event.kind == EventKind::Launch) && !event.reflectance)
-        reflection = event.saturated ? '2' : '1';
-    k.EventType = typeCode(reflection, event.kind == EventKind::End ? 'E' : 'F', event.method);
-    k.Slope = event.attenuation.value_or(0);
-    k.SpliceLoss = event.loss.value_or(0);
-    k.RefLoss = event.reflectance;
-    return k;
-}
-
 EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceInput& input)
 {
     EventList list;
@@ -93,13 +65,14 @@ EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceI
     return list;
 }
 
-EventList analysedEventList(const analysis::Analysis& result)
+EventList analysedEventList(const analysis::Analysis& result, const sor::OtdrRawData& record)
 {
     EventList list;
-    for (std::size_t k = 0; k < result.events.size(); ++k) {
+    std::vector<sor::OTDREvent> events = analysis::keyEvents(result, record);
+    for (std::size_t k = 0; k < result.events.size() && k < events.size(); ++k) {
         const analysis::Event& e = result.events[k];
         EditableEvent row;
-        row.event = keyEventFrom(e, static_cast<std::int64_t>(k + 1));
+        row.event = std::move(events[k]);
         row.original = row.event;
         row.sample = e.index;
         row.deadZoneEnd = e.endIndex;
@@ -119,8 +92,9 @@ bool toggleDeleted(EventList& list, std::size_t row)
     return true;
 }
 
-std::optional<std::size_t> addEventAt(EventList& list, const analysis::TraceInput& input,
-                                      const analysis::Analysis& analysed, double metres)
+std::optional<std::size_t> addEventAt(EventList& list, const sor::OtdrRawData& record,
+                                      const analysis::TraceInput& input, const analysis::Analysis& analysed,
+                                      double metres)
 {
     if (!(input.spacing > 0) || !std::isfinite(metres) || metres < 0 ||
         metres / input.spacing > static_cast<double>(input.samples.size()) - 0.5)
@@ -134,7 +108,9 @@ std::optional<std::size_t> addEventAt(EventList& list, const analysis::TraceInpu
     if (!measured)
         return std::nullopt;
     EditableEvent row;
-    row.event = keyEventFrom(*measured, 0);
+    analysis::Analysis alone;
+    alone.events.push_back(*measured);
+    row.event = analysis::keyEvents(alone, record).front();
     row.event.EventType[1] = 'A'; // added by the user
     row.sample = sample;
     row.deadZoneEnd = measured->endIndex;

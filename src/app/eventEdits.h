@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/analysis.h"
+#include "analysis/eventChoice.h"
 #include "sor/otdrRawData.h"
 
 #include <cstddef>
@@ -36,14 +37,10 @@ enum class EventType { NonReflective, Reflective, EndOfFiber };
 // "Non-reflective", "Reflective", "End of fibre".
 const char* eventTypeName(EventType type);
 
-// An analysed event as a key event: its type code ("1F9999LS", "0E99992P", ...),
-// position as a scaled distance, loss, reflectance and the attenuation leading in.
-sor::OTDREvent keyEventFrom(const analysis::Event& event, std::int64_t number);
-
 // The trace's stored events, each placed on the trace's samples.
 EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceInput& input);
-// The analysis' events, the launch first.
-EventList analysedEventList(const analysis::Analysis& result);
+// The analysis' events, the launch first, as the key events of `record`.
+EventList analysedEventList(const analysis::Analysis& result, const sor::OtdrRawData& record);
 
 // Marks the row deleted, or for a deleted row restores it; an event added by hand
 // goes at once. False when `row` is out of range.
@@ -51,8 +48,9 @@ bool toggleDeleted(EventList& list, std::size_t row);
 // Adds an event at `metres`, measured with the analysis' fits among the list's
 // other events. Returns its row, or nullopt where no event can stand (inside the
 // launch's dead zone, past the trace, or on an event already listed).
-std::optional<std::size_t> addEventAt(EventList& list, const analysis::TraceInput& input,
-                                      const analysis::Analysis& analysed, double metres);
+std::optional<std::size_t> addEventAt(EventList& list, const sor::OtdrRawData& record,
+                                      const analysis::TraceInput& input, const analysis::Analysis& analysed,
+                                      double metres);
 // Gives the row's event another type: the first character of its code and, for
 // the end of fibre, the second ('E'); an event that was the end becomes one moved
 // by the user ('M'). False when `row` is out of range.

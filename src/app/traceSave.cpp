@@ -46,6 +46,7 @@ sor::TraceEdits traceEdits(const WindowParts& parts)
     edits.FiberID = changed(parts.fiberNoEntry, form::textFromBytes(record.GeneralParams.FiberID, page), true);
     edits.Comment = changed(parts.remarksEntry, form::textFromBytes(record.GeneralParams.Comment, page), true);
     edits.Events = panel->eventsToSave();
+    edits.TotalLoss = panel->totalLossToSave();
     return edits;
 }
 

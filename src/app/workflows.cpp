@@ -176,11 +176,15 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
         return false;
     }
     // The page as every report is built: the form's texts, the trace's events, the plot shown.
-    static const sor::OtdrRawData noTrace;
     const bool open = parts.traceTexts != nullptr && parts.traceTexts->record;
-    const QImage shown = parts.plotImage->image();
-    const batch::PageResult built = batch::reportPage(open ? *parts.traceTexts->record : noTrace, formTexts(parts),
-                                                      recordTimeText, chosenTextEncoding(parts), &shown);
+    sor::OtdrRawData record = open ? *parts.traceTexts->record : sor::OtdrRawData{};
+    QImage shown = parts.plotImage->image();
+    form::FormTexts texts = formTexts(parts);
+    // The events the table shows: Tracelume's, or the instrument's as edited.
+    const std::string note =
+        parts.plotImage->analysisPanel()->showEventsIn(record, shown, texts, chosenTextEncoding(parts));
+    const batch::PageResult built =
+        batch::reportPage(record, texts, recordTimeText, chosenTextEncoding(parts), &shown, note);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.inform(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

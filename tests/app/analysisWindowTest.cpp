@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -35,6 +36,15 @@ QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 class AnalysisWindow : public ::testing::Test {
@@ -288,6 +298,32 @@ TEST_F(AnalysisWindow, SavingTheAnalysisStoresItsEventsAndTheTraceItselfIsRefuse
     EXPECT_EQ(script.messages[0].title, QLatin1String(app::kSaveTraceErrorTitle));
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(script.unexpectedDialogs, 0);
+}
+
+TEST_F(AnalysisWindow, TheReportListsTheEventsShownAndSaysWhenTheyAreTracelumes)
+{
+    ASSERT_TRUE(open(kDemo));
+    const auto report = [this](const QString& name) {
+        const QString path = dir.filePath(name);
+        script.saveAnswers.push_back(path);
+        window.findChild<QPushButton*>("generateButton")->click();
+        return pdfText(path);
+    };
+    const QString note = QStringLiteral("Events found by Tracelume's analysis");
+    const QString stored = report(QStringLiteral("stored.pdf"));
+    EXPECT_FALSE(stored.contains(note));
+    EXPECT_TRUE(stored.contains(QStringLiteral("Patch panel")) || stored.contains(QStringLiteral("6800")))
+        << stored.toStdString();
+
+    // A harsher splice threshold leaves the 0.07 dB splice out of the analysis and the report.
+    panel()->spliceBox()->setValue(0.2);
+    panel()->analyse();
+    const QString analysed = report(QStringLiteral("analysed.pdf"));
+    EXPECT_TRUE(analysed.simplified().contains(
+        QStringLiteral("Events found by Tracelume's analysis of the trace (thresholds: splice loss 0.20 dB")))
+        << analysed.toStdString();
+    EXPECT_FALSE(analysed.contains(QStringLiteral("3500.0"))) << analysed.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("3500.0"))) << "the splice is listed from the instrument";
 }
 
 } // namespace

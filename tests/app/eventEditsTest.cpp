@@ -60,7 +60,7 @@ TEST(EventEdits, EventsAddedAtAMarkerAreMeasuredWithTheFits)
     ASSERT_EQ(list.rows.size(), 4u);
     list.rows.erase(list.rows.begin() + 1, list.rows.begin() + 3);
 
-    const auto connector = app::addEventAt(list, demo().input, demo().analysed, kConnectorMetres);
+    const auto connector = app::addEventAt(list, demo().record, demo().input, demo().analysed, kConnectorMetres);
     ASSERT_TRUE(connector);
     const sor::OTDREvent c = list.rows[*connector].event;
     EXPECT_NEAR(c.SpliceLoss, kConnectorLoss, 0.05);
@@ -72,7 +72,7 @@ TEST(EventEdits, EventsAddedAtAMarkerAreMeasuredWithTheFits)
     ASSERT_TRUE(c.RefLoss);
     EXPECT_NEAR(*c.RefLoss, reflectance, 2.0);
 
-    const auto splice = app::addEventAt(list, demo().input, demo().analysed, kSpliceMetres);
+    const auto splice = app::addEventAt(list, demo().record, demo().input, demo().analysed, kSpliceMetres);
     ASSERT_TRUE(splice);
     const sor::OTDREvent s = list.rows[*splice].event;
     EXPECT_NEAR(s.SpliceLoss, kSpliceLoss, 0.03);
@@ -96,7 +96,7 @@ TEST(EventEdits, NoEventWhereNoneCanStand)
     app::EventList list = app::storedEventList(demo().record, demo().input);
     const std::size_t before = list.rows.size();
     for (double metres : {0.0, 5.0, kSpliceMetres, 1e9, -3.0, std::nan("")})
-        EXPECT_FALSE(app::addEventAt(list, demo().input, demo().analysed, metres)) << metres << " m";
+        EXPECT_FALSE(app::addEventAt(list, demo().record, demo().input, demo().analysed, metres)) << metres << " m";
     EXPECT_EQ(list.rows.size(), before);
     EXPECT_FALSE(list.edited());
 }
@@ -111,7 +111,7 @@ TEST(EventEdits, DeletedRowsStayListedUntilSavedAndAddedOnesGoAtOnce)
     ASSERT_TRUE(app::toggleDeleted(list, rowAt(list, kSpliceMetres)));
     EXPECT_FALSE(list.edited()) << "restored";
 
-    const auto added = app::addEventAt(list, demo().input, demo().analysed, 5000);
+    const auto added = app::addEventAt(list, demo().record, demo().input, demo().analysed, 5000);
     ASSERT_TRUE(added);
     ASSERT_TRUE(app::toggleDeleted(list, *added));
     EXPECT_EQ(list.rows.size(), 4u);
@@ -143,45 +143,6 @@ TEST(EventEdits, TypeChangesGiveTheCodesInstrumentsWrite)
         ASSERT_TRUE(app::setEventType(list, 0, c.type));
         EXPECT_EQ(list.rows[0].event.EventType, c.after) << c.before << " to " << app::eventTypeName(c.type);
         EXPECT_EQ(list.edited(), std::string(c.before) != c.after);
-    }
-}
-
-TEST(EventEdits, AnalysedEventsBecomeKeyEventsWithTheirCodes)
-{
-    using analysis::EventKind;
-    using analysis::LossMethod;
-    struct Case {
-        EventKind kind;
-        std::optional<double> reflectance;
-        bool saturated;
-        LossMethod method;
-        const char* code;
-    };
-    const Case cases[] = {
-        {EventKind::Launch, -40.0, true, LossMethod::LeastSquares, "2F9999LS"},
-        {EventKind::Launch, std::nullopt, false, LossMethod::LeastSquares, "1F9999LS"},
-        {EventKind::Reflective, -45.0, false, LossMethod::TwoPoint, "1F99992P"},
-        {EventKind::NonReflective, std::nullopt, false, LossMethod::LeastSquares, "0F9999LS"},
-        {EventKind::Gainer, std::nullopt, false, LossMethod::LeastSquares, "0F9999LS"},
-        {EventKind::End, std::nullopt, false, LossMethod::LeastSquares, "0E9999LS"},
-        {EventKind::End, -14.0, false, LossMethod::TwoPoint, "1E99992P"},
-    };
-    for (const Case& c : cases) {
-        analysis::Event e;
-        e.kind = c.kind;
-        e.position = 1234.5;
-        e.loss = c.kind == EventKind::Gainer ? -0.2 : 0.3;
-        e.reflectance = c.reflectance;
-        e.saturated = c.saturated;
-        e.method = c.method;
-        e.attenuation = 0.2;
-        const sor::OTDREvent k = app::keyEventFrom(e, 7);
-        EXPECT_EQ(k.EventType, c.code) << analysis::kindName(c.kind);
-        EXPECT_EQ(k.EventNumber, 7);
-        EXPECT_DOUBLE_EQ(k.EventLocM, 1234.5 * sor::kScaledPerMetre);
-        EXPECT_DOUBLE_EQ(k.SpliceLoss, *e.loss);
-        EXPECT_EQ(k.RefLoss, c.reflectance);
-        EXPECT_DOUBLE_EQ(k.Slope, 0.2);
     }
 }
 
