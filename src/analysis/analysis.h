@@ -76,6 +76,9 @@ Analysis analyseTrace(const TraceInput& input);
 // length past the highest sample within two pulse lengths of it (its peak, for a
 // reflective event; the sample itself, for a step down).
 std::size_t deadZoneEnd(const TraceInput& input, std::size_t sample);
+// The same for many events at once, in the order given; each one's search stops where
+// the next begins (by position), so the trace is read about once however many there are.
+std::vector<std::size_t> deadZoneEnds(const TraceInput& input, const std::vector<std::size_t>& samples);
 // An event at `sample` measured among `events` (by position, the launch first, each
 // with its dead zone), as the analysis measures its own: the loss between the fits of
 // the neighbouring stretches (LS, or 2P where a side is too short), the attenuation

@@ -59,9 +59,14 @@ EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceI
         row.event = event;
         row.original = event;
         row.sample = sampleOf(event.EventLocM, input);
-        row.deadZoneEnd = analysis::deadZoneEnd(input, row.sample);
         list.rows.push_back(std::move(row));
     }
+    std::vector<std::size_t> samples;
+    for (const EditableEvent& r : list.rows)
+        samples.push_back(r.sample);
+    const std::vector<std::size_t> ends = analysis::deadZoneEnds(input, samples);
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        list.rows[i].deadZoneEnd = ends[i];
     return list;
 }
 

@@ -51,13 +51,19 @@ class AnalysisWindow : public ::testing::Test {
 protected:
     AnalysisWindow() : window(script.dialogs())
     {
-        // Thresholds remembered by another test must not change this one's analysis.
-        QSettings settings;
-        for (const char* key : {app::kSpliceThresholdKey, app::kReflectanceThresholdKey, app::kEndThresholdKey})
-            settings.remove(QLatin1String(key));
+        forgetThresholds();
         window.resize(1100, 800);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // Thresholds remembered by one test must not change another's analysis.
+    ~AnalysisWindow() override { forgetThresholds(); }
+    static void forgetThresholds()
+    {
+        QSettings settings;
+        for (const char* key : {app::kSpliceThresholdKey, app::kReflectanceThresholdKey, app::kEndThresholdKey})
+            settings.remove(QLatin1String(key));
     }
 
     app::TraceView* view() const { return window.findChild<app::TraceView*>("plotImage"); }
