@@ -310,8 +310,13 @@ std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image,
     analysis::showEvents(drawn, shown);
     if (plot::PlotResult plot = plot::drawPlot(drawn); !plot.error)
         image = std::move(plot.image);
+    const form::TraceFormValues before = form::formValuesFromTrace(record, encoding);
     analysis::showEvents(record, std::move(shown));
-    texts.totalLoss = form::formValuesFromTrace(record, encoding).totalLoss;
+    const form::TraceFormValues after = form::formValuesFromTrace(record, encoding);
+    texts.totalLoss = after.totalLoss;
+    // The fibre length follows the events' end, unless the user typed another.
+    if (texts.fiberLength == before.fiberLength)
+        texts.fiberLength = after.fiberLength;
     return note;
 }
 

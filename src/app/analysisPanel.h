@@ -69,10 +69,10 @@ public:
     std::optional<std::vector<sor::OTDREvent>> eventsToSave() const;
     // The analysed total loss, which a save of Tracelume's events stores in their summary.
     std::optional<double> totalLossToSave() const;
-    // For the report: puts the events shown into `record` (with their total loss into
-    // `texts`) and redraws `image` with their markers, when they are not the
-    // instrument's as stored; the note the report prints under its event list for
-    // Tracelume's analysis, else "".
+    // For the report: puts the events shown into `record` (with their total loss, and
+    // their fibre length where the form still shows the trace's, into `texts`) and redraws `image` with their markers,
+    // when they are not the instrument's as stored; the note the report prints under its event list for Tracelume's
+    // analysis, else "".
     std::string showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts,
                              text::Encoding encoding) const;
 
