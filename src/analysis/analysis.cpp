@@ -817,6 +817,76 @@ std::optional<EventLoss> eventLoss(const TraceInput& input, const Analysis& anal
     return measureLoss(t, sums, e.index, layout.stretches[index - 1], layout.stretches[index]);
 }
 
+std::vector<std::size_t> deadZoneEnds(const TraceInput& input, const std::vector<std::size_t>& samples)
+{
+    const Trace t = prepare(input);
+    std::vector<std::size_t> ends(samples.size(), t.n);
+    std::vector<std::size_t> order(samples.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return samples[a] < samples[b]; });
+    // Each event's search stops where the next one begins, so that a trace with many
+    // events is still read about once.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t sample = samples[order[k]];
+        if (sample >= t.n)
+            continue;
+        const std::size_t next = k + 1 < order.size() ? std::min(t.n, samples[order[k + 1]]) : t.n;
+        const std::size_t bound = std::max(sample + 1, next);
+        std::size_t peak = sample;
+        for (std::size_t j = sample; j < std::min(bound, sample + 2 * t.pulse + 1); ++j)
+            if (t.y[j] > t.y[peak])
+                peak = j;
+        std::size_t top = peak;
+        while (top + 1 < bound && std::abs(t.y[top + 1] - t.y[peak]) <= 0.01)
+            ++top;
+        ends[order[k]] = std::min(t.n, top + t.pulse);
+    }
+    return ends;
+}
+
+std::size_t deadZoneEnd(const TraceInput& input, std::size_t sample)
+{
+    return deadZoneEnds(input, {sample}).front();
+}
+
+std::optional<Event> measureEventAt(const TraceInput& input, const std::vector<Event>& events, std::size_t sample)
+{
+    const Trace t = prepare(input);
+    if (events.empty() || sample >= t.n || sample < events.front().endIndex)
+        return std::nullopt;
+    const Sums sums(t.y);
+    std::vector<Event> placed = events;
+    Event e;
+    e.index = sample;
+    e.position = t.metres(sample);
+    e.endIndex = std::max(sample + 1, deadZoneEnd(input, sample));
+    const auto at = std::upper_bound(placed.begin() + 1, placed.end(), sample,
+                                     [](std::size_t s, const Event& other) { return s < other.index; });
+    const auto k = static_cast<std::size_t>(at - placed.begin());
+    placed.insert(at, e);
+    const Layout layout = layoutOf(t, placed);
+    const Stretch before = layout.stretches[k - 1];
+    const EventLoss loss = measureLoss(t, sums, sample, before, layout.stretches[k]);
+    e.loss = loss.loss;
+    e.method = loss.method;
+    if (loss.before && t.spacing > 0)
+        e.attenuation = loss.before->attenuation();
+    e.kind = loss.loss < 0 ? EventKind::Gainer : EventKind::NonReflective;
+    std::size_t peak = sample;
+    for (std::size_t j = sample; j < std::min(t.n, sample + 2 * t.pulse + 1); ++j)
+        if (t.y[j] > t.y[peak])
+            peak = j;
+    const double base =
+        loss.before ? loss.before->at(t.metres(peak)) : levelNear(t, sums, sample > 0 ? sample - 1 : 0, true);
+    if (const auto r = reflectanceOf(t, t.y[peak] - base); r && *r >= t.thresholds.reflectance) {
+        e.kind = EventKind::Reflective;
+        e.reflectance = r;
+        e.saturated = saturatedPeak(t, sample, peak + 1);
+    }
+    return e;
+}
+
 Thresholds storedThresholds(const sor::OtdrRawData& record)
 {
     Thresholds t;

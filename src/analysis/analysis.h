@@ -70,6 +70,24 @@ struct Analysis {
 // fewer events (a launch alone, or nothing for no samples).
 Analysis analyseTrace(const TraceInput& input);
 
+// Events placed by hand (or taken from the instrument), measured with the same fits.
+
+// The first sample past the dead zone of an event that begins at `sample`: one pulse
+// length past the highest sample within two pulse lengths of it (its peak, for a
+// reflective event; the sample itself, for a step down).
+std::size_t deadZoneEnd(const TraceInput& input, std::size_t sample);
+// The same for many events at once, in the order given; each one's search stops where
+// the next begins (by position), so the trace is read about once however many there are.
+std::vector<std::size_t> deadZoneEnds(const TraceInput& input, const std::vector<std::size_t>& samples);
+// An event at `sample` measured among `events` (by position, the launch first, each
+// with its dead zone), as the analysis measures its own: the loss between the fits of
+// the neighbouring stretches (LS, or 2P where a side is too short), the attenuation
+// leading into it, and where the trace peaks within two pulse lengths more than the
+// reflectance threshold allows, its reflectance (the event is then reflective).
+// The kind is reflective, non-reflective or gainer; a sample inside the launch's dead
+// zone or past the trace gives nullopt.
+std::optional<Event> measureEventAt(const TraceInput& input, const std::vector<Event>& events, std::size_t sample);
+
 // The thresholds stored in the trace's fixed parameters, each replaced by the
 // default where the trace leaves it at 0.
 Thresholds storedThresholds(const sor::OtdrRawData& record);

@@ -2,6 +2,7 @@
 
 #include "app/batchDialog.h"
 #include "app/recordTimePicker.h"
+#include "app/traceSave.h"
 #include "app/windowState.h"
 
 #include <QDesktopServices>
@@ -109,6 +110,7 @@ Dialogs qtDialogs()
     Dialogs d;
     d.openTraceFile = askTraceFile;
     d.saveReportFile = askReportFile;
+    d.saveTraceFile = askSaveTraceFile;
     d.chooseRecordTime = askRecordTime;
     d.chooseBatch = askBatch;
     d.inform = showInformation;

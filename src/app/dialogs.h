@@ -32,6 +32,8 @@ struct Dialogs {
     // Where to save the report, proposing `proposedName` (a file name) in the folder
     // of the last report; nullopt when the user cancels.
     std::function<std::optional<QString>(QWidget* parent, const QString& proposedName)> saveReportFile;
+    // Where to save the edited trace, proposing `suggested`; nullopt when the user cancels.
+    std::function<std::optional<QString>(QWidget* parent, const QString& suggested)> saveTraceFile;
     // The record-time picker, opened at `start`; the chosen wall-clock digits, nullopt on "Cancel".
     std::function<std::optional<QDateTime>(QWidget* parent, const QDateTime& start)> chooseRecordTime;
     // The batch to run; nullopt when the user cancels.

@@ -3,6 +3,9 @@
 #include "sor/fiberEnd.h"
 #include "sor/linkEvents.h"
 
+#include <QColor>
+#include <QFont>
+
 #include <cmath>
 
 namespace app {
@@ -43,10 +46,28 @@ void EventTableModel::setEvents(const std::map<std::int64_t, sor::OTDREvent>& ev
 {
     beginResetModel();
     events_.clear();
+    edits_.clear();
     for (const auto& [number, event] : events)
         events_.push_back(event);
     unit_ = unit;
     endResetModel();
+}
+
+void EventTableModel::setRows(std::vector<EventTableRow> rows, plot::DistanceUnit unit)
+{
+    beginResetModel();
+    events_.clear();
+    for (const EventTableRow& row : rows)
+        events_.push_back(row.event);
+    edits_ = std::move(rows);
+    unit_ = unit;
+    endResetModel();
+}
+
+RowEdit EventTableModel::editAt(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < edits_.size() ? edits_[static_cast<std::size_t>(row)].edit
+                                                                     : RowEdit::None;
 }
 
 void EventTableModel::clear()
@@ -56,13 +77,15 @@ void EventTableModel::clear()
 
 std::int64_t EventTableModel::numberAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? events_[static_cast<std::size_t>(row)].EventNumber : -1;
+    if (row < 0 || row >= rowCount() || editAt(row) == RowEdit::Deleted)
+        return -1;
+    return events_[static_cast<std::size_t>(row)].EventNumber;
 }
 
 int EventTableModel::rowOf(std::int64_t number) const
 {
     for (std::size_t i = 0; i < events_.size(); ++i)
-        if (events_[i].EventNumber == number)
+        if (events_[i].EventNumber == number && editAt(static_cast<int>(i)) != RowEdit::Deleted)
             return static_cast<int>(i);
     return -1;
 }
@@ -82,6 +105,10 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const sor::OTDREvent& e = events_[static_cast<std::size_t>(index.row())];
+    const RowEdit edit = editAt(index.row());
+    if (edit != RowEdit::None)
+        if (auto marked = editedData(index, role, edit); marked.isValid())
+            return marked;
     if (role == Qt::TextAlignmentRole)
         return index.column() == Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -114,6 +141,39 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
         return e.RefLoss ? signedFixed(*e.RefLoss, 3) : QString();
     case Slope:
         return signedFixed(e.Slope, 3);
+    default:
+        return {};
+    }
+}
+
+QVariant EventTableModel::editedData(const QModelIndex& index, int role, RowEdit edit) const
+{
+    const EventTableRow& row = edits_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::FontRole: {
+        QFont font;
+        font.setStrikeOut(edit == RowEdit::Deleted);
+        font.setItalic(edit == RowEdit::Added || (edit == RowEdit::TypeChanged && index.column() == Type));
+        return font;
+    }
+    case Qt::ForegroundRole:
+        return edit == RowEdit::Deleted ? QVariant(QColor(Qt::gray)) : QVariant();
+    case Qt::ToolTipRole:
+        if (edit == RowEdit::Deleted)
+            return QStringLiteral("Deleted: the event goes when the trace is saved");
+        if (edit == RowEdit::Added)
+            return QStringLiteral("Added by hand: stored when the trace is saved");
+        return index.column() == Type
+                   ? QStringLiteral("Was %1 (%2) until the trace is saved")
+                         .arg(eventTypeWords(row.originalType), QString::fromStdString(row.originalType))
+                   : QVariant();
+    case Qt::DisplayRole:
+        if (edit == RowEdit::Deleted && index.column() == Number)
+            return QString();
+        if (edit == RowEdit::TypeChanged && index.column() == Type)
+            return QStringLiteral("%1 (was %2)")
+                .arg(eventTypeWords(row.event.EventType), eventTypeWords(row.originalType));
+        return {};
     default:
         return {};
     }

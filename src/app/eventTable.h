@@ -27,6 +27,14 @@ QString signedFixed(double value, int decimals);
 // "3502.1 m" or "3.5021 km": a distance as the axis counts it, to a tenth of a metre.
 QString formatDistance(double metres, plot::DistanceUnit unit);
 
+// A row's change against the values it was listed with, shown until the trace is saved.
+enum class RowEdit { None, Added, Deleted, TypeChanged };
+struct EventTableRow {
+    sor::OTDREvent event;
+    RowEdit edit = RowEdit::None;
+    std::string originalType; // the type code before a change
+};
+
 class EventTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -36,6 +44,10 @@ public:
 
     void setEvents(const std::map<std::int64_t, sor::OTDREvent>& events, plot::DistanceUnit unit);
     void clear();
+    // Rows in the order given, with their edits marked (a deleted row struck out and
+    // without a number, an added one in italics, a changed type beside the old one).
+    void setRows(std::vector<EventTableRow> rows, plot::DistanceUnit unit);
+    RowEdit editAt(int row) const;
 
     // The event number shown in `row`, and the row that shows `number` (-1 when none).
     std::int64_t numberAt(int row) const;
@@ -47,7 +59,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant editedData(const QModelIndex& index, int role, RowEdit edit) const;
+
     std::vector<sor::OTDREvent> events_;
+    std::vector<EventTableRow> edits_; // parallel to events_ when rows were set with their edits
     plot::DistanceUnit unit_ = plot::DistanceUnit::Metres;
 };
 

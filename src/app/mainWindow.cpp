@@ -1,11 +1,13 @@
 #include "app/mainWindow.h"
 
 #include "app/about.h"
+#include "app/analysisPanel.h"
 #include "app/batchReport.h"
 #include "app/elidedLabel.h"
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
+#include "app/traceSave.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "form/traceForm.h"
@@ -152,6 +154,10 @@ void MainWindow::buildMenus()
     generateAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     generateAction_->setEnabled(parts_.generateButton->isEnabled());
     parts_.generateButton->installEventFilter(this); // the entry follows the button's state
+    saveTraceAction_ = file->addAction(QStringLiteral("Save &trace as…"), this, &MainWindow::saveTraceWithDialog);
+    saveTraceAction_->setObjectName(QStringLiteral("saveTraceAction"));
+    saveTraceAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveTraceAction_->setEnabled(parts_.generateButton->isEnabled());
     QAction* batchAction =
         file->addAction(QStringLiteral("&Batch report…"), this, [this] { batchReport(parts_, dialogs_); });
     batchAction->setObjectName(QStringLiteral("batchAction"));
@@ -176,6 +182,15 @@ void MainWindow::buildMenus()
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
     view->addSeparator();
     parts_.plotRangeChoice = addPlotRangeMenu(view);
+
+    QMenu* analysisMenu = menuBar()->addMenu(QStringLiteral("&Analysis"));
+    analysisMenu->setObjectName(QStringLiteral("analysisMenu"));
+    QAction* analyse = analysisMenu->addAction(QStringLiteral("&Analyse"), this, [this] {
+        parts_.mainTabs->setCurrentWidget(parts_.plotImage);
+        parts_.plotImage->analysisPanel()->analyse();
+    });
+    analyse->setObjectName(QStringLiteral("analyseAction"));
+    analyse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -334,6 +349,17 @@ void MainWindow::refreshFolderList()
         folderList_->scrollToItem(folderList_->currentItem());
 }
 
+void MainWindow::saveTraceWithDialog()
+{
+    const auto saved = saveTraceAs(parts_, dialogs_);
+    if (!saved)
+        return;
+    // The saved trace becomes the open one; the form keeps what the user sees.
+    const FormSnapshot form = snapshotForm(parts_);
+    openFile(*saved);
+    restoreForm(parts_, form);
+}
+
 void MainWindow::openRecent(const QString& path)
 {
     // A trace that was moved or deleted leaves the list; one that fails to read stays,
@@ -415,8 +441,10 @@ void MainWindow::dropEvent(QDropEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange)
+    if (watched == parts_.generateButton && event->type() == QEvent::EnabledChange) {
         generateAction_->setEnabled(parts_.generateButton->isEnabled());
+        saveTraceAction_->setEnabled(parts_.generateButton->isEnabled()); // a trace is open
+    }
     if (watched == preferencesNotice_ && event->type() == QEvent::Resize)
         fitNoticeHeight(static_cast<QResizeEvent*>(event)->size().width());
     // An entry would take a dropped trace's path as text; the trace is opened instead.

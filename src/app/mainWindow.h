@@ -67,6 +67,7 @@ private:
     void buildMenus();
     void openWithDialog();
     void openRecent(const QString& path);
+    void saveTraceWithDialog();
     void refreshRecentMenu();
     void acceptTraceDrag(QDropEvent* event) const;
     QWidget* buildParametersForm();
@@ -95,6 +96,7 @@ private:
     QLabel* preferencesNotice_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QAction* generateAction_ = nullptr;
+    QAction* saveTraceAction_ = nullptr;
     QLabel* traceNameLabel_ = nullptr;
     QStringList reportedTexts_; // the trace entries as they were when the trace opened or a report was written
     std::map<QLineEdit*, QLabel*> problemLabels_;

@@ -78,6 +78,7 @@ void TracePlot::setModel(plot::PlotModel model, std::optional<double> fibreEnd)
     markersBeforeClick_ = {};
     active_ = A;
     cursor_.reset();
+    fitLines_.clear();
     highlighted_.reset();
     view_ = fitViewport();
     invalidate();
@@ -203,6 +204,22 @@ void TracePlot::setHighlighted(std::optional<std::int64_t> number)
         return;
     highlighted_ = number;
     invalidate();
+}
+
+void TracePlot::setEventMarkers(std::vector<plot::EventMarker> markers)
+{
+    if (!hasTrace())
+        return;
+    model_.markers = std::move(markers);
+    highlighted_.reset();
+    fitLines_.clear();
+    invalidate();
+}
+
+void TracePlot::setFitLines(std::vector<FitLine> lines)
+{
+    fitLines_ = std::move(lines);
+    update();
 }
 
 std::optional<TracePlot::Sample> TracePlot::sampleNear(double metres) const
@@ -383,6 +400,11 @@ void TracePlot::paintOverlay(QPainter& painter, const plot::PlotLayout& at) cons
     painter.save();
     painter.setClipRect(area.adjusted(-2, -2, 2, 2));
 
+    for (const FitLine& line : fitLines_) {
+        // See-through, so that the samples under a good fit still show.
+        painter.setPen(QPen(QColor(230, 110, 0, 150), 2.0, line.dashed ? Qt::DashLine : Qt::SolidLine));
+        painter.drawLine(at.toPixel(line.fromMetres, line.fromLevel), at.toPixel(line.toMetres, line.toLevel));
+    }
     const auto a = marker(A);
     const auto b = marker(B);
     if (a && b) {

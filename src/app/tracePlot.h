@@ -22,6 +22,7 @@ class QMenu;
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace app {
 
@@ -35,6 +36,15 @@ public:
         double level = 0; // dB
     };
     enum Marker { A = 0, B = 1 };
+    // A fitted line drawn over the trace, in metres and dB (solid over the samples
+    // fitted, dashed where it is carried to the event).
+    struct FitLine {
+        double fromMetres = 0;
+        double fromLevel = 0;
+        double toMetres = 0;
+        double toLevel = 0;
+        bool dashed = false;
+    };
 
     explicit TracePlot(QWidget* parent = nullptr);
 
@@ -58,6 +68,9 @@ public:
     // Zooms to the event and makes its marker stand out.
     void zoomToEvent(std::int64_t number);
     void setHighlighted(std::optional<std::int64_t> number);
+    // Replaces the event markers (another list of events), keeping the view and markers A and B.
+    void setEventMarkers(std::vector<plot::EventMarker> markers);
+    void setFitLines(std::vector<FitLine> lines);
     std::optional<std::int64_t> highlighted() const { return highlighted_; }
 
     // The sample nearest to a distance, or nothing without a trace.
@@ -119,6 +132,7 @@ private:
     Marker active_ = A;
     std::optional<double> fibreEnd_; // metres
     std::optional<Sample> cursor_;
+    std::vector<FitLine> fitLines_;
 
     // The plot without the cursor, markers A/B and rubber band, as last painted.
     mutable QPixmap base_;

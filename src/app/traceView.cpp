@@ -1,5 +1,6 @@
 #include "app/traceView.h"
 
+#include "app/analysisPanel.h"
 #include "app/elidedLabel.h"
 #include "sor/fiberEnd.h"
 
@@ -124,6 +125,9 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->addWidget(summary_);
+    analysis_ = new AnalysisPanel(plot_, table_, events_, lower);
+    analysis_->setObjectName(QStringLiteral("analysisPanel"));
+    lowerLayout->addWidget(analysis_);
     lowerLayout->addWidget(table_);
 
     // The plot takes what the table leaves; the table starts tall enough for every
@@ -205,6 +209,7 @@ void TraceView::clear()
     image_ = QImage();
     plot_->clear();
     events_->clear();
+    analysis_->clear();
     summary_->clear();
     summary_->setToolTip({});
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
@@ -221,24 +226,10 @@ void TraceView::showCursor()
 
 void TraceView::showMarkers()
 {
-    const auto unit = plot_->model().unit;
     const auto a = plot_->marker(TracePlot::A);
     const auto b = plot_->marker(TracePlot::B);
-    QStringList parts;
-    if (a)
-        parts << QStringLiteral("A %1 %2").arg(formatDistance(a->metres, unit), level(a->level));
-    if (b)
-        parts << QStringLiteral("B %1 %2").arg(formatDistance(b->metres, unit), level(b->level));
-    if (a && b) {
-        const double distance = b->metres - a->metres;
-        const double difference = b->level - a->level;
-        QString span = QStringLiteral("B−A %1, %2").arg(formatDistance(distance, unit), level(difference));
-        // Loss per km: what the level falls from the nearer marker to the farther one.
-        if (distance != 0)
-            span += QStringLiteral(", %1 dB/km").arg(-difference / (distance / 1000.0), 0, 'f', 3);
-        parts << span;
-    }
-    markerReadout_->setText(parts.isEmpty() ? QString::fromUtf8(kPlotHint) : parts.join(QStringLiteral("   ")));
+    markerReadout_->setText(!a && !b ? QString::fromUtf8(kPlotHint)
+                                     : markerReadoutText(a, b, plot_->model().unit, analysis_->input()));
 }
 
 void TraceView::rowSelected()

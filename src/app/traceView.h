@@ -20,6 +20,8 @@ class QToolButton;
 
 namespace app {
 
+class AnalysisPanel;
+
 class TraceView : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
     QLabel* markerReadout() const { return markerReadout_; }
     QLabel* summary() const { return summary_; }
     QToolButton* fitButton() const { return fitButton_; }
+    AnalysisPanel* analysisPanel() const { return analysis_; }
     QSplitter* splitter() const { return splitter_; }
 
     // The height the event table needs to show every row of `rows` (header and frame included).
@@ -64,6 +67,7 @@ private:
     QLabel* summary_ = nullptr;
     QTableView* table_ = nullptr;
     EventTableModel* events_ = nullptr;
+    AnalysisPanel* analysis_ = nullptr;
     QImage image_;
     bool selectingFromPlot_ = false;
     bool splitterDragged_ = false; // the user chose the heights: they stay

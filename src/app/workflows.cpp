@@ -1,5 +1,6 @@
 #include "app/workflows.h"
 
+#include "app/analysisPanel.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
 #include "app/traceView.h"
@@ -112,6 +113,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
         dialogs.warn(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
+    sor::OtdrRawData whole = result.record; // with its bytes, for "Save trace as…"
     sor::dropFileBytes(result.record);
     const form::TraceFormValues values = form::formValuesFromTrace(result.record, chosenTextEncoding(parts));
     *parts.traceValues = values;
@@ -119,6 +121,7 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
     showWarnings(parts, result.warnings);
     showTraceInfo(parts, result.record, chosenTextEncoding(parts));
     showTrace(parts, &dialogs, result.record, result.warnings);
+    parts.plotImage->analysisPanel()->setTrace(std::move(whole));
     if (parts.traceTexts != nullptr) {
         parts.traceTexts->record = result.record;
         parts.traceTexts->stored = std::move(result.record);
@@ -288,18 +291,22 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
         return false;
     }
     // The page as every report is built: the form's texts, the trace's events, the plot shown.
-    static const sor::OtdrRawData noTrace;
     const bool open = parts.traceTexts != nullptr && parts.traceTexts->record;
-    // The plot as the command line prints it, from the trace the view holds.
+    // The plot as the command line prints it, from the trace the view holds, and the
+    // events the table shows: Tracelume's, or the instrument's as edited.
     const plot::PlotRange range = chosenPlotRange(parts.plotRangeChoice);
+    sor::OtdrRawData record = open ? *parts.traceTexts->record : sor::OtdrRawData{};
+    form::FormTexts texts = formTexts(parts);
     QImage shown;
     if (!parts.plotImage->image().isNull()) { // a trace is shown, even one without samples
         plot::PlotModel model = parts.plotImage->plot()->model();
         plot::setPlotRange(model, range);
         shown = plot::drawPlot(model, batch::kPagePlotDpi).image;
     }
-    const batch::PageResult built = batch::reportPage(open ? *parts.traceTexts->record : noTrace, formTexts(parts),
-                                                      recordTimeText, chosenTextEncoding(parts), range, &shown);
+    const std::string note =
+        parts.plotImage->analysisPanel()->showEventsIn(record, shown, texts, chosenTextEncoding(parts), range);
+    const batch::PageResult built =
+        batch::reportPage(record, texts, recordTimeText, chosenTextEncoding(parts), range, &shown, note);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

@@ -29,6 +29,10 @@ app::Dialogs ScriptedDialogs::dialogs()
         proposedReportNames.push_back(proposed);
         return next(saveAnswers, unexpectedDialogs);
     };
+    d.saveTraceFile = [this](QWidget*, const QString& suggested) {
+        saveTraceSuggestions.push_back(suggested);
+        return next(saveTraceAnswers, unexpectedDialogs);
+    };
     d.chooseRecordTime = [this](QWidget*, const QDateTime& start) {
         pickerStarts.push_back(start);
         return pickerAnswer ? pickerAnswer(start) : std::nullopt;

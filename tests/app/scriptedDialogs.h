@@ -29,6 +29,8 @@ struct ShownMessage {
 struct ScriptedDialogs {
     std::deque<std::optional<QString>> openAnswers; // nullopt = Cancel
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<std::optional<QString>> saveTraceAnswers; // "Save trace as…"
+    std::vector<QString> saveTraceSuggestions;
     std::deque<app::BatchRequest> batchAnswers; // none left = Cancel
     // Given the picker's start value, the chosen value or nullopt for "Cancel".
     std::function<std::optional<QDateTime>(const QDateTime& start)> pickerAnswer;

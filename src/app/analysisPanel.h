@@ -1,0 +1,128 @@
+// The Plot tab's analysis controls, under the summary line: the choice between the
+// instrument's events and Tracelume's analysis, the three thresholds and "Analyse",
+// and the event edits (delete, add at marker A, change the type). It keeps the open
+// trace with its file's bytes, so that "Save trace as…" can write it, and the lists
+// of events with their edits; the table and the plot's markers follow the list shown.
+#pragma once
+
+#include "analysis/analysis.h"
+#include "app/eventEdits.h"
+#include "app/tracePlot.h"
+#include "form/traceForm.h"
+#include "plot/plotAxes.h"
+#include "sor/otdrRawData.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QToolButton;
+
+namespace app {
+
+class EventTableModel;
+
+// Remembered thresholds, in the application's QSettings (absent: the trace's own).
+inline constexpr char kSpliceThresholdKey[] = "analysis/spliceThreshold";
+inline constexpr char kReflectanceThresholdKey[] = "analysis/reflectanceThreshold";
+inline constexpr char kEndThresholdKey[] = "analysis/endThreshold";
+
+// The A–B readout: both markers' distances and levels, then the distance between
+// them, the two-point loss ("Loss A→B 3.578 dB", positive for a loss, named from the
+// nearer marker to the farther) and attenuation, and beside them the least-squares
+// loss and attenuation of the samples between the markers when `input` has them.
+QString markerReadoutText(const std::optional<TracePlot::Sample>& a, const std::optional<TracePlot::Sample>& b,
+                          plot::DistanceUnit unit, const analysis::TraceInput* input);
+
+class AnalysisPanel : public QWidget {
+    Q_OBJECT
+public:
+    AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel* model, QWidget* parent = nullptr);
+
+    // The trace as read, with its file's bytes. A trace without stored events is
+    // analysed at once and shows Tracelume's events.
+    void setTrace(sor::OtdrRawData record);
+    void clear();
+    bool hasTrace() const { return record_.has_value(); }
+    const sor::OtdrRawData* record() const { return record_ ? &*record_ : nullptr; }
+    const analysis::TraceInput* input() const { return record_ ? &input_ : nullptr; }
+
+    // Analyses with the thresholds in the boxes, remembers them, and shows the result.
+    void analyse();
+    analysis::Thresholds thresholds() const;
+    // Puts the trace's own thresholds back in the boxes and forgets the remembered ones.
+    void useTraceThresholds();
+
+    void showSource(EventSource source);
+    EventSource source() const { return source_; }
+    const EventList& shownList() const;
+    // What a save writes as the key events: the list shown when it is Tracelume's or
+    // was edited; nullopt for the instrument's events as stored.
+    std::optional<std::vector<sor::OTDREvent>> eventsToSave() const;
+    // The analysed total loss, which a save of Tracelume's events stores in their summary.
+    std::optional<double> totalLossToSave() const;
+    // For the report: puts the events shown into `record` (with their total loss, and
+    // their fibre length where the form still shows the trace's, into `texts`) and redraws `image` with their markers,
+    // when they are not the instrument's as stored; the note the report prints under its event list for Tracelume's
+    // analysis, else "".
+    // The image is drawn over `range`, laid out as every report's plot.
+    std::string showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts, text::Encoding encoding,
+                             plot::PlotRange range) const;
+
+    // Edits of the selected row (the first for none) and an event at marker A.
+    void deleteSelected();
+    void addAtMarkerA();
+    void setSelectedType(EventType type);
+    std::optional<std::size_t> selectedRow() const;
+
+    QComboBox* sourceChoice() const { return sourceChoice_; }
+    QLabel* status() const { return status_; }
+    QLabel* measurement() const { return measurement_; }
+    QPushButton* analyseButton() const { return analyseButton_; }
+    QDoubleSpinBox* spliceBox() const { return spliceBox_; }
+    QDoubleSpinBox* reflectanceBox() const { return reflectanceBox_; }
+    QDoubleSpinBox* endBox() const { return endBox_; }
+
+private:
+    EventList& shown();
+    void runAnalysis();
+    void refresh();
+    void showStatus();
+    void showSelectedFits();
+    void setBoxes(const analysis::Thresholds& t);
+
+    TracePlot* plot_ = nullptr;
+    QTableView* table_ = nullptr;
+    EventTableModel* model_ = nullptr;
+
+    std::optional<sor::OtdrRawData> record_;
+    analysis::TraceInput input_;
+    analysis::Analysis analysed_;
+    EventList stored_;
+    EventList tracelume_;
+    EventSource source_ = EventSource::Instrument;
+    bool analysedOnOpen_ = false;
+
+    QComboBox* sourceChoice_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* measurement_ = nullptr;
+    QDoubleSpinBox* spliceBox_ = nullptr;
+    QDoubleSpinBox* reflectanceBox_ = nullptr;
+    QDoubleSpinBox* endBox_ = nullptr;
+    QPushButton* analyseButton_ = nullptr;
+    QToolButton* traceThresholdsButton_ = nullptr;
+    QToolButton* deleteButton_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QToolButton* typeButton_ = nullptr;
+};
+
+} // namespace app

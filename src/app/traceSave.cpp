@@ -1,0 +1,132 @@
+#include "app/traceSave.h"
+
+#include "app/analysisPanel.h"
+#include "app/traceView.h"
+#include "app/windowState.h"
+#include "outfile/outputFile.h"
+#include "sor/traceText.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStringList>
+#include <QTabWidget>
+
+namespace app {
+namespace {
+
+// The edit of one text: set when the entry differs from what the trace gave it.
+std::optional<std::string> changed(const QLineEdit* entry, const QString& fromTrace, bool keepWhenEmpty)
+{
+    const QString text = entry->text();
+    if (text == fromTrace || (keepWhenEmpty && text.isEmpty()))
+        return std::nullopt;
+    return text.toStdString();
+}
+
+const AnalysisPanel* panelOf(const WindowParts& parts)
+{
+    return parts.plotImage != nullptr ? parts.plotImage->analysisPanel() : nullptr;
+}
+
+} // namespace
+
+sor::TraceEdits traceEdits(const WindowParts& parts)
+{
+    sor::TraceEdits edits;
+    const AnalysisPanel* panel = panelOf(parts);
+    if (panel == nullptr || !panel->hasTrace())
+        return edits;
+    const sor::OtdrRawData& record = *panel->record();
+    const text::Encoding page = sor::traceCodePage(record, chosenTextEncoding(parts));
+    edits.LocationA = changed(parts.locationStartEntry, parts.traceValues->locationStart, false);
+    edits.LocationB = changed(parts.locationEndEntry, parts.traceValues->locationEnd, false);
+    // The form's fibre number and remarks are the report's: they name the trace's own
+    // fibre id and comment only when typed.
+    edits.FiberID = changed(parts.fiberNoEntry, form::textFromBytes(record.GeneralParams.FiberID, page), true);
+    edits.Comment = changed(parts.remarksEntry, form::textFromBytes(record.GeneralParams.Comment, page), true);
+    edits.Events = panel->eventsToSave();
+    edits.TotalLoss = panel->totalLossToSave();
+    return edits;
+}
+
+QString suggestedTraceName(const WindowParts& parts)
+{
+    const QFileInfo trace(QFile::decodeName(parts.tracePath->c_str()));
+    return trace.dir().filePath(QStringLiteral("%1-edited.%2").arg(trace.completeBaseName(), kTraceFileSuffix));
+}
+
+std::optional<QString> saveTraceAs(const WindowParts& parts, const Dialogs& dialogs)
+{
+    const AnalysisPanel* panel = panelOf(parts);
+    if (panel == nullptr || !panel->hasTrace() || !dialogs.saveTraceFile)
+        return std::nullopt;
+    const auto path = dialogs.saveTraceFile(parts.window, suggestedTraceName(parts));
+    if (!path || !writeTrace(parts, dialogs, *path))
+        return std::nullopt;
+    return path;
+}
+
+bool writeTrace(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
+{
+    const AnalysisPanel* panel = panelOf(parts);
+    if (panel == nullptr || !panel->hasTrace())
+        return false;
+    const auto fail = [&](const std::string& why) {
+        dialogs.inform(parts.window, QLatin1String(kSaveTraceErrorTitle), QString::fromStdString(why));
+        return false;
+    };
+    // The instrument's file stays as it was measured.
+    if (auto refused = outfile::checkOutput(localPath(path), {*parts.tracePath}))
+        return fail(*refused);
+    const sor::OtdrRawData& record = *panel->record();
+    const sor::WriteResult written =
+        sor::writeSor(record, traceEdits(parts), sor::traceTextEncoder(record, chosenTextEncoding(parts)));
+    if (written.error)
+        return fail(localPath(path) + ": " + *written.error);
+    if (auto error = outfile::writeAtomically(localPath(path), written.bytes))
+        return fail(*error);
+    QStringList lines{QStringLiteral("The trace has been saved as %1").arg(path)};
+    for (const std::string& note : written.notes)
+        lines << QString::fromStdString(note);
+    dialogs.inform(parts.window, QLatin1String(kSaveTraceTitle), lines.join(QLatin1Char('\n')));
+    return true;
+}
+
+FormSnapshot snapshotForm(const WindowParts& parts)
+{
+    FormSnapshot s;
+#define TRACELUME_TAKE(name) s.entries.push_back(parts.name##Entry->text());
+    TRACELUME_FORM_ENTRY_TEXTS(TRACELUME_TAKE)
+#undef TRACELUME_TAKE
+    s.entries.push_back(parts.recordTimeEntry->text());
+    s.tab = parts.mainTabs->currentIndex();
+    return s;
+}
+
+void restoreForm(const WindowParts& parts, const FormSnapshot& snapshot)
+{
+    std::size_t i = 0;
+    const auto next = [&] { return i < snapshot.entries.size() ? snapshot.entries[i++] : QString(); };
+#define TRACELUME_PUT(name) parts.name##Entry->setText(next());
+    TRACELUME_FORM_ENTRY_TEXTS(TRACELUME_PUT)
+#undef TRACELUME_PUT
+    parts.recordTimeEntry->setText(next());
+    parts.mainTabs->setCurrentIndex(snapshot.tab);
+}
+
+std::optional<QString> askSaveTraceFile(QWidget* parent, const QString& suggested)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("OTDR trace files .sor (%1)").arg(QLatin1String(kTraceFilePattern)));
+    dialog.setDefaultSuffix(QLatin1String(kTraceFileSuffix));
+    dialog.setDirectory(QFileInfo(suggested).absolutePath());
+    dialog.selectFile(QFileInfo(suggested).fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace app
