@@ -25,10 +25,12 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     asked.textEncoding = chosenTextEncoding(parts);
     // The form's shared texts apply to every report; each trace brings its own values.
     asked.shared = formTexts(parts);
-    // The fibre number the open trace put into the form is that trace's fibre id: each
-    // trace of the batch prints its own instead.
+    // The fibre number and the remarks the open trace put into the form are that
+    // trace's fibre id and comment: each trace of the batch prints its own instead.
     if (asked.shared.fiberNo == parts.traceValues->fiberNo)
         asked.shared.fiberNo.clear();
+    if (asked.shared.remarks == parts.traceValues->remarks)
+        asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));
     run->start();

@@ -28,7 +28,7 @@ QString level(double dB)
 }
 
 constexpr double kLevelStep = 0.5;      // level span kept per press of the "levels" zoom-in button
-constexpr double kMostTableShare = 0.5; // of the view's height that the table takes by default: the plot keeps half
+constexpr double kMostTableShare = 0.6; // of the view's height that the events take by default: the plot keeps the rest
 
 } // namespace
 
@@ -198,8 +198,10 @@ void TraceView::sizeTableToRows()
     const int total = splitter_->height() - splitter_->handleWidth();
     if (total <= 0)
         return;
-    // Summary line above the table, then every row, up to a share of the height.
-    const int wanted = summary_->sizeHint().height() + 4 + tableHeightFor(events_->rowCount());
+    // Summary line and analysis controls above the table, then every row, up to a
+    // share of the height.
+    const int wanted =
+        summary_->sizeHint().height() + analysis_->sizeHint().height() + 8 + tableHeightFor(events_->rowCount());
     const int lower = std::min(wanted, static_cast<int>(total * kMostTableShare));
     splitter_->setSizes({total - lower, lower});
 }

@@ -2,18 +2,21 @@
 
 #include "sor/traceText.h"
 
-#include <filesystem>
-
 #include <cstdio>
+#include <filesystem>
 
 namespace batch {
 
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
 {
     const QString typedFiberNo = given.fiberNo;
-    form::applyTraceValues(given, form::formValuesFromTrace(record, encoding));
+    const form::TraceFormValues values = form::formValuesFromTrace(record, encoding);
+    form::applyTraceValues(given, values);
     if (!typedFiberNo.isEmpty())
         given.fiberNo = typedFiberNo;
+    // Remarks not given are the trace's own comment, as the window shows them.
+    if (given.remarks.isEmpty())
+        given.remarks = values.remarks;
     return given;
 }
 
@@ -72,10 +75,12 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
         }
         drawn = std::move(plot.image);
     }
-    result.page =
-        report::ReportPage{form::reportTexts(texts), report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
-                           form::eventRowsFromTrace(record, encoding), *time, pageFooter(record, encoding),
-                           eventsNote};
+    result.page = report::ReportPage{form::reportTexts(texts),
+                                     report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
+                                     form::eventRowsFromTrace(record, encoding),
+                                     *time,
+                                     pageFooter(record, encoding),
+                                     eventsNote};
     return result;
 }
 

@@ -19,7 +19,8 @@ namespace batch {
 
 // The texts a trace's report prints: the given ones (title, project, customer, ...)
 // with the trace's own values in the fields that describe the trace. A given fibre
-// number stays; without one the trace's fibre id is printed.
+// number stays; without one the trace's fibre id is printed, and without remarks
+// the trace's comment.
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding);
 
 // The page prints the plot's 1536 pixels over its 186 mm (210 pixels per inch). Laid out

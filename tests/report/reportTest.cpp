@@ -370,9 +370,12 @@ TEST(Report, SecondReportReplacesTheFirst)
 std::optional<std::string> renderFramed(const std::string& path, int events, report::ReportTexts texts,
                                         const std::string& instrument = "EXFO FTB-7400 SN 734, module FTB-7200D")
 {
-    report::ReportPage page{texts, report::encodeForPage(pdftest::testPlot()), pdftest::testEvents(events),
+    report::ReportPage page{texts,
+                            report::encodeForPage(pdftest::testPlot()),
+                            pdftest::testEvents(events),
                             QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
-                            report::PageFooter{"cable7-f17.sor", instrument, "J. Novak"}};
+                            report::PageFooter{"cable7-f17.sor", instrument, "J. Novak"},
+                            {}};
     return report::writeReportPage(path, page);
 }
 

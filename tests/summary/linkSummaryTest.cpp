@@ -241,16 +241,16 @@ TEST(Summary, CsvAndJsonCarryTheEndColumns)
                                                    summary::summarize("e.sor", emulated, limits)};
     EXPECT_EQ(summary::summaryCsv(rows, limits),
               "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,worst_splice_loss_db,"
-              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result\n"
-              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance\n"
-              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass\n");
+              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,bends\n"
+              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance,\n"
+              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass,\n");
     const std::string json = summary::summaryJson(rows, limits);
     EXPECT_NE(json.find("\"worst_splice_loss_db\":0.2,\"worst_reflectance_db\":null,\"end_reflectance_db\":-42.5,"
-                        "\"end_reflectance_plausible\":true,\"result\":\"fail: end reflectance\"}"),
+                        "\"end_reflectance_plausible\":true,\"result\":\"fail: end reflectance\",\"bends\":null}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"worst_reflectance_db\":null,\"end_reflectance_db\":40,\"end_reflectance_plausible\":false,"
-                        "\"result\":\"pass\"}"),
+                        "\"result\":\"pass\",\"bends\":null}"),
               std::string::npos)
         << json;
 }
