@@ -19,7 +19,11 @@ namespace cli {
 
 inline constexpr int kUsageError = 2;
 
-enum class Command { Dump, Summary, Analyse, Plot, Report, Edit };
+enum class Command { Dump, Summary, Analyse, Plot, Report, Edit, Bidir };
+
+// --events: the trace's stored events, Tracelume's own analysis, or the stored ones
+// where the trace has any and the analysis where it has none.
+enum class EventSource { Auto, Stored, Analysed };
 
 // A command line that has been read and checked.
 struct Request {
@@ -36,6 +40,8 @@ struct Request {
     summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
     text::Encoding textEncoding = text::Encoding::Automatic;
     AnalyseOptions analysis; // analyse: the thresholds given
+    EventSource events = EventSource::Auto;
+    std::optional<double> matchTolerance; // bidir: metres
 
     // The report's texts as given (UTF-8 when they are; other bytes are kept).
     std::string title = "OTDR Report";

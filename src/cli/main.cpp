@@ -5,6 +5,7 @@
 // becomes (exec) with the same arguments once they have been checked.
 #include "cli/analyseCommand.h"
 #include "cli/arguments.h"
+#include "cli/bidirCommand.h"
 #include "cli/editCommand.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
         return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
     case cli::Command::Edit:
         return cli::editCommand(*parsed.request);
+    case cli::Command::Bidir:
+        return cli::bidirCommand(*parsed.request);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;
