@@ -21,9 +21,13 @@ constexpr double kWavelengthTolerance = 10;
 constexpr double kPulseRatioWarning = 4; // pulse widths further apart than this give a warning
 constexpr double kLengthDifferenceWarning = 0.01;
 constexpr double kAlignmentRange = 0.02; // the shift searched when aligning by events, of the length
-// Our own bound: no fibre has this many events between its ends, and the search
-// for an alignment grows with the product of the two counts.
-constexpr std::size_t kMaxEvents = 250;
+// Our own bounds. No fibre has this many events between its ends. The search for
+// an alignment tries a shift per pair of events, each a matching of all events: it
+// runs for up to this many events a side, over the shifts nearest 0, so that no
+// trace can make it hang.
+constexpr std::size_t kMaxEvents = 1000;
+constexpr std::size_t kMaxAlignedEvents = 100;
+constexpr std::size_t kMaxShifts = 1000;
 
 std::optional<double> finite(double v)
 {
@@ -290,22 +294,27 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     const auto few = [&](std::size_t matched) { return fewMatch(matched, innerAB.size(), innerBA.size()); };
     std::vector<Match> matches = matchPositions(positionsAB, turnedBA, 0, r.matchTolerance);
     if (few(matches.size())) {
-        // Aligned by the events: the shift within the range that matches the most, the smaller on a tie.
+        // Aligned by the events: the shift within the range that matches the most, the
+        // smaller on a tie. The shifts that line up a pair of events, nearest 0 first.
         const double range = kAlignmentRange * lengthAB;
+        std::vector<double> shifts;
+        if (innerAB.size() <= kMaxAlignedEvents && innerBA.size() <= kMaxAlignedEvents)
+            for (double a : positionsAB)
+                for (double b : turnedBA)
+                    if (std::abs(a - b) <= range)
+                        shifts.push_back(a - b);
+        std::sort(shifts.begin(), shifts.end(),
+                  [](double x, double y) { return std::abs(x) != std::abs(y) ? std::abs(x) < std::abs(y) : x < y; });
+        shifts.erase(std::unique(shifts.begin(), shifts.end()), shifts.end());
+        if (shifts.size() > kMaxShifts)
+            shifts.resize(kMaxShifts);
         double bestShift = 0;
         std::size_t best = matches.size();
-        for (double a : positionsAB) {
-            for (double b : turnedBA) {
-                const double shift = a - b;
-                if (std::abs(shift) > range)
-                    continue;
-                const std::size_t count = matchPositions(positionsAB, turnedBA, shift, r.matchTolerance).size();
-                if (count > best || (count == best && count > matches.size() &&
-                                     (std::abs(shift) < std::abs(bestShift) ||
-                                      (std::abs(shift) == std::abs(bestShift) && shift < bestShift)))) {
-                    best = count;
-                    bestShift = shift;
-                }
+        for (double shift : shifts) {
+            const std::size_t count = matchPositions(positionsAB, turnedBA, shift, r.matchTolerance).size();
+            if (count > best) {
+                best = count;
+                bestShift = shift;
             }
         }
         if (best > matches.size()) {
