@@ -50,6 +50,11 @@ TEST(Arguments, OptionFormsAndValues)
     EXPECT_FALSE(text.request->firstFiberNo);
     EXPECT_FALSE(text.request->isBatch());
 
+    const cli::Parsed pair = parse({"bidir", "a.sor", "b.sor", "--events=analysed", "--match-tolerance", "25"});
+    ASSERT_TRUE(pair.request) << pair.err;
+    EXPECT_EQ(pair.request->events, cli::EventSource::Analysed);
+    EXPECT_EQ(pair.request->matchTolerance, 25.0);
+
     EXPECT_EQ(parse({"plot", "a.sor", "-ox.png"}).request->output, "x.png");
     EXPECT_EQ(parse({"summary", "--recursive=yes", "a.sor"}).status, cli::kUsageError);
 }
