@@ -247,11 +247,11 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     if (lengthDifference > kLengthDifferenceWarning)
         r.warnings.push_back("the fibre lengths differ by " + format("%.1f %%", lengthDifference * 100) + " (" +
                              format("%.1f m", lengthAB) + " A→B, " + format("%.1f m", lengthBA) + " B→A)");
-    const auto& pulses = [](const sor::OtdrRawData& t) {
+    const auto pulseOf = [](const sor::OtdrRawData& t) {
         return t.FixedParams.PulseWidth.empty() ? 0.0 : static_cast<double>(t.FixedParams.PulseWidth.front());
     };
-    const double pulseAB = pulses(traceAB);
-    const double pulseBA = pulses(traceBA);
+    const double pulseAB = pulseOf(traceAB);
+    const double pulseBA = pulseOf(traceBA);
     if (pulseAB > 0 && pulseBA > 0 && std::max(pulseAB, pulseBA) > kPulseRatioWarning * std::min(pulseAB, pulseBA))
         r.warnings.push_back("the pulse widths are more than 4 times apart (" + format("%.0f ns", pulseAB) + " A→B, " +
                              format("%.0f ns", pulseBA) + " B→A): events may be seen from one end only");
