@@ -195,6 +195,19 @@ double turnAround(double positionBA, double lengthAB, double lengthBA, double sh
     return (lengthBA - positionBA) * lengthAB / lengthBA + shift;
 }
 
+std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& traceBA, const Result& pair)
+{
+    std::vector<std::pair<double, double>> out;
+    if (pair.error || !pair.fiberLengthAB || !pair.fiberLengthBA)
+        return out;
+    out.reserve(traceBA.DataPoints.size());
+    for (auto p = traceBA.DataPoints.rbegin(); p != traceBA.DataPoints.rend(); ++p)
+        out.emplace_back(
+            turnAround(p->first / sor::kScaledPerMetre, *pair.fiberLengthAB, *pair.fiberLengthBA, pair.shift),
+            p->second);
+    return out;
+}
+
 std::optional<double> wavelength(const sor::OtdrRawData& record)
 {
     const std::string& text = record.GeneralParams.OTDRWavelength;

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bidir {
@@ -76,6 +77,10 @@ struct Result {
 
 // Where a B→A position x_B lies on the A→B axis: (L_B − x_B) · L_A / L_B + shift.
 double turnAround(double positionBA, double lengthAB, double lengthBA, double shift = 0);
+
+// The B→A trace's samples on the A→B axis, for drawing both on one plot: (metres,
+// level in dB) in order of position. Empty when the pair was refused.
+std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& traceBA, const Result& pair);
 
 // The nominal wavelength in nm: the general parameters' one, else the actual
 // wavelength; nullopt when the trace stores neither.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using analysis::EventKind;
@@ -78,6 +79,12 @@ TEST(Bidir, SpliceBetweenDifferentFibresAveragesToItsTrueLoss)
         EXPECT_NEAR(*splice->lossBA, c.loss + c.step / 2, 0.05);
         EXPECT_NEAR(*splice->loss, c.loss, 0.02) << describe(r);
         EXPECT_EQ(splice->kind, EventKind::NonReflective);
+
+        // B's trace drawn on A's axis: in order, its start at A's end of fibre.
+        const auto turned = bidir::turnedSamples(b, r);
+        ASSERT_EQ(turned.size(), b.DataPoints.size());
+        EXPECT_TRUE(std::is_sorted(turned.begin(), turned.end()));
+        EXPECT_NEAR(turned.back().first, *r.fiberLengthAB, 1e-6);
 
         const bidir::PairedEvent* connector = pairedNear(r, 5500, 10);
         ASSERT_TRUE(connector && !connector->oneSided) << describe(r);
