@@ -290,6 +290,7 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
         return r;
     }
     std::vector<double> positionsAB;
+    positionsAB.reserve(innerAB.size());
     for (const Event* e : innerAB)
         positionsAB.push_back(e->position);
     // B→A events turned around, in order of their new positions.
@@ -301,6 +302,7 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
                turnAround(innerBA[y]->position, lengthAB, lengthBA);
     });
     std::vector<double> turnedBA;
+    turnedBA.reserve(orderBA.size());
     for (std::size_t i : orderBA)
         turnedBA.push_back(turnAround(innerBA[i]->position, lengthAB, lengthBA));
 
@@ -342,6 +344,7 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     if (few(matches.size())) {
         // Traces of one end given as a pair match better as they are than turned around.
         std::vector<double> unturned;
+        unturned.reserve(innerBA.size());
         for (const Event* e : innerBA)
             unturned.push_back(e->position * lengthAB / lengthBA);
         std::sort(unturned.begin(), unturned.end());
