@@ -144,7 +144,7 @@ private:
     void drawBar(std::size_t finished, std::size_t total)
     {
         constexpr int kWidth = 30;
-        const double elapsed = clock_.elapsed() / 1000.0;
+        const double elapsed = static_cast<double>(clock_.elapsed()) / 1000.0;
         const double rate = elapsed > 0 ? static_cast<double>(finished) / elapsed : 0;
         const int filled = total == 0 ? kWidth : static_cast<int>(kWidth * finished / total);
         const QString bar = QString(filled, QLatin1Char('#')) + QString(kWidth - filled, QLatin1Char('-'));

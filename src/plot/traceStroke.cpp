@@ -44,7 +44,7 @@ public:
                 continue;
             for (std::size_t s = 0; s < kSlices; ++s)
                 std::memset(cells_.data() + (c * kSlices + s) * rows_ + static_cast<std::size_t>(from_[c]), 0,
-                            static_cast<std::size_t>(to_[c] - from_[c] + 1));
+                            static_cast<std::size_t>(to_[c] - from_[c]) + 1);
         }
         spareCells = std::move(cells_);
     }

@@ -12,11 +12,11 @@ namespace {
 // The block's header, by byte offset from the start of its fields. Only the
 // first group of samples is read; no file has more than one.
 struct DataPtsLayout {
-    static constexpr std::int64_t totalPoints = 0;  // u32
-    static constexpr std::int64_t groups = 4;       // u16, scale-factor groups
-    static constexpr std::int64_t groupPoints = 6;  // u32, points in group 1
-    static constexpr std::int64_t scaleFactor = 10; // u16, of group 1; 1000 = 1.0
-    static constexpr std::int64_t samples = 12;     // u16 each, 0.001 dB below the top (times the factor)
+    [[maybe_unused]] static constexpr std::int64_t kTotalPoints = 0; // u32
+    [[maybe_unused]] static constexpr std::int64_t kGroups = 4;      // u16, scale-factor groups
+    static constexpr std::int64_t kGroupPoints = 6;                  // u32, points in group 1
+    static constexpr std::int64_t kScaleFactor = 10;                 // u16, of group 1; 1000 = 1.0
+    static constexpr std::int64_t kSamples = 12; // u16 each, 0.001 dB below the top (times the factor)
 };
 
 // The factor that leaves stored samples as they are.
@@ -32,15 +32,15 @@ void OtdrRawData::getDataPoints(std::vector<Warning>& warnings)
         return;
     }
     HexBody header(hexBody(*this, *span));
-    HexBody samples(hexBody(*this, *span, DataPtsLayout::samples));
+    HexBody samples(hexBody(*this, *span, DataPtsLayout::kSamples));
     const auto available = static_cast<std::int64_t>(samples.text().size()) / 4;
     // Without a header, or with a factor of 0, samples are read as stored.
     std::int64_t scale = kUnitScaleFactor;
     std::int64_t stored = 0; // samples the block says it holds
-    if (header.fits(0, DataPtsLayout::samples)) {
-        if (std::int64_t factor = header.value(DataPtsLayout::scaleFactor, 2); factor != 0)
+    if (header.fits(0, DataPtsLayout::kSamples)) {
+        if (std::int64_t factor = header.value(DataPtsLayout::kScaleFactor, 2); factor != 0)
             scale = factor;
-        stored = header.value(DataPtsLayout::groupPoints, 4);
+        stored = header.value(DataPtsLayout::kGroupPoints, 4);
     }
 
     const FixInfo& f = FixedParams;

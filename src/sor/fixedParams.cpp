@@ -18,11 +18,11 @@ struct FxdLayout {
     bool revisionOne = false;
     std::int64_t n = 0; // number of pulse widths
 
-    static constexpr std::int64_t dateTime = 0;                       // u32, seconds since 1970-01-01 UTC
-    static constexpr std::int64_t unit = 4;                           // char[2], distance unit code
-    static constexpr std::int64_t wavelength = 6;                     // u16, 0.1 nm (whole nm in a few files)
-    static constexpr std::int64_t acquisitionOffset = 8;              // i32, 100 ps
-    static constexpr std::int64_t acquisitionOffsetDistance = 12;     // i32, revision 2 only
+    static constexpr std::int64_t kDateTime = 0;                      // u32, seconds since 1970-01-01 UTC
+    static constexpr std::int64_t kUnit = 4;                          // char[2], distance unit code
+    static constexpr std::int64_t kWavelength = 6;                    // u16, 0.1 nm (whole nm in a few files)
+    static constexpr std::int64_t kAcquisitionOffset = 8;             // i32, 100 ps
+    static constexpr std::int64_t kAcquisitionOffsetDistance = 12;    // i32, revision 2 only
     std::int64_t pulseCount() const { return revisionOne ? 12 : 16; } // u16, N
     std::int64_t arrays() const { return pulseCount() + 2; }
     std::int64_t pulseWidth(std::int64_t i) const { return arrays() + 2 * i; }          // u16, ns
@@ -66,15 +66,15 @@ void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
     FxdLayout at;
     at.revisionOne = RevisionOne;
 
-    f.DateTime = body.value(at.dateTime, 4);
-    std::string unit = body.bytes(at.unit, 2);
-    const auto wavelength = static_cast<double>(body.value(at.wavelength, 2));
+    f.DateTime = body.value(at.kDateTime, 4);
+    std::string unit = body.bytes(at.kUnit, 2);
+    const auto wavelength = static_cast<double>(body.value(at.kWavelength, 2));
     const double nominal = nominalWavelength(GeneralParams);
     const bool wholeNm = nominal > 0 && std::abs(wavelength - nominal) <= kWholeNmTolerance;
     f.ActualWL = wholeNm ? wavelength : wavelength / 10;
-    f.AO = static_cast<double>(body.signed32(at.acquisitionOffset));
+    f.AO = static_cast<double>(body.signed32(at.kAcquisitionOffset));
     if (!at.revisionOne)
-        f.AOD = static_cast<double>(body.signed32(at.acquisitionOffsetDistance));
+        f.AOD = static_cast<double>(body.signed32(at.kAcquisitionOffsetDistance));
     const std::int64_t n = body.value(at.pulseCount(), 2);
     at.n = n;
     f.PulseWidthNo = n;

@@ -18,24 +18,24 @@ constexpr std::int64_t kEventCountBytes = 2;
 
 // Fields of one event, by byte offset from its start.
 struct EventLayout {
-    static constexpr std::int64_t number = 0;       // u16, the stored label; not always 1..n
-    static constexpr std::int64_t travelTime = 2;   // u32, one-way, 100 ps; 2^31 and above: unknown
-    static constexpr std::int64_t slope = 6;        // i16, 0.001 dB/km, of the fibre leading in
-    static constexpr std::int64_t spliceLoss = 8;   // i16, 0.001 dB
-    static constexpr std::int64_t reflectance = 10; // i32, 0.001 dB; 0 and kNoReflectance: none
-    static constexpr std::int64_t type = 14;        // char[8]
-    static constexpr std::int64_t typeBytes = 8;
+    static constexpr std::int64_t kNumber = 0;       // u16, the stored label; not always 1..n
+    static constexpr std::int64_t kTravelTime = 2;   // u32, one-way, 100 ps; 2^31 and above: unknown
+    static constexpr std::int64_t kSlope = 6;        // i16, 0.001 dB/km, of the fibre leading in
+    static constexpr std::int64_t kSpliceLoss = 8;   // i16, 0.001 dB
+    static constexpr std::int64_t kReflectance = 10; // i32, 0.001 dB; 0 and kNoReflectance: none
+    static constexpr std::int64_t kType = 14;        // char[8]
+    static constexpr std::int64_t kTypeBytes = 8;
     static constexpr std::int64_t marker(int i) { return 22 + 4 * i; } // u32, 100 ps, revision 2 only
-    static constexpr std::int64_t fixedBytesRevision2 = 42;            // the comment follows
-    static constexpr std::int64_t fixedBytesRevision1 = 22;            // no markers
-    static constexpr std::int64_t commentBytesKept = 9;                // what the record keeps of a comment at most
+    static constexpr std::int64_t kFixedBytesRevision2 = 42;           // the comment follows
+    static constexpr std::int64_t kFixedBytesRevision1 = 22;           // no markers
+    static constexpr std::int64_t kCommentBytesKept = 9;               // what the record keeps of a comment at most
 };
 
 // The summary after the last event.
 struct SummaryLayout {
-    static constexpr std::int64_t totalLoss = 0; // i32, 0.001 dB, end to end
-    static constexpr std::int64_t orl = 12;      // u16, 0.001 dB, optical return loss
-    static constexpr std::int64_t bytes = 22;
+    static constexpr std::int64_t kTotalLoss = 0; // i32, 0.001 dB, end to end
+    static constexpr std::int64_t kOrl = 12;      // u16, 0.001 dB, optical return loss
+    static constexpr std::int64_t kBytes = 22;
 };
 
 // Travel times from here on mean "unknown" (a user-added event without a place).
@@ -71,7 +71,7 @@ std::optional<EventCut> walkEvents(std::string_view bytes, std::string_view hex,
         cut.spans.emplace_back(2 * at, 2 * (i + 1 == count ? end : end + 1));
         at = end + 1;
     }
-    if (SummaryLayout::bytes > size - at)
+    if (SummaryLayout::kBytes > size - at)
         return std::nullopt;
     cut.summary = at;
     return cut;
@@ -80,9 +80,9 @@ std::optional<EventCut> walkEvents(std::string_view bytes, std::string_view hex,
 // Without a structure that fits, the summary is taken as the block's last bytes.
 std::optional<std::int64_t> trailingSummary(std::int64_t size)
 {
-    if (size < kEventCountBytes + SummaryLayout::bytes)
+    if (size < kEventCountBytes + SummaryLayout::kBytes)
         return std::nullopt;
-    return size - SummaryLayout::bytes;
+    return size - SummaryLayout::kBytes;
 }
 
 double round3(double x)
@@ -130,7 +130,7 @@ OtdrRawData::mapKeyEvents(std::string_view body, std::int64_t fixedBytes) const
     const auto L = static_cast<std::int64_t>(body.size());
     const std::int64_t fixedHex = 2 * fixedBytes;
     // The last event stops before the summary and the zero byte of its comment.
-    const std::int64_t summaryHex = 2 * (SummaryLayout::bytes + 1);
+    const std::int64_t summaryHex = 2 * (SummaryLayout::kBytes + 1);
     HexBody fields(body);
     const std::int64_t count = fields.value(0, kEventCountBytes);
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> spans;
@@ -168,7 +168,7 @@ void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
         warnMissing(warnings, "KeyEvents");
         return;
     }
-    const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
+    const std::int64_t fixedBytes = RevisionOne ? EventLayout::kFixedBytesRevision1 : EventLayout::kFixedBytesRevision2;
     std::string_view body = hexBody(*this, *span);
     std::vector<std::pair<std::int64_t, std::int64_t>> spans;
     if (auto cut = walkEvents(textBody(*this, *span), body, fixedBytes)) {
@@ -196,12 +196,12 @@ void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
         using E = EventLayout;
         HexBody e(text);
         OTDREvent ev;
-        ev.EventNumber = e.value(E::number, 2);
-        ev.EventLocM = eventPosition(e.value(E::travelTime, 4), FixedParams);
-        ev.Slope = static_cast<double>(e.signedValue(E::slope)) / 1000;
-        ev.SpliceLoss = static_cast<double>(e.signedValue(E::spliceLoss)) / 1000;
-        ev.RefLoss = reflectanceDb(e.signed32(E::reflectance));
-        ev.EventType = e.bytes(E::type, E::typeBytes);
+        ev.EventNumber = e.value(E::kNumber, 2);
+        ev.EventLocM = eventPosition(e.value(E::kTravelTime, 4), FixedParams);
+        ev.Slope = static_cast<double>(e.signedValue(E::kSlope)) / 1000;
+        ev.SpliceLoss = static_cast<double>(e.signedValue(E::kSpliceLoss)) / 1000;
+        ev.RefLoss = reflectanceDb(e.signed32(E::kReflectance));
+        ev.EventType = e.bytes(E::kType, E::kTypeBytes);
         if (!RevisionOne) {
             ev.EndOfPreviousEvent = e.value(E::marker(0), 4);
             ev.BegOfCurrentEvent = e.value(E::marker(1), 4);
@@ -216,7 +216,7 @@ void OtdrRawData::getKeyEvents(std::vector<Warning>& warnings)
         // when inside; one that leaves at most 2 bytes after them is not kept.
         const auto n = static_cast<std::int64_t>(text.size());
         const std::int64_t commentHex = 2 * fixedBytes;
-        const std::int64_t keptHex = commentHex + 2 * E::commentBytesKept;
+        const std::int64_t keptHex = commentHex + 2 * E::kCommentBytesKept;
         if (n > commentHex + 4)
             ev.Comment = fromHex(text.substr(static_cast<std::size_t>(commentHex),
                                              static_cast<std::size_t>(std::min(n, keptHex) - commentHex)));
@@ -233,7 +233,7 @@ void OtdrRawData::getTotalLoss()
     auto span = blockSpan("KeyEvents");
     if (!span)
         return;
-    const std::int64_t fixedBytes = RevisionOne ? EventLayout::fixedBytesRevision1 : EventLayout::fixedBytesRevision2;
+    const std::int64_t fixedBytes = RevisionOne ? EventLayout::kFixedBytesRevision1 : EventLayout::kFixedBytesRevision2;
     const std::string_view bytes = textBody(*this, *span);
     auto cut = walkEvents(bytes, hexBody(*this, *span), fixedBytes);
     auto summary = cut ? cut->summary : trailingSummary(static_cast<std::int64_t>(bytes.size()));
@@ -241,9 +241,9 @@ void OtdrRawData::getTotalLoss()
         return;
     HexBody s(hexBody(*this, *span, *summary));
     // Writers that fill no summary store zeros: a link always has some loss.
-    if (const std::int64_t total = s.signed32(SummaryLayout::totalLoss); total != 0)
+    if (const std::int64_t total = s.signed32(SummaryLayout::kTotalLoss); total != 0)
         TotalLoss = static_cast<double>(total) / 1000;
-    if (const std::int64_t orl = s.value(SummaryLayout::orl, 2); orl != 0)
+    if (const std::int64_t orl = s.value(SummaryLayout::kOrl, 2); orl != 0)
         ORL = static_cast<double>(orl) / 1000;
 }
 

@@ -179,7 +179,9 @@ std::string widenFixedParams(std::string_view body)
 {
     const std::size_t n = readU16(body, 12); // pulse widths
     const std::size_t arrays = 14 + 10 * n;  // past the widths, spacings and counts
-    auto cut = [&](std::size_t from, std::size_t to) { return clampedCut(body, from, to); };
+    auto cut = [&](std::size_t from, std::size_t to) {
+        return clampedCut(body, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to));
+    };
     std::string out;
     out += cut(0, 12); // date, unit, wavelength, acquisition offset
     putZeros(out, 4);  // acquisition offset distance

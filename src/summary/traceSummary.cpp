@@ -63,7 +63,7 @@ namespace {
 // apostrophe, which they take as "text" and do not show.
 std::string csvField(const std::string& cell)
 {
-    const std::string text =
+    std::string text =
         !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos ? "'" + cell : cell;
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;

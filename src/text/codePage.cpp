@@ -19,9 +19,9 @@ constexpr std::array<EncodingInfo, 11> kEncodings{{
     {Encoding::Windows1250, "windows-1250", "Windows-1250 (Central European)"},
     {Encoding::Windows1253, "windows-1253", "Windows-1253 (Greek)"},
     {Encoding::Windows1254, "windows-1254", "Windows-1254 (Turkish)"},
-    {Encoding::Iso8859_1, "iso-8859-1", "ISO-8859-1 (Latin-1)"},
-    {Encoding::Iso8859_2, "iso-8859-2", "ISO-8859-2 (Latin-2)"},
-    {Encoding::Iso8859_5, "iso-8859-5", "ISO-8859-5 (Cyrillic)"},
+    {Encoding::Iso8859p1, "iso-8859-1", "ISO-8859-1 (Latin-1)"},
+    {Encoding::Iso8859p2, "iso-8859-2", "ISO-8859-2 (Latin-2)"},
+    {Encoding::Iso8859p5, "iso-8859-5", "ISO-8859-5 (Cyrillic)"},
     {Encoding::Koi8R, "koi8-r", "KOI8-R (Cyrillic)"},
     {Encoding::Cp866, "cp866", "CP866 (DOS Cyrillic)"},
 }};
@@ -33,8 +33,8 @@ struct Alias {
 constexpr Alias kAliases[] = {
     {"auto", Encoding::Automatic},     {"cp1252", Encoding::Windows1252}, {"cp1251", Encoding::Windows1251},
     {"cp1250", Encoding::Windows1250}, {"cp1253", Encoding::Windows1253}, {"cp1254", Encoding::Windows1254},
-    {"latin1", Encoding::Iso8859_1},   {"latin-1", Encoding::Iso8859_1},  {"latin2", Encoding::Iso8859_2},
-    {"latin-2", Encoding::Iso8859_2},  {"ibm866", Encoding::Cp866},
+    {"latin1", Encoding::Iso8859p1},   {"latin-1", Encoding::Iso8859p1},  {"latin2", Encoding::Iso8859p2},
+    {"latin-2", Encoding::Iso8859p2},  {"ibm866", Encoding::Cp866},
 };
 
 // The name the C library's converter knows each code page by.
@@ -49,11 +49,11 @@ const char* iconvName(Encoding encoding)
         return "CP1253";
     case Encoding::Windows1254:
         return "CP1254";
-    case Encoding::Iso8859_1:
+    case Encoding::Iso8859p1:
         return "ISO-8859-1";
-    case Encoding::Iso8859_2:
+    case Encoding::Iso8859p2:
         return "ISO-8859-2";
-    case Encoding::Iso8859_5:
+    case Encoding::Iso8859p5:
         return "ISO-8859-5";
     case Encoding::Koi8R:
         return "KOI8-R";

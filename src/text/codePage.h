@@ -18,9 +18,9 @@ enum class Encoding {
     Windows1250,
     Windows1253,
     Windows1254,
-    Iso8859_1,
-    Iso8859_2,
-    Iso8859_5,
+    Iso8859p1,
+    Iso8859p2,
+    Iso8859p5,
     Koi8R,
     Cp866,
 };

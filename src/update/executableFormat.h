@@ -10,7 +10,7 @@ namespace update {
 
 // Our own bound: a stripped build of the program is several hundred
 // kilobytes, so a smaller download cannot be one.
-inline constexpr qint64 kMinExecutableBytes = 64 * 1024;
+inline constexpr qint64 kMinExecutableBytes = qint64{64} * 1024;
 
 // What an ELF file must share with the running program to run in its place.
 struct ElfIdentity {

@@ -19,7 +19,8 @@ struct QtUiState {
 
 // The rest runs on the user-interface thread.
 
-void askNow(QtUiState& state, const QString& title, const QString& message, std::shared_ptr<AnswerHandoff> answer)
+void askNow(QtUiState& state, const QString& title, const QString& message,
+            const std::shared_ptr<AnswerHandoff>& answer)
 {
     auto* box =
         new QMessageBox(QMessageBox::Question, title, message, QMessageBox::Yes | QMessageBox::No, state.window);

@@ -260,8 +260,9 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     idle.setSingleShot(true);
     idle.setInterval(config_.inactivityTimeout);
     connect(&idle, &QTimer::timeout, reply, [&] {
-        failWith(QStringLiteral("%1: no data from the server for %2 s")
-                     .arg(url.toString(), QString::number(config_.inactivityTimeout.count() / 1000.0)));
+        failWith(
+            QStringLiteral("%1: no data from the server for %2 s")
+                .arg(url.toString(), QString::number(static_cast<double>(config_.inactivityTimeout.count()) / 1000.0)));
     });
     connect(reply, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
     connect(reply, &QNetworkReply::readyRead, &idle, qOverload<>(&QTimer::start));

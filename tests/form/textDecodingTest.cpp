@@ -83,7 +83,7 @@ TEST(TextDecoding, CodePagesAndUtf8)
                                Encoding::Windows1250),
               "€ Łódź");
     EXPECT_EQ(text::decodeText("\x80", Encoding::Windows1252), "€");
-    EXPECT_EQ(text::decodeText("\x80", Encoding::Iso8859_1), "\u0080");
+    EXPECT_EQ(text::decodeText("\x80", Encoding::Iso8859p1), "\u0080");
     // A byte Windows-1252 leaves undefined keeps its value.
     EXPECT_EQ(text::decodeText("\x81", Encoding::Windows1252), "\u0081");
     EXPECT_EQ(text::decodeText("\xeb\xcf\xd2", Encoding::Koi8R), "Кор");

@@ -45,10 +45,14 @@ TEST(FixedParams, DecodesEveryField)
     EXPECT_EQ(x.SampleQTY, (std::vector<std::int64_t>{3, 5}));
     EXPECT_DOUBLE_EQ(x.IOR, 1.0);
     EXPECT_DOUBLE_EQ(x.RefIndex, 1e-5);
-    EXPECT_DOUBLE_EQ(x.FiberSpeed, 299.79181901e5);
+    // At group index 1 light covers 299.79 m per microsecond of one-way travel.
+    EXPECT_NEAR(x.FiberSpeed / sor::kScaledPerMetre, 299.79, 0.01);
+    // A spacing of 50000 is 0.5 ns per sample: 0.1499 m; 200000 is 2 ns: 0.5996 m.
     ASSERT_EQ(x.Resolution.size(), 2u);
-    EXPECT_DOUBLE_EQ(x.Resolution[0], 50000e-8 * 299.79181901e5);
-    EXPECT_DOUBLE_EQ(x.Range[1], 5 * x.Resolution[1]);
+    EXPECT_NEAR(x.Resolution[0] / sor::kScaledPerMetre, 0.1499, 1e-4);
+    EXPECT_NEAR(x.Resolution[1] / sor::kScaledPerMetre, 0.5996, 1e-4);
+    // The second pulse's range: its 5 samples of 0.5996 m.
+    EXPECT_NEAR(x.Range[1] / sor::kScaledPerMetre, 2.998, 1e-3);
     EXPECT_DOUBLE_EQ(x.Backscattering, -80.0);
     EXPECT_EQ(x.Averaging, 42);
     EXPECT_DOUBLE_EQ(x.AveragingTime, 3.0);
