@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the trace decoder, then analyses whatever it decoded.
 // ReadSorFile reads a file and then decodes exactly the same way, so this covers
-// everything after the read. Every trace that decodes is also written back and
-// decoded again: the saved file must load, with the same texts, events and samples;
-// saved with the analysis as its key events, it must load with those.
+// everything after the read, and pairs the trace with itself as if measured from
+// both ends. Every trace that decodes is also written back and decoded again: the
+// saved file must load, with the same texts, events and samples; saved with the
+// analysis as its key events, it must load with those.
 #include "analysis/analysis.h"
 #include "analysis/eventChoice.h"
+#include "bidir/bidir.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
 #include "sor/writer.h"
@@ -84,6 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
     if (a.totalLoss && !std::isfinite(*a.totalLoss))
         __builtin_trap();
+    // The trace paired with itself, its stored events against the analysis' ones:
+    // no pair may give a number that is not finite either.
+    const bidir::Result pair =
+        bidir::pairTraces(r.record, bidir::storedEvents(r.record), r.record, bidir::analysedEvents(a));
+    for (const bidir::PairedEvent& e : pair.events)
+        for (const std::optional<double>& v : {std::optional<double>(e.position), e.lossAB, e.lossBA, e.loss,
+                                               e.reflectanceAB, e.reflectanceBA, e.reflectance})
+            if (v && !std::isfinite(*v))
+                __builtin_trap();
     if (!r.error) {
         checkResave(r.record);
         checkAnalysedSave(r.record, a);

@@ -47,6 +47,8 @@ enum class Opt {
     LocationB,
     Operator,
     Comment,
+    Events,
+    MatchTolerance,
 };
 
 struct OptionSpec {
@@ -105,6 +107,11 @@ constexpr OptionSpec kOptions[] = {
     {Opt::LocationB, "location-b", '\0', "TEXT", "new terminating location (B)"},
     {Opt::Operator, "operator", '\0', "TEXT", "new operator"},
     {Opt::Comment, "comment", '\0', "TEXT", "new comment"},
+    {Opt::Events, "events", '\0', "stored|analysed|auto",
+     "the trace's stored events, Tracelume's analysis, or auto: the stored ones, the analysis where none are stored"},
+    {Opt::MatchTolerance, "match-tolerance", '\0', "METRES",
+     "events of the two directions closer than this are one (default: one pulse length of the longer pulse or 3 "
+     "samples, whichever is more)"},
 };
 
 struct CommandSpec {
@@ -164,6 +171,14 @@ const std::vector<CommandSpec>& commands()
          "over the trace itself with --in-place.",
          {Opt::Help, Opt::Output, Opt::InPlace, Opt::CableId, Opt::FiberId, Opt::LocationA, Opt::LocationB,
           Opt::Operator, Opt::Comment, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
+          Opt::EndThreshold}},
+        {Command::Bidir,
+         "bidir",
+         "A.sor B.sor",
+         "the fibre measured from end A, then from end B, at one wavelength",
+         "Pairs two traces of one fibre measured from opposite ends and prints the events with both directions' "
+         "losses and their averages as one JSON document.",
+         {Opt::Help, Opt::Events, Opt::MatchTolerance, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
           Opt::EndThreshold}},
     };
     return specs;
@@ -308,6 +323,11 @@ std::optional<std::string> check(Request& r, const Given& given)
                            "they need --events analysed") +
                (r.command == Command::Edit ? "" : " or auto");
 
+    if (const std::string* v = given.value(Opt::MatchTolerance)) {
+        r.matchTolerance = parseNumber(*v);
+        if (!r.matchTolerance || *r.matchTolerance <= 0)
+            return "--match-tolerance takes a positive distance in metres, not \"" + printable(*v) + "\"";
+    }
     if (const std::string* v = given.value(Opt::TextEncoding)) {
         const auto chosen = text::encodingFromName(*v);
         if (!chosen)
@@ -348,7 +368,9 @@ std::optional<std::string> check(Request& r, const Given& given)
     const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit;
     if (r.files.empty())
         return std::string("missing FILE");
-    if (!several && r.files.size() > 1)
+    if (r.command == Command::Bidir && r.files.size() != 2)
+        return std::string("bidir takes two traces: A.sor (measured from end A) and B.sor (from end B)");
+    if (!several && r.command != Command::Bidir && r.files.size() > 1)
         return std::string("only one FILE is accepted");
     if (std::any_of(r.files.begin(), r.files.end(), [](const std::string& f) { return f.empty(); }))
         return std::string("an empty FILE name was given");
@@ -406,6 +428,7 @@ std::string usageText()
            "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
            "       [--location-b T] [--operator T] [--comment T] [--events analysed [thresholds]]\n"
            "                               save traces with corrected identifiers, locations, texts\n"
+           "  bidir A.sor B.sor            one fibre measured from both ends: events and losses averaged, as JSON\n"
            "\n"
            "Run tracelume-cli COMMAND --help for the options of a command.\n";
 }

@@ -20,7 +20,7 @@ namespace cli {
 
 inline constexpr int kUsageError = 2;
 
-enum class Command { Dump, Summary, Analyse, Plot, Report, Edit };
+enum class Command { Dump, Summary, Analyse, Plot, Report, Edit, Bidir };
 
 // A command line that has been read and checked.
 struct Request {
@@ -41,9 +41,10 @@ struct Request {
     std::optional<profile::Profile> profile;
     text::Encoding textEncoding = text::Encoding::Automatic;
     AnalyseOptions analysis; // analyse, and analysed events: the thresholds given
-    // --events: report, summary (unset: auto) and edit (analysed: the analysis' events saved as the trace's).
+    // --events: report, summary, bidir (unset: auto) and edit (analysed: the analysis' events saved as the trace's).
     std::optional<analysis::EventSource> events;
     analysis::EventChoice eventChoice() const { return {events.value_or(analysis::EventSource::Auto), analysis}; }
+    std::optional<double> matchTolerance; // bidir: metres
 
     // The report's texts as given (UTF-8 when they are; other bytes are kept).
     std::string title = "OTDR Report";

@@ -6,6 +6,7 @@
 #include "cli/analyseCommand.h"
 #include "analysis/eventChoice.h"
 #include "cli/arguments.h"
+#include "cli/bidirCommand.h"
 #include "cli/editCommand.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
@@ -141,6 +142,8 @@ int main(int argc, char** argv)
         return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
     case cli::Command::Edit:
         return cli::editCommand(*parsed.request);
+    case cli::Command::Bidir:
+        return cli::bidirCommand(*parsed.request);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;

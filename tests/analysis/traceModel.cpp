@@ -56,6 +56,7 @@ std::vector<double> synthesise(const Fibre& f)
     };
     const std::size_t endAt = std::min(n, sampleOf(f.end));
     double lost = 0;
+    double scatter = 0; // display dB: half the change of the backscatter coefficient
     std::size_t next = 0;
     for (std::size_t i = 0; i < endAt; ++i) {
         const double metres = static_cast<double>(i) * f.spacing;
@@ -65,9 +66,10 @@ std::vector<double> synthesise(const Fibre& f)
             if (e.reflectance)
                 reflect(i, before, *e.reflectance);
             lost += e.loss;
+            scatter += e.backscatterStep / 2;
             ++next;
         }
-        impulse[i] += power(f.startLevel - f.attenuation * metres / 1000 - lost);
+        impulse[i] += power(f.startLevel - f.attenuation * metres / 1000 - lost + scatter);
     }
     reflect(0, f.startLevel, f.launchReflectance);
     if (f.endReflectance)

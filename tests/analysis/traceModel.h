@@ -13,6 +13,7 @@ struct Feature {
     double position = 0;               // metres, where it begins
     double loss = 0;                   // dB, negative for a gainer
     std::optional<double> reflectance; // dB: a Fresnel reflection one pulse long
+    double backscatterStep = 0;        // dB: the next fibre's backscatter coefficient minus this one's
 };
 
 struct Fibre {

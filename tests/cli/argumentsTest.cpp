@@ -51,6 +51,11 @@ TEST(Arguments, OptionFormsAndValues)
     EXPECT_FALSE(text.request->firstFiberNo);
     EXPECT_FALSE(text.request->isBatch());
 
+    const cli::Parsed pair = parse({"bidir", "a.sor", "b.sor", "--events=analysed", "--match-tolerance", "25"});
+    ASSERT_TRUE(pair.request) << pair.err;
+    EXPECT_EQ(pair.request->events, analysis::EventSource::Analysed);
+    EXPECT_EQ(pair.request->matchTolerance, 25.0);
+
     EXPECT_EQ(parse({"plot", "a.sor", "-ox.png"}).request->output, "x.png");
     // The plot's range: fibre unless asked, for the plot and every report; nothing else.
     EXPECT_EQ(r.plotRange, "fibre");

@@ -97,6 +97,13 @@ TEST(Cli, UsageAndExitStatuses)
         {{"analyse", "/nonexistent/trace.sor"}, 1},
         {{"analyse", "--help"}, 0},
         {{"analyse", demo, "--splice-threshold", "0.1"}, 0},
+        {{"bidir", demo}, 2},
+        {{"bidir", demo, demo, demo}, 2},
+        {{"bidir", demo, demo, "--events", "both"}, 2},
+        {{"bidir", demo, demo, "--match-tolerance", "0"}, 2},
+        {{"bidir", demo, "/nonexistent/trace.sor"}, 1},
+        {{"bidir", "--help"}, 0},
+        {{"bidir", demo, demo, "--events", "analysed", "--match-tolerance", "20"}, 0},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);
@@ -402,6 +409,37 @@ std::size_t occurrences(const std::string& text, const std::string& part)
     return count;
 }
 
+// A trace of 8 km at `wavelength` with its launch, a splice and its end stored as
+// key events (positions in metres from this trace's start, losses in dB).
+std::string pairTrace(std::uint16_t wavelength, double spliceAt, double spliceLoss, double totalLoss)
+{
+    using namespace sortest;
+    GenFields gen;
+    gen.wavelength = wavelength;
+    FxdFields fxd;
+    fxd.actualWavelength = static_cast<std::uint16_t>(wavelength * 10);
+    const auto event = [](std::uint16_t number, double metres, const char* type, double loss, double reflectance) {
+        EventFields e;
+        e.number = number;
+        e.travelTime = static_cast<std::uint32_t>(std::lround(metres * 1.468 / 0.029979181901)); // 0.1 ns
+        e.type = type;
+        e.spliceLoss = static_cast<std::int16_t>(std::lround(loss * 1000));
+        e.reflectance = static_cast<std::int32_t>(std::lround(reflectance * 1000));
+        return e;
+    };
+    KeyEventFields ke;
+    ke.events = {event(1, 0, "1F9999LS", 0, -40), event(2, spliceAt, "0F9999LS", spliceLoss, 0),
+                 event(3, 8000, "1E9999LS", 0, -14)};
+    ke.totalLoss = static_cast<std::int32_t>(std::lround(totalLoss * 1000));
+    return SorBuilder()
+        .add("GenParams", genParamsBody(gen))
+        .add("SupParams", supParamsBody({}))
+        .add("FxdParams", fxdParamsBody(fxd))
+        .add("KeyEvents", keyEventsBody(ke))
+        .add("DataPts", dataPtsBody(std::vector<std::uint16_t>(100, 5000)))
+        .build();
+}
+
 } // namespace
 
 // --events: the summary, the single report, the batch and edit take the analysis'
@@ -485,4 +523,38 @@ TEST(Cli, EventsFromTheAnalysis)
     EXPECT_NEAR(numbersOf(dumped.out, "TotalLoss")[0], totalLoss[0], 0.0011);
     EXPECT_NE(dumped.out.find("\"ChecksumOk\":true"), std::string::npos);
     fs::remove_all(dir);
+}
+
+TEST(Cli, BidirPrintsThePairOrSaysWhyNot)
+{
+    fs::path dir = scratch();
+    const fs::path a = dir / "F07-A.sor", b = dir / "F07-B.sor", other = dir / "F07-B-1310.sor";
+    // A splice between unlike fibres: 0.5 dB from A, a 0.3 dB gain from B, 0.1 dB in truth.
+    std::ofstream(a, std::ios::binary) << pairTrace(1550, 3000, 0.5, 3.0);
+    std::ofstream(b, std::ios::binary) << pairTrace(1550, 5000, -0.3, 3.2);
+    std::ofstream(other, std::ios::binary) << pairTrace(1310, 5000, -0.3, 3.2);
+
+    CliRun r = cli({"bidir", a.string(), b.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    std::size_t at = 0;
+    for (const char* piece :
+         {"{\"Events\":[{\"Position\":0,\"Kind\":\"launch\",\"LossAB\":null,\"LossBA\":null,\"Loss\":null,"
+          "\"ReflectanceAB\":-40,\"ReflectanceBA\":-14,\"Reflectance\":-14,\"OneSided\":false}",
+          "\"Kind\":\"non-reflective\",\"LossAB\":0.5,\"LossBA\":-0.3,\"Loss\":0.1,", "\"Kind\":\"end\"",
+          "],\"FiberLength\":", "\"FiberLengthAB\":", "\"FiberLengthBA\":",
+          "\"TotalLoss\":3.1,\"TotalLossAB\":3,\"TotalLossBA\":3.2,\"MatchTolerance\":10.211,\"Shift\":0,"
+          "\"Warnings\":[]}\n"}) {
+        const std::size_t found = r.out.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << "\n" << r.out;
+        at = found;
+    }
+
+    CliRun refused = cli({"bidir", a.string(), other.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find("cannot pair " + a.string() + " with " + other.string() +
+                               ": they are measured at different wavelengths (1550 nm and 1310 nm)"),
+              std::string::npos)
+        << refused.err;
 }

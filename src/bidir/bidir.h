@@ -1,0 +1,94 @@
+// Bidirectional analysis: one fibre measured from both ends at one wavelength, the
+// B→A trace turned around onto the A→B distance axis, its events matched with the
+// A→B ones and averaged. A splice between fibres of different backscatter shows
+// L + (S_A − S_B)/2 from A and L − (S_A − S_B)/2 from B; the mean of the two is the
+// splice's true loss. A pure function of two decoded traces and their chosen
+// events; no toolkit.
+#pragma once
+
+#include "analysis/analysis.h"
+#include "sor/otdrRawData.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bidir {
+
+using analysis::EventKind;
+
+// One event of one direction, in metres from that trace's own start.
+struct Event {
+    EventKind kind = EventKind::NonReflective;
+    double position = 0;               // metres
+    std::optional<double> loss;        // dB, negative for a gainer; none for the launch and the end
+    std::optional<double> reflectance; // dB
+};
+
+// The events chosen for one trace (the instrument's or Tracelume's own), with the
+// totals that go with them.
+struct TraceEvents {
+    std::vector<Event> events;         // by position; nothing past the end of fibre
+    std::optional<double> fiberLength; // metres: the end of fibre
+    std::optional<double> totalLoss;   // dB
+    bool analysed = false;             // from the analysis, not the trace's stored events
+};
+
+// The trace's stored key events: the end of fibre by the one rule (sor/fiberEnd.h),
+// the first event within the launch's dead zone taken as the launch, kinds from the
+// type code, a reflectance of 0 dB or more (no reflection can be) as none.
+TraceEvents storedEvents(const sor::OtdrRawData& record);
+// The analysis' events and totals.
+TraceEvents analysedEvents(const analysis::Analysis& result);
+
+struct Options {
+    std::optional<double> matchTolerance; // metres; unset: one pulse of the longer pulse or 3 samples
+};
+
+// One event of the pair on the A→B axis.
+struct PairedEvent {
+    double position = 0; // metres: the A→B position, or the B→A one turned around when seen from B only
+    EventKind kind = EventKind::NonReflective;
+    std::optional<double> positionBA; // metres: the B→A event turned around onto the A→B axis
+    std::optional<double> lossAB;     // dB as measured from each end; none where that end does not see it
+    std::optional<double> lossBA;
+    std::optional<double> loss; // the mean; an event seen from one end only counts 0 dB from the other
+    std::optional<double> reflectanceAB;
+    std::optional<double> reflectanceBA;
+    std::optional<double> reflectance; // the worse (higher) of the two
+    bool oneSided = false;             // seen from one end only
+};
+
+struct Result {
+    std::optional<std::string> error;  // the pair was refused: why, naming both files
+    std::vector<PairedEvent> events;   // by position: the launch, the events between, the end
+    std::optional<double> fiberLength; // metres, the mean of the two
+    std::optional<double> fiberLengthAB;
+    std::optional<double> fiberLengthBA;
+    std::optional<double> totalLoss; // dB, the mean of the two; none when either is missing
+    std::optional<double> totalLossAB;
+    std::optional<double> totalLossBA;
+    double matchTolerance = 0; // metres, the one used
+    double shift = 0;          // metres added to the turned B→A positions when aligned by the events
+    std::size_t matched = 0;   // events between the launch and the end seen from both ends
+    std::vector<std::string> warnings;
+};
+
+// Where a B→A position x_B lies on the A→B axis: (L_B − x_B) · L_A / L_B + shift.
+double turnAround(double positionBA, double lengthAB, double lengthBA, double shift = 0);
+
+// The B→A trace's samples on the A→B axis, for drawing both on one plot: (metres,
+// level in dB) in order of position. Empty when the pair was refused.
+std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& traceBA, const Result& pair);
+
+// The nominal wavelength in nm: the general parameters' one, else the actual
+// wavelength; nullopt when the trace stores neither.
+std::optional<double> wavelength(const sor::OtdrRawData& record);
+
+// Pairs the A→B trace with the B→A one. Refused (Result::error) when the
+// wavelengths differ or either trace has no end of fibre among its chosen events.
+Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
+                  const TraceEvents& eventsBA, const Options& options = {});
+
+} // namespace bidir
