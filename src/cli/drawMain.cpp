@@ -246,9 +246,8 @@ int reportCommand(const cli::Request& request)
         return 1;
     const std::string eventsNote = batch::showChosenEvents(*record, request.eventChoice());
     const form::FormTexts texts = batch::textsForTrace(*record, givenTexts(request), request.textEncoding);
-    const batch::PageResult built =
-        batch::reportPage(*record, texts, recordTime(request), request.textEncoding, plotRange(request), nullptr,
-                          eventsNote);
+    const batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding,
+                                                      plotRange(request), nullptr, eventsNote);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;

@@ -3,8 +3,8 @@
 // This program links no toolkit: `dump` starts in a few milliseconds. The commands
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
-#include "cli/analyseCommand.h"
 #include "analysis/eventChoice.h"
+#include "cli/analyseCommand.h"
 #include "cli/arguments.h"
 #include "cli/bidirCommand.h"
 #include "cli/editCommand.h"
