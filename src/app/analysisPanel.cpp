@@ -89,7 +89,7 @@ QString markerReadoutText(const std::optional<TracePlot::Sample>& a, const std::
         if (first && last && *last > *first + 1)
             if (const auto line = analysis::fitLine(*input, *first, *last))
                 parts << QStringLiteral("LSA %1, %2 dB/km")
-                             .arg(level(-line->slope * (line->last - line->first) * input->spacing))
+                             .arg(level(-line->slope * static_cast<double>(line->last - line->first) * input->spacing))
                              .arg(line->attenuation(), 0, 'f', 3);
     }
     return parts.join(QStringLiteral("   "));
@@ -304,7 +304,7 @@ std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image,
     shown.totalLoss = source_ == EventSource::Tracelume ? totalLossToSave() : record.TotalLoss;
     if (source_ == EventSource::Tracelume)
         shown.analysedWith = analysed_.thresholds;
-    const std::string note = shown.analysedWith ? batch::analysedEventsNote(*shown.analysedWith) : std::string();
+    std::string note = shown.analysedWith ? batch::analysedEventsNote(*shown.analysedWith) : std::string();
     // The report's plot with the shown events' markers, drawn as every report's is.
     sor::OtdrRawData drawn = *record_;
     analysis::showEvents(drawn, shown);

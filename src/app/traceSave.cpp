@@ -61,7 +61,7 @@ std::optional<QString> saveTraceAs(const WindowParts& parts, const Dialogs& dial
     const AnalysisPanel* panel = panelOf(parts);
     if (panel == nullptr || !panel->hasTrace() || !dialogs.saveTraceFile)
         return std::nullopt;
-    const auto path = dialogs.saveTraceFile(parts.window, suggestedTraceName(parts));
+    auto path = dialogs.saveTraceFile(parts.window, suggestedTraceName(parts));
     if (!path || !writeTrace(parts, dialogs, *path))
         return std::nullopt;
     return path;

@@ -48,7 +48,7 @@ std::string analysedEventsNote(const analysis::Thresholds& thresholds)
 std::string showChosenEvents(sor::OtdrRawData& record, const analysis::EventChoice& choice)
 {
     analysis::ShownEvents shown = analysis::shownEvents(record, choice);
-    const std::string note = shown.analysedWith ? analysedEventsNote(*shown.analysedWith) : std::string();
+    std::string note = shown.analysedWith ? analysedEventsNote(*shown.analysedWith) : std::string();
     analysis::showEvents(record, std::move(shown));
     return note;
 }

@@ -382,7 +382,8 @@ void Document::applyPageState()
     pageFontSize_ = 0;
     pageFill_ = {-1, -1, -1};
     HPDF_Page_SetLineWidth(page_, lineWidth_ * kPtPerMm);
-    HPDF_Page_SetRGBStroke(page_, drawColor_[0] / 255.0f, drawColor_[1] / 255.0f, drawColor_[2] / 255.0f);
+    HPDF_Page_SetRGBStroke(page_, static_cast<float>(drawColor_[0]) / 255.0f,
+                           static_cast<float>(drawColor_[1]) / 255.0f, static_cast<float>(drawColor_[2]) / 255.0f);
 }
 
 void Document::setY(double y)
@@ -449,7 +450,8 @@ void Document::setDrawColor(int r, int g, int b)
 {
     drawColor_ = {r, g, b};
     if (page_ != nullptr && ok())
-        HPDF_Page_SetRGBStroke(page_, r / 255.0f, g / 255.0f, b / 255.0f);
+        HPDF_Page_SetRGBStroke(page_, static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                               static_cast<float>(b) / 255.0f);
 }
 
 void Document::setLineWidth(double mm)
@@ -462,7 +464,8 @@ void Document::setLineWidth(double mm)
 void Document::useFill(const std::array<int, 3>& rgb)
 {
     if (pageFill_ != rgb) {
-        HPDF_Page_SetRGBFill(page_, rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f);
+        HPDF_Page_SetRGBFill(page_, static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
+                             static_cast<float>(rgb[2]) / 255.0f);
         pageFill_ = rgb;
     }
 }

@@ -294,6 +294,7 @@ std::vector<std::string> TraceVerdict::failures() const
             placed.emplace_back(s.from, checkText(*s.attenuation));
     std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> out;
+    out.reserve(placed.size() + totals.size());
     for (auto& [at, text] : placed)
         out.push_back(std::move(text));
     for (const auto& c : totals)

@@ -29,7 +29,7 @@ std::variant<BlockMap, std::string> readBlockMap(std::string_view content, std::
     BlockMap map;
     map.revisionOne = !content.starts_with(kMapName);
     // Without the name, what disagrees may just be a file that has no map at all.
-    auto unusable = [&](std::string reason) {
+    auto unusable = [&](const std::string& reason) {
         return map.revisionOne ? "no \"Map\" name, and not a revision-1 map: " + reason : reason;
     };
     const std::int64_t header = map.revisionOne ? 0 : static_cast<std::int64_t>(kMapName.size());

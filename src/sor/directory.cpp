@@ -16,13 +16,13 @@ namespace {
 // each byte only the names starting with that byte are compared.
 std::vector<std::vector<std::int64_t>> findNames(std::string_view content)
 {
-    constexpr std::size_t count = std::size(kBlockNames);
+    constexpr std::size_t kCount = std::size(kBlockNames);
     std::vector<std::uint8_t> byFirst[256];
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < kCount; ++i)
         byFirst[static_cast<unsigned char>(kBlockNames[i][0])].push_back(static_cast<std::uint8_t>(i));
 
-    std::vector<std::vector<std::int64_t>> found(count);
-    std::size_t nextAllowed[count] = {};
+    std::vector<std::vector<std::int64_t>> found(kCount);
+    std::size_t nextAllowed[kCount] = {};
     const char* data = content.data();
     const std::size_t size = content.size();
     for (std::size_t p = 0; p < size; ++p) {
