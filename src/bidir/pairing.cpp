@@ -1,6 +1,7 @@
 #include "bidir/pairing.h"
 
 #include "bidir/bidir.h"
+#include "text/plainText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,19 +11,8 @@ namespace bidir {
 
 namespace {
 
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using text::baseName;
+using text::trimmed;
 
 // Fibre id and wavelength as one key; wavelengths are whole nm.
 std::string key(const TraceId& t)

@@ -6,6 +6,7 @@
 #include "sor/traceText.h"
 #include "sor/writer.h"
 #include "summary/traceSummary.h"
+#include "text/plainText.h"
 
 #include <cstdio>
 #include <set>
@@ -17,6 +18,8 @@ namespace cli {
 
 namespace {
 
+using text::baseName;
+
 void say(const std::string& line)
 {
     std::fprintf(stderr, "tracelume-cli: %s\n", printable(line).c_str());
@@ -26,12 +29,6 @@ bool isDirectory(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string baseName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Where the edited copy of `input` goes.

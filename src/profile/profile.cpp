@@ -1,6 +1,7 @@
 #include "profile/profile.h"
 
 #include "json/jsonReader.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -86,11 +87,7 @@ const Profile* builtinProfile(std::string_view name)
 
 namespace {
 
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using text::baseName;
 
 // The fields of a profile file, each with what it takes.
 class FieldReader {

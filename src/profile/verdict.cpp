@@ -3,6 +3,7 @@
 #include "sor/fiberEnd.h"
 #include "sor/linkEvents.h"
 #include "sor/traceText.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,20 +15,14 @@ namespace profile {
 
 namespace {
 
+using text::trimmed;
+
 // Values are stored to 0.001 dB; a limit typed as 0.30 must pass a stored 0.300
 // whatever the binary rounding of either.
 constexpr double kEqualWithin = 1e-6;
 constexpr double kLightSpeed = 0.299792458; // m/ns in vacuum
 constexpr double kDefaultGroupIndex = 1.468;
 constexpr double kMinMatchTolerance = 1.0; // m, our own floor for traces without pulse width or spacing
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::optional<int> nominalWavelength(const sor::OtdrRawData& r)
 {

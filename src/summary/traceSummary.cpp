@@ -5,6 +5,7 @@
 #include "sor/linkEvents.h"
 #include "sor/textParts.h"
 #include "sor/traceText.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +17,9 @@ namespace summary {
 
 namespace {
 
+using text::baseName;
+using text::trimmed;
+
 namespace fs = std::filesystem;
 
 bool isTraceName(const fs::path& p)
@@ -23,20 +27,6 @@ bool isTraceName(const fs::path& p)
     std::string ext = p.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".sor";
-}
-
-std::string baseName(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 } // namespace
