@@ -94,12 +94,15 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
     return events;
 }
 
+bool usesAnalysis(const sor::OtdrRawData& record, const EventChoice& choice)
+{
+    return choice.source == EventSource::Analysed || (choice.source == EventSource::Auto && record.Events.empty());
+}
+
 ShownEvents shownEvents(const sor::OtdrRawData& record, const EventChoice& choice)
 {
     ShownEvents shown;
-    const bool analyse =
-        choice.source == EventSource::Analysed || (choice.source == EventSource::Auto && record.Events.empty());
-    if (!analyse) {
+    if (!usesAnalysis(record, choice)) {
         shown.events = record.Events;
         shown.totalLoss = record.TotalLoss;
         return shown;

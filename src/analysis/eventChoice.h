@@ -55,6 +55,9 @@ struct ShownEvents {
     std::optional<double> totalLoss;               // dB
     std::optional<Thresholds> analysedWith;        // set when they come from the analysis: the thresholds used
 };
+// Whether `choice` takes the analysis' events for `record` rather than its stored ones.
+bool usesAnalysis(const sor::OtdrRawData& record, const EventChoice& choice);
+
 ShownEvents shownEvents(const sor::OtdrRawData& record, const EventChoice& choice);
 
 // Puts them into `record` instead of its own (events, total loss, fibre length), so

@@ -18,8 +18,7 @@ namespace {
 // thresholds given, or (auto) the stored ones where it has any.
 bidir::TraceEvents chooseEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
 {
-    if (choice.source == analysis::EventSource::Stored ||
-        (choice.source == analysis::EventSource::Auto && !record.Events.empty()))
+    if (!analysis::usesAnalysis(record, choice))
         return bidir::storedEvents(record);
     return bidir::analysedEvents(analysis::analyseRecord(record, choice.thresholds));
 }
