@@ -175,24 +175,37 @@ std::string genParamsBlock(const OtdrRawData& record, const TraceEdits& edits, c
 
 // Revision-1 fixed parameters with the five fields revision 2 adds, as zeros: the
 // acquisition offset distance, averaging time, acquisition range distance, trace
-// type and display window.
+// type and display window. A block cut short keeps its cut: nothing is added past
+// the last field it holds, so the widened block reads back with the same values
+// (zeros placed after a cut would read as fields the trace never had).
 std::string widenFixedParams(std::string_view body)
 {
     const std::size_t n = readU16(body, 12); // pulse widths
     const std::size_t arrays = 14 + 10 * n;  // past the widths, spacings and counts
-    auto cut = [&](std::size_t from, std::size_t to) {
-        return clampedCut(body, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to));
-    };
     std::string out;
-    out += cut(0, 12); // date, unit, wavelength, acquisition offset
-    putZeros(out, 4);  // acquisition offset distance
-    out += cut(12, arrays);
-    out += cut(arrays, arrays + 10); // group index, backscatter, averages
-    putZeros(out, 2);                // averaging time
-    out += cut(arrays + 10, arrays + 14);
-    putZeros(out, 4);                     // acquisition range distance
-    out += cut(arrays + 14, arrays + 30); // front panel offset .. end-of-fibre threshold
-    putZeros(out, 2 + 16);                // trace type, window
+    bool whole = true; // every field so far was in the block
+    auto copy = [&](std::size_t from, std::size_t to) {
+        if (!whole)
+            return;
+        out += clampedCut(body, static_cast<std::int64_t>(from), static_cast<std::int64_t>(to));
+        whole = body.size() >= to;
+    };
+    auto zeros = [&](std::size_t count) {
+        if (whole)
+            putZeros(out, count);
+    };
+    copy(0, 12); // date, unit, wavelength, acquisition offset
+    zeros(4);    // acquisition offset distance
+    copy(12, arrays);
+    copy(arrays, arrays + 10); // group index, backscatter, averages
+    zeros(2);                  // averaging time
+    copy(arrays + 10, arrays + 14);
+    zeros(4); // acquisition range distance
+    // Front panel offset .. end-of-fibre threshold: older layouts end before them.
+    if (body.size() > arrays + 14) {
+        copy(arrays + 14, arrays + 30);
+        zeros(2 + 16); // trace type, window
+    }
     return out;
 }
 

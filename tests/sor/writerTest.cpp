@@ -167,6 +167,35 @@ TEST(Writer, UneditedSaveReadsBackEqualAndIsStable)
     }
 }
 
+// A revision-1 block of fixed parameters cut short is widened without filling the cut:
+// zeros past it would read back as pulse widths and sample counts the trace never had,
+// and with them samples the original did not show.
+TEST(Writer, RevisionOneFixedParametersCutShortReadBackEqual)
+{
+    FxdFields fxd;
+    fxd.sampleCounts = {3, 2};
+    const std::string whole = fxdParamsBody(fxd, 1);
+    // Inside the second pulse width's fields, right after the averages, before the thresholds.
+    for (std::size_t cut : {std::size_t{20}, std::size_t{40}, std::size_t{44}, std::size_t{48}, whole.size() - 6}) {
+        SCOPED_TRACE(cut);
+        const std::string bytes = SorBuilder()
+                                      .revisionOne()
+                                      .add("GenParams", genParamsBody({}, 1))
+                                      .add("SupParams", supParamsBody({}))
+                                      .add("FxdParams", whole.substr(0, cut))
+                                      .add("DataPts", dataPtsBody({1000, 2000, 3000, 4000, 5000}))
+                                      .build();
+        const sor::SorResult original = sor::DecodeSor(bytes, "cut.sor");
+        ASSERT_FALSE(original.error);
+        const sor::WriteResult w = sor::writeSor(original.record, {});
+        ASSERT_FALSE(w.error) << *w.error;
+        const sor::SorResult again = sor::DecodeSor(w.bytes, "saved.sor");
+        ASSERT_FALSE(again.error);
+        EXPECT_EQ(again.record.DataPoints.size(), original.record.DataPoints.size());
+        EXPECT_EQ(difference(valuesJson(again.record), valuesJson(original.record)), "");
+    }
+}
+
 TEST(Writer, EditsChangeExactlyTheirFields)
 {
     sor::SorResult original = sor::DecodeSor(standardTrace(), "t.sor");
