@@ -345,6 +345,52 @@ struct Found {
     bool saturated = false;
 };
 
+// The standard deviation of the samples [a, b) about the line fitted to them.
+double scatterAbout(const Trace& t, const Sums::Fit& fit, std::size_t a, std::size_t b)
+{
+    if (b < a + 3)
+        return 0;
+    double sum = 0;
+    for (std::size_t j = a; j < b; ++j) {
+        const double r = t.y[j] - fit.at(static_cast<double>(j));
+        sum += r * r;
+    }
+    return std::sqrt(sum / static_cast<double>(b - a - 2));
+}
+
+// How fast a step of `loss` dB (display, negative for a gain) leaves the line where
+// it begins, in dB per pulse: the pulse smears it linearly in power, so a fall into
+// the noise starts no faster than a fall of about 2 dB.
+double startPace(double loss)
+{
+    return 5 / std::log(10.0) * std::abs(1 - std::pow(10.0, -loss / 5));
+}
+
+// Where an event begins: back from `from` (a sample well inside its step, or its
+// peak) along the run of samples off the fibre's `line` in the event's direction
+// (`sign` +1 for a rise, -1 for a fall) by more than the samples scatter about the
+// line. So the marker sits on the leading edge that a receiver rounds off. A step's
+// samples must also still move away from the line over half a pulse, at an eighth of
+// the step's own pace at least (`size` dB over a pulse, see startPace): where the
+// fibre before bends a little, the trace is off the line but no longer moving away
+// from it so fast. (A peak's top is flat, its noise would stop the walk there; `size`
+// is 0 for a peak.) Goes back no further than `reach` samples before `anchor`, nor
+// before `first`.
+std::size_t leadingEdge(const Trace& t, const Sums::Fit& line, std::size_t first, std::size_t from, std::size_t anchor,
+                        double sign, std::size_t pulse, std::size_t reach, double size)
+{
+    const std::size_t fitEnd = line.a + line.n;
+    const double edge = std::max(3 * scatterAbout(t, line, line.a, fitEnd), kMinSigma);
+    const auto off = [&](std::size_t k) { return sign * (t.y[k] - line.at(static_cast<double>(k))); };
+    const std::size_t ahead = std::max<std::size_t>(1, pulse / 2);
+    const double pace = std::max(edge / 3, size / 8 * static_cast<double>(ahead + 1) / static_cast<double>(pulse));
+    std::size_t k = from;
+    while (k > first && k + reach > anchor && off(k - 1) > edge &&
+           (size <= 0 || off(std::min(t.n - 1, k + ahead)) - off(k - 1) > pace))
+        --k;
+    return k;
+}
+
 bool saturatedPeak(const Trace& t, std::size_t from, std::size_t to)
 {
     // Cut at the top: two samples or more at the trace's highest level, or a sample
@@ -471,17 +517,20 @@ Detection detect(const Trace& t, const Sums& sums)
             bestBump = std::max(bestBump,
                                 sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
         }
-        const double sigma = noise.sigma(noise.bump, i) * std::sqrt(whole.bumpVariance);
+        // The fibre's line before the event, fitted over one window and over up to
+        // four (back to the last event): ripples tilt the short fit, a fibre that
+        // bends a little the long one. The event begins at the earlier edge of the two.
+        const std::size_t ea = i > s + 4 * W ? i - 4 * W : s;
+        const Sums::Fit lines[] = {left, i >= ea + 3 ? sums.fit(ea, i) : left};
 
         Found f;
         bool isEvent = false;
         double levelBefore = 0;
         if (bestBump > kDetectSigmas * bumpNoise) {
             // A peak: it begins where the trace first rises clearly over the fibre's line.
-            const double rise = std::max(3 * sigma, 0.02 * peakExcess);
             std::size_t k = peakAt;
-            while (k > s && k + P > peakAt && t.y[k - 1] - left.at(static_cast<double>(k - 1)) > rise)
-                --k;
+            for (const Sums::Fit& line : lines)
+                k = std::min(k, leadingEdge(t, line, s, peakAt, peakAt, 1, P, P, 0));
             f.kind = EventKind::Reflective;
             f.index = k;
             f.peak = peakAt;
@@ -523,13 +572,13 @@ Detection detect(const Trace& t, const Sums& sums)
                 // middle of its fall (or rise), back to where it is barely off the line.
                 const double sign = bestStep > 0 ? -1 : 1;
                 const auto off = [&](std::size_t k) { return sign * (t.y[k] - left.at(static_cast<double>(k))); };
-                std::size_t k = i;
-                while (k < (drop >= t.thresholds.endOfFiber ? last : best + P) && k + 1 < n &&
-                       off(k) < 0.5 * std::abs(bestStep))
-                    ++k;
-                const double barely = std::max(2 * sigma, 0.03 * std::abs(bestStep));
-                while (k > s && k + 4 * P > best && off(k - 1) > barely)
-                    --k;
+                std::size_t mid = i;
+                while (mid < (drop >= t.thresholds.endOfFiber ? last : best + P) && mid + 1 < n &&
+                       off(mid) < 0.5 * std::abs(bestStep))
+                    ++mid;
+                std::size_t k = mid;
+                for (const Sums::Fit& line : lines)
+                    k = std::min(k, leadingEdge(t, line, s, mid, best, sign, P, 4 * P, startPace(bestStep)));
                 f.index = k;
                 f.peak = k;
                 const std::size_t settled = settle(t, sums, noise, k + P / 2, left.slope, k + 20 * P + W);
