@@ -369,24 +369,36 @@ double startPace(double loss)
 // Where an event begins: back from `from` (a sample well inside its step, or its
 // peak) along the run of samples off the fibre's `line` in the event's direction
 // (`sign` +1 for a rise, -1 for a fall) by more than the samples scatter about the
-// line. So the marker sits on the leading edge that a receiver rounds off. A step's
-// samples must also still move away from the line over half a pulse, at an eighth of
-// the step's own pace at least (`size` dB over a pulse, see startPace): where the
-// fibre before bends a little, the trace is off the line but no longer moving away
-// from it so fast. (A peak's top is flat, its noise would stop the walk there; `size`
-// is 0 for a peak.) Goes back no further than `reach` samples before `anchor`, nor
-// before `first`.
+// line. So the marker sits on the leading edge that a receiver rounds off. Goes back
+// no further than `reach` samples before `anchor`, nor before `first`.
+//  - A step's samples must also still move away from the line over half a pulse, at
+//    an eighth of the step's own pace at least (`size` dB over a pulse, see
+//    startPace): where the fibre before bends a little, the trace is off the line but
+//    no longer moving away from it so fast.
+//  - A peak (`size` 0) is walked back over its top (above half its height `top`, flat
+//    and noisy), then along its rise while each sample stands clearly under the next:
+//    a wiggle of the backscatter just before the rise is no part of it.
 std::size_t leadingEdge(const Trace& t, const Sums::Fit& line, std::size_t first, std::size_t from, std::size_t anchor,
-                        double sign, std::size_t pulse, std::size_t reach, double size)
+                        double sign, std::size_t pulse, std::size_t reach, double size, double top = 0)
 {
     const std::size_t fitEnd = line.a + line.n;
     const double edge = std::max(3 * scatterAbout(t, line, line.a, fitEnd), kMinSigma);
     const auto off = [&](std::size_t k) { return sign * (t.y[k] - line.at(static_cast<double>(k))); };
-    const std::size_t ahead = std::max<std::size_t>(1, pulse / 2);
-    const double pace = std::max(edge / 3, size / 8 * static_cast<double>(ahead + 1) / static_cast<double>(pulse));
+    const auto within = [&](std::size_t k) { return k > first && k + reach > anchor && off(k - 1) > edge; };
     std::size_t k = from;
-    while (k > first && k + reach > anchor && off(k - 1) > edge &&
-           (size <= 0 || off(std::min(t.n - 1, k + ahead)) - off(k - 1) > pace))
+    if (size > 0) {
+        const std::size_t ahead = std::max<std::size_t>(1, pulse / 2);
+        const double pace = std::max(edge / 3, size / 8 * static_cast<double>(ahead + 1) / static_cast<double>(pulse));
+        while (within(k) && off(std::min(t.n - 1, k + ahead)) - off(k - 1) > pace)
+            --k;
+        return k;
+    }
+    // The top may be long (a gainer's raised level): the rise is found from where it
+    // ends, not from the highest sample.
+    while (k > first && off(k - 1) > std::max(edge, top / 2))
+        --k;
+    const std::size_t rise = k;
+    while (k > first && k + reach > rise && off(k - 1) > edge && off(k) - off(k - 1) > edge / 3)
         --k;
     return k;
 }
@@ -443,8 +455,21 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     return gentlest > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
 }
 
+// Some instruments fill the samples before the launch with one constant level (a
+// blank lead-in of a kilometre, in one real trace): the fibre begins where the trace
+// rises off it. The first sample when there is no such run.
+std::size_t leadIn(const Trace& t)
+{
+    std::size_t j = 1;
+    while (j < t.n && t.y[j] == t.y[0])
+        ++j;
+    constexpr std::size_t kShortest = 16;
+    return j >= kShortest && j < t.n / 2 && t.y[j] > t.y[0] ? j : 0;
+}
+
 struct Detection {
     std::vector<Found> events; // after the launch, the end last when found
+    std::size_t launchStart = 0;
     std::size_t launchEnd = 0;
     bool ended = false;
 };
@@ -468,10 +493,12 @@ Detection detect(const Trace& t, const Sums& sums)
     // The variances of the detectors with whole windows: the noise was measured with them.
     const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1));
 
-    // The launch: the front-end reflection at the start, up to where the trace settles.
-    const std::size_t head = std::min(n, std::max<std::size_t>(4 * P, 16));
-    std::size_t launchPeak = 0;
-    for (std::size_t i = 0; i < head; ++i)
+    // The launch: the front-end reflection at the start (past a blank lead-in), up to
+    // where the trace settles.
+    d.launchStart = leadIn(t);
+    const std::size_t head = std::min(n, d.launchStart + std::max<std::size_t>(4 * P, 16));
+    std::size_t launchPeak = d.launchStart;
+    for (std::size_t i = d.launchStart; i < head; ++i)
         if (t.y[i] > t.y[launchPeak])
             launchPeak = i;
     launchPeak = plateauEnd(t, launchPeak);
@@ -530,7 +557,7 @@ Detection detect(const Trace& t, const Sums& sums)
             // A peak: it begins where the trace first rises clearly over the fibre's line.
             std::size_t k = peakAt;
             for (const Sums::Fit& line : lines)
-                k = std::min(k, leadingEdge(t, line, s, peakAt, peakAt, 1, P, P, 0));
+                k = std::min(k, leadingEdge(t, line, s, peakAt, peakAt, 1, P, P, 0, peakExcess));
             f.kind = EventKind::Reflective;
             f.index = k;
             f.peak = peakAt;
@@ -721,9 +748,9 @@ Analysis analyseTrace(const TraceInput& input)
 
     Event launch;
     launch.kind = EventKind::Launch;
-    launch.index = 0;
+    launch.index = d.launchStart;
     launch.endIndex = d.launchEnd;
-    std::vector<Found> found{Found{EventKind::Launch, 0, d.launchEnd, 0, false, false}};
+    std::vector<Found> found{Found{EventKind::Launch, d.launchStart, d.launchEnd, d.launchStart, false, false}};
     found.insert(found.end(), d.events.begin(), d.events.end());
     const auto eventsOf = [&](const std::vector<Found>& list) {
         std::vector<Event> events;
@@ -825,7 +852,8 @@ Analysis analyseTrace(const TraceInput& input)
         result.sections.push_back(sec);
     }
     if (d.ended) {
-        result.fiberLength = result.events.back().position;
+        // From the launch: after a blank lead-in, the fibre starts there.
+        result.fiberLength = result.events.back().position - result.events.front().position;
         result.totalLoss = total;
     }
     return result;
