@@ -592,7 +592,10 @@ Detection detect(const Trace& t, const Sums& sums)
                 // Into the noise, a fit after the step says little; the mean level does.
                 const std::size_t ra = std::min(n - 1, best + 2 * P + 1);
                 const double drop = left.at(static_cast<double>(best)) - sums.mean(ra, std::min(n, ra + W));
-                if (drop >= t.thresholds.endOfFiber)
+                // A fit after the candidate that still holds a sudden step tilts, and
+                // carried back it can turn a loss into a gain: the level past it decides.
+                const bool turned = drop * bestStep < 0 && std::abs(drop) >= t.thresholds.spliceLoss;
+                if (drop >= t.thresholds.endOfFiber || turned)
                     bestStep = drop;
                 f.kind = bestStep > 0 ? EventKind::NonReflective : EventKind::Gainer;
                 // The step begins where the trace leaves the fibre's line: from the
@@ -600,7 +603,7 @@ Detection detect(const Trace& t, const Sums& sums)
                 const double sign = bestStep > 0 ? -1 : 1;
                 const auto off = [&](std::size_t k) { return sign * (t.y[k] - left.at(static_cast<double>(k))); };
                 std::size_t mid = i;
-                while (mid < (drop >= t.thresholds.endOfFiber ? last : best + P) && mid + 1 < n &&
+                while (mid < (drop >= t.thresholds.endOfFiber || turned ? last : best + P) && mid + 1 < n &&
                        off(mid) < 0.5 * std::abs(bestStep))
                     ++mid;
                 std::size_t k = mid;

@@ -195,6 +195,28 @@ TEST(Analysis, RoundedEdgesBeginWhereTheyLeaveTheLine)
     EXPECT_EQ(a.events.back().kind, EventKind::End);
 }
 
+// A step that is not smeared over the pulse (traces some simulators write): the fit
+// after a candidate that holds it tilts, which must not turn the loss into a gain nor
+// move the event a pulse early.
+TEST(Analysis, SuddenStep)
+{
+    analysis::TraceInput in;
+    in.spacing = 0.25;
+    in.pulseWidth = 500; // 204 samples
+    in.groupIndex = 1.47;
+    in.backscatter = -80;
+    for (std::size_t i = 0; i < 100000; ++i) {
+        const double level = -10 - 0.35e-3 * in.spacing * static_cast<double>(i) - (i >= 50000 ? 0.08 : 0);
+        in.samples.push_back(std::round(level * 1000) / 1000);
+    }
+    const analysis::Analysis a = analysis::analyseTrace(in);
+    ASSERT_EQ(a.events.size(), 2u);
+    EXPECT_EQ(a.events[1].kind, EventKind::NonReflective);
+    EXPECT_NEAR(a.events[1].position, 12500, 3 * in.spacing);
+    ASSERT_TRUE(a.events[1].loss);
+    EXPECT_NEAR(*a.events[1].loss, 0.08, 0.01);
+}
+
 // A blank lead-in (samples of one constant level before the launch) is no fibre: the
 // launch is where the trace rises off it, and the fibre's length counts from there.
 TEST(Analysis, BlankLeadIn)
