@@ -62,6 +62,7 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
         const sor::SorResult r = sor::ReadSorFile(file.string());
         ASSERT_FALSE(r.error) << *r.error;
         const sor::OtdrRawData& rec = r.record;
+        const Tally before = tally;
         const analysis::TraceInput input = analysis::traceInput(rec);
         const analysis::Analysis a = analysis::analyseTrace(input);
 
@@ -118,6 +119,8 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
             std::printf("  end: instrument %.1f m, analysis %s m%s\n", *storedEnd, number(a.fiberLength).c_str(),
                         ok ? "" : "  MISSED");
         }
+        std::printf("  events between launch and end found: %d of %d\n", tally.found - before.found,
+                    tally.stored - before.stored);
     }
     std::printf("\nInstrument events between launch and end found: %d of %d; ends within tolerance: %d of %d\n",
                 tally.found, tally.stored, tally.endsFound, tally.ends);
