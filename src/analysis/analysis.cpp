@@ -345,6 +345,64 @@ struct Found {
     bool saturated = false;
 };
 
+// The standard deviation of the samples [a, b) about the line fitted to them.
+double scatterAbout(const Trace& t, const Sums::Fit& fit, std::size_t a, std::size_t b)
+{
+    if (b < a + 3)
+        return 0;
+    double sum = 0;
+    for (std::size_t j = a; j < b; ++j) {
+        const double r = t.y[j] - fit.at(static_cast<double>(j));
+        sum += r * r;
+    }
+    return std::sqrt(sum / static_cast<double>(b - a - 2));
+}
+
+// How fast a step of `loss` dB (display, negative for a gain) leaves the line where
+// it begins, in dB per pulse: the pulse smears it linearly in power, so a fall into
+// the noise starts no faster than a fall of about 2 dB.
+double startPace(double loss)
+{
+    return 5 / std::log(10.0) * std::abs(1 - std::pow(10.0, -loss / 5));
+}
+
+// Where an event begins: back from `from` (a sample well inside its step, or its
+// peak) along the run of samples off the fibre's `line` in the event's direction
+// (`sign` +1 for a rise, -1 for a fall) by more than the samples scatter about the
+// line. So the marker sits on the leading edge that a receiver rounds off. Goes back
+// no further than `reach` samples before `anchor`, nor before `first`.
+//  - A step's samples must also still move away from the line over half a pulse, at
+//    an eighth of the step's own pace at least (`size` dB over a pulse, see
+//    startPace): where the fibre before bends a little, the trace is off the line but
+//    no longer moving away from it so fast.
+//  - A peak (`size` 0) is walked back over its top (above half its height `top`, flat
+//    and noisy), then along its rise while each sample stands clearly under the next:
+//    a wiggle of the backscatter just before the rise is no part of it.
+std::size_t leadingEdge(const Trace& t, const Sums::Fit& line, std::size_t first, std::size_t from, std::size_t anchor,
+                        double sign, std::size_t pulse, std::size_t reach, double size, double top = 0)
+{
+    const std::size_t fitEnd = line.a + line.n;
+    const double edge = std::max(3 * scatterAbout(t, line, line.a, fitEnd), kMinSigma);
+    const auto off = [&](std::size_t k) { return sign * (t.y[k] - line.at(static_cast<double>(k))); };
+    const auto within = [&](std::size_t k) { return k > first && k + reach > anchor && off(k - 1) > edge; };
+    std::size_t k = from;
+    if (size > 0) {
+        const std::size_t ahead = std::max<std::size_t>(1, pulse / 2);
+        const double pace = std::max(edge / 3, size / 8 * static_cast<double>(ahead + 1) / static_cast<double>(pulse));
+        while (within(k) && off(std::min(t.n - 1, k + ahead)) - off(k - 1) > pace)
+            --k;
+        return k;
+    }
+    // The top may be long (a gainer's raised level): the rise is found from where it
+    // ends, not from the highest sample.
+    while (k > first && off(k - 1) > std::max(edge, top / 2))
+        --k;
+    const std::size_t rise = k;
+    while (k > first && k + reach > rise && off(k - 1) > edge && off(k) - off(k - 1) > edge / 3)
+        --k;
+    return k;
+}
+
 bool saturatedPeak(const Trace& t, std::size_t from, std::size_t to)
 {
     // Cut at the top: two samples or more at the trace's highest level, or a sample
@@ -397,8 +455,21 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     return gentlest > std::max(kFastestFibre * t.spacing / 1000, 5 * fibre);
 }
 
+// Some instruments fill the samples before the launch with one constant level (a
+// blank lead-in of a kilometre, in one real trace): the fibre begins where the trace
+// rises off it. The first sample when there is no such run.
+std::size_t leadIn(const Trace& t)
+{
+    std::size_t j = 1;
+    while (j < t.n && t.y[j] == t.y[0])
+        ++j;
+    constexpr std::size_t kShortest = 16;
+    return j >= kShortest && j < t.n / 2 && t.y[j] > t.y[0] ? j : 0;
+}
+
 struct Detection {
     std::vector<Found> events; // after the launch, the end last when found
+    std::size_t launchStart = 0;
     std::size_t launchEnd = 0;
     bool ended = false;
 };
@@ -422,10 +493,12 @@ Detection detect(const Trace& t, const Sums& sums)
     // The variances of the detectors with whole windows: the noise was measured with them.
     const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1));
 
-    // The launch: the front-end reflection at the start, up to where the trace settles.
-    const std::size_t head = std::min(n, std::max<std::size_t>(4 * P, 16));
-    std::size_t launchPeak = 0;
-    for (std::size_t i = 0; i < head; ++i)
+    // The launch: the front-end reflection at the start (past a blank lead-in), up to
+    // where the trace settles.
+    d.launchStart = leadIn(t);
+    const std::size_t head = std::min(n, d.launchStart + std::max<std::size_t>(4 * P, 16));
+    std::size_t launchPeak = d.launchStart;
+    for (std::size_t i = d.launchStart; i < head; ++i)
         if (t.y[i] > t.y[launchPeak])
             launchPeak = i;
     launchPeak = plateauEnd(t, launchPeak);
@@ -471,17 +544,20 @@ Detection detect(const Trace& t, const Sums& sums)
             bestBump = std::max(bestBump,
                                 sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
         }
-        const double sigma = noise.sigma(noise.bump, i) * std::sqrt(whole.bumpVariance);
+        // The fibre's line before the event, fitted over one window and over up to
+        // four (back to the last event): ripples tilt the short fit, a fibre that
+        // bends a little the long one. The event begins at the earlier edge of the two.
+        const std::size_t ea = i > s + 4 * W ? i - 4 * W : s;
+        const Sums::Fit lines[] = {left, i >= ea + 3 ? sums.fit(ea, i) : left};
 
         Found f;
         bool isEvent = false;
         double levelBefore = 0;
         if (bestBump > kDetectSigmas * bumpNoise) {
             // A peak: it begins where the trace first rises clearly over the fibre's line.
-            const double rise = std::max(3 * sigma, 0.02 * peakExcess);
             std::size_t k = peakAt;
-            while (k > s && k + P > peakAt && t.y[k - 1] - left.at(static_cast<double>(k - 1)) > rise)
-                --k;
+            for (const Sums::Fit& line : lines)
+                k = std::min(k, leadingEdge(t, line, s, peakAt, peakAt, 1, P, P, 0, peakExcess));
             f.kind = EventKind::Reflective;
             f.index = k;
             f.peak = peakAt;
@@ -516,20 +592,23 @@ Detection detect(const Trace& t, const Sums& sums)
                 // Into the noise, a fit after the step says little; the mean level does.
                 const std::size_t ra = std::min(n - 1, best + 2 * P + 1);
                 const double drop = left.at(static_cast<double>(best)) - sums.mean(ra, std::min(n, ra + W));
-                if (drop >= t.thresholds.endOfFiber)
+                // A fit after the candidate that still holds a sudden step tilts, and
+                // carried back it can turn a loss into a gain: the level past it decides.
+                const bool turned = drop * bestStep < 0 && std::abs(drop) >= t.thresholds.spliceLoss;
+                if (drop >= t.thresholds.endOfFiber || turned)
                     bestStep = drop;
                 f.kind = bestStep > 0 ? EventKind::NonReflective : EventKind::Gainer;
                 // The step begins where the trace leaves the fibre's line: from the
                 // middle of its fall (or rise), back to where it is barely off the line.
                 const double sign = bestStep > 0 ? -1 : 1;
                 const auto off = [&](std::size_t k) { return sign * (t.y[k] - left.at(static_cast<double>(k))); };
-                std::size_t k = i;
-                while (k < (drop >= t.thresholds.endOfFiber ? last : best + P) && k + 1 < n &&
-                       off(k) < 0.5 * std::abs(bestStep))
-                    ++k;
-                const double barely = std::max(2 * sigma, 0.03 * std::abs(bestStep));
-                while (k > s && k + 4 * P > best && off(k - 1) > barely)
-                    --k;
+                std::size_t mid = i;
+                while (mid < (drop >= t.thresholds.endOfFiber || turned ? last : best + P) && mid + 1 < n &&
+                       off(mid) < 0.5 * std::abs(bestStep))
+                    ++mid;
+                std::size_t k = mid;
+                for (const Sums::Fit& line : lines)
+                    k = std::min(k, leadingEdge(t, line, s, mid, best, sign, P, 4 * P, startPace(bestStep)));
                 f.index = k;
                 f.peak = k;
                 const std::size_t settled = settle(t, sums, noise, k + P / 2, left.slope, k + 20 * P + W);
@@ -672,9 +751,9 @@ Analysis analyseTrace(const TraceInput& input)
 
     Event launch;
     launch.kind = EventKind::Launch;
-    launch.index = 0;
+    launch.index = d.launchStart;
     launch.endIndex = d.launchEnd;
-    std::vector<Found> found{Found{EventKind::Launch, 0, d.launchEnd, 0, false, false}};
+    std::vector<Found> found{Found{EventKind::Launch, d.launchStart, d.launchEnd, d.launchStart, false, false}};
     found.insert(found.end(), d.events.begin(), d.events.end());
     const auto eventsOf = [&](const std::vector<Found>& list) {
         std::vector<Event> events;
@@ -776,7 +855,8 @@ Analysis analyseTrace(const TraceInput& input)
         result.sections.push_back(sec);
     }
     if (d.ended) {
-        result.fiberLength = result.events.back().position;
+        // From the launch: after a blank lead-in, the fibre starts there.
+        result.fiberLength = result.events.back().position - result.events.front().position;
         result.totalLoss = total;
     }
     return result;

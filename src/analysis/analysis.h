@@ -61,7 +61,7 @@ struct Section {
 struct Analysis {
     std::vector<Event> events; // by position; the end of fibre, when found, is the last
     std::vector<Section> sections;
-    std::optional<double> fiberLength; // metres: the end's position
+    std::optional<double> fiberLength; // metres from the launch to the end (the end's position, but for a lead-in)
     std::optional<double> totalLoss;   // dB from the launch to the end, measured on the trace
     Thresholds thresholds;             // the values used
 };

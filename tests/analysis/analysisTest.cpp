@@ -169,6 +169,74 @@ void checkCase(const Case& k)
     }
 }
 
+// A receiver rounds the edges off: its response (first order, in power) over the
+// model's trace. The events still begin where the trace first leaves the fibre's line,
+// within a few samples, not at the middle of the rounded edge.
+TEST(Analysis, RoundedEdgesBeginWhereTheyLeaveTheLine)
+{
+    model::Fibre f = fibre({{2500, 0.4, {}}, {4000, 0.3, -50}, {5500, -0.2, {}}}, 7000);
+    f.endReflectance = -30;
+    f.noiseLevel = -45;
+    analysis::TraceInput in = inputFor(f);
+    constexpr double kResponse = 0.2; // of the new level per sample: a time constant of half a pulse
+    double p = std::pow(10.0, in.samples.front() / 5);
+    for (double& v : in.samples) {
+        p += kResponse * (std::pow(10.0, v / 5) - p);
+        v = std::round(5 * std::log10(p) * 1000) / 1000;
+    }
+    const analysis::Analysis a = analysis::analyseTrace(in);
+    ASSERT_EQ(a.events.size(), 5u);
+    const double starts[] = {2500, 4000, 5500, 7000};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(a.events[i + 1].position, starts[i] - 3 * f.spacing);
+        EXPECT_LE(a.events[i + 1].position, starts[i] + 3 * f.spacing) << kindName(a.events[i + 1].kind);
+    }
+    EXPECT_EQ(a.events.back().kind, EventKind::End);
+}
+
+// A step that is not smeared over the pulse (traces some simulators write): the fit
+// after a candidate that holds it tilts, which must not turn the loss into a gain nor
+// move the event a pulse early.
+TEST(Analysis, SuddenStep)
+{
+    analysis::TraceInput in;
+    in.spacing = 0.25;
+    in.pulseWidth = 500; // 204 samples
+    in.groupIndex = 1.47;
+    in.backscatter = -80;
+    for (std::size_t i = 0; i < 100000; ++i) {
+        const double level = -10 - 0.35e-3 * in.spacing * static_cast<double>(i) - (i >= 50000 ? 0.08 : 0);
+        in.samples.push_back(std::round(level * 1000) / 1000);
+    }
+    const analysis::Analysis a = analysis::analyseTrace(in);
+    ASSERT_EQ(a.events.size(), 2u);
+    EXPECT_EQ(a.events[1].kind, EventKind::NonReflective);
+    EXPECT_NEAR(a.events[1].position, 12500, 3 * in.spacing);
+    ASSERT_TRUE(a.events[1].loss);
+    EXPECT_NEAR(*a.events[1].loss, 0.08, 0.01);
+}
+
+// A blank lead-in (samples of one constant level before the launch) is no fibre: the
+// launch is where the trace rises off it, and the fibre's length counts from there.
+TEST(Analysis, BlankLeadIn)
+{
+    const model::Fibre f = fibre({{3000, 0.3, -45}}, 6000);
+    analysis::TraceInput in = inputFor(f);
+    constexpr std::size_t kLead = 800;
+    in.samples.insert(in.samples.begin(), kLead, -48.0);
+    const analysis::Analysis a = analysis::analyseTrace(in);
+    ASSERT_EQ(a.events.size(), 3u);
+    EXPECT_EQ(a.events[0].kind, EventKind::Launch);
+    EXPECT_EQ(a.events[0].index, kLead);
+    EXPECT_EQ(a.events[1].kind, EventKind::Reflective);
+    EXPECT_NEAR(a.events[1].position, kLead * f.spacing + 3000, 3 * f.spacing);
+    ASSERT_TRUE(a.events[1].loss);
+    EXPECT_NEAR(*a.events[1].loss, 0.3, 0.05);
+    ASSERT_TRUE(a.fiberLength);
+    EXPECT_NEAR(*a.fiberLength, 6000, f.pulseMetres() / 2);
+}
+
 // A peak cut at the top of the scale is flagged, and its reflectance is a lower bound.
 TEST(Analysis, SaturatedPeak)
 {

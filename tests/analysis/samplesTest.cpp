@@ -62,6 +62,7 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
         const sor::SorResult r = sor::ReadSorFile(file.string());
         ASSERT_FALSE(r.error) << *r.error;
         const sor::OtdrRawData& rec = r.record;
+        const Tally before = tally;
         const analysis::TraceInput input = analysis::traceInput(rec);
         const analysis::Analysis a = analysis::analyseTrace(input);
 
@@ -69,10 +70,15 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
             input.pulseWidth * 1e-9 * kLightSpeed / (2 * (input.groupIndex > 1 ? input.groupIndex : 1.468));
         const double tolerance = std::max(3 * input.spacing, pulseMetres);
         const std::optional<double> storedEnd = sor::fiberEndMetres(rec);
+        // The instrument measures from its launch; a trace may hold a blank lead-in
+        // before it, which the analysis' launch skips.
+        const double launch = a.events.empty() ? 0 : a.events.front().position;
 
         std::printf("\n%s: %zu samples, %.3f m apart, pulse %.0f ns (%.1f m); thresholds %.3f / %.1f / %.1f dB\n",
                     file.filename().c_str(), input.samples.size(), input.spacing, input.pulseWidth, pulseMetres,
                     a.thresholds.spliceLoss, a.thresholds.reflectance, a.thresholds.endOfFiber);
+        if (launch > 0)
+            std::printf("  a blank lead-in: the launch at %.1f m of the trace, positions from there\n", launch);
         std::printf("  %-40s | %s\n", "instrument (m, type, loss, reflectance)",
                     "analysis (m, kind, method, loss, reflectance)");
         std::vector<Row> rows;
@@ -89,7 +95,7 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
                 continue;
             ++tally.stored;
             const bool found = std::any_of(a.events.begin() + 1, a.events.end(), [&](const analysis::Event& x) {
-                return std::abs(x.position - m) <= tolerance;
+                return std::abs(x.position - launch - m) <= tolerance;
             });
             tally.found += found;
             if (!found)
@@ -97,11 +103,11 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
         }
         for (const analysis::Event& e : a.events) {
             char buf[96];
-            std::snprintf(buf, sizeof buf, "%9.1f %-14s %s %7s %8s%s", e.position,
+            std::snprintf(buf, sizeof buf, "%9.1f %-14s %s %7s %8s%s", e.position - launch,
                           std::string(analysis::kindName(e.kind)).c_str(),
                           std::string(analysis::methodName(e.method)).c_str(), number(e.loss).c_str(),
                           number(e.reflectance).c_str(), e.saturated ? " sat" : "");
-            rows.push_back({e.position, "", buf});
+            rows.push_back({e.position - launch, "", buf});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.metres < y.metres; });
         for (const Row& row : rows)
@@ -113,6 +119,8 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
             std::printf("  end: instrument %.1f m, analysis %s m%s\n", *storedEnd, number(a.fiberLength).c_str(),
                         ok ? "" : "  MISSED");
         }
+        std::printf("  events between launch and end found: %d of %d\n", tally.found - before.found,
+                    tally.stored - before.stored);
     }
     std::printf("\nInstrument events between launch and end found: %d of %d; ends within tolerance: %d of %d\n",
                 tally.found, tally.stored, tally.endsFound, tally.ends);
