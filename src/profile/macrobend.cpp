@@ -14,16 +14,15 @@ constexpr double kEqualWithin = 1e-6; // dB: stored losses have 0.001 dB steps
 // The bends seen comparing `longer` with `shorter`.
 std::vector<Bend> compare(const TraceFacts& shorter, const TraceFacts& longer, double threshold)
 {
-    const double tolerance = std::max(shorter.matchTolerance, longer.matchTolerance);
+    const double tolerance = matchTolerance(shorter, longer);
+    std::vector<double> positions;
+    positions.reserve(shorter.events.size());
+    for (const LinkEvent& s : shorter.events)
+        positions.push_back(s.position);
     std::vector<Bend> found;
     for (const LinkEvent& e : longer.events) {
-        const LinkEvent* match = nullptr;
-        double distance = std::numeric_limits<double>::infinity();
-        for (const LinkEvent& s : shorter.events)
-            if (std::abs(s.position - e.position) <= tolerance && std::abs(s.position - e.position) < distance) {
-                match = &s;
-                distance = std::abs(s.position - e.position);
-            }
+        const std::optional<std::size_t> matched = matchingEvent(positions, e.position, tolerance);
+        const LinkEvent* match = matched ? &shorter.events[*matched] : nullptr;
         // Without an event at the shorter wavelength its loss there was below the
         // instrument's threshold, as long as that trace reaches the place at all.
         const bool inside = e.position > shorter.start && (!shorter.end || e.position < *shorter.end - tolerance);
@@ -41,6 +40,23 @@ std::vector<Bend> compare(const TraceFacts& shorter, const TraceFacts& longer, d
 bool sameFiber(const TraceFacts& a, const TraceFacts& b)
 {
     return a.fiber.known() && a.fiber == b.fiber;
+}
+
+double matchTolerance(const TraceFacts& a, const TraceFacts& b)
+{
+    return std::max(a.matchTolerance, b.matchTolerance);
+}
+
+std::optional<std::size_t> matchingEvent(const std::vector<double>& positions, double position, double tolerance)
+{
+    std::optional<std::size_t> match;
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        if (std::abs(positions[i] - position) <= tolerance && std::abs(positions[i] - position) < distance) {
+            match = i;
+            distance = std::abs(positions[i] - position);
+        }
+    return match;
 }
 
 std::vector<std::optional<std::vector<Bend>>> findBends(const std::vector<const TraceFacts*>& traces, double threshold)
@@ -73,7 +89,7 @@ std::vector<std::optional<std::vector<Bend>>> findBends(const std::vector<const 
         for (std::size_t j : group) {
             if (!traces[j]->wavelength || *traces[j]->wavelength == shortest)
                 continue;
-            const double tolerance = std::max(reference->matchTolerance, traces[j]->matchTolerance);
+            const double tolerance = matchTolerance(*reference, *traces[j]);
             for (const Bend& b : compare(*reference, *traces[j], threshold)) {
                 // One place counts once, with its largest difference.
                 const auto same = std::find_if(found.begin(), found.end(), [&](const Bend& f) {

@@ -5,6 +5,7 @@
 
 #include "profile/verdict.h"
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace profile {
 // Whether two traces are of one fibre: the same cable and fibre id and the same
 // locations, at least one id given.
 bool sameFiber(const TraceFacts& a, const TraceFacts& b);
+
+// How close two traces' events must lie to be one: the larger of their tolerances.
+double matchTolerance(const TraceFacts& a, const TraceFacts& b);
+
+// The event among `positions` (m) that is one with an event at `position`: the
+// nearest within `tolerance`, the first of equally near ones; nullopt when none is.
+std::optional<std::size_t> matchingEvent(const std::vector<double>& positions, double position, double tolerance);
 
 // The bends of the fibre each trace belongs to (every trace of a fibre gets the same
 // list): an event of the link at a longer wavelength whose loss exceeds that at the

@@ -55,13 +55,18 @@ bool shouldMoveToNewPage(const Document& doc, double y, double h)
            doc.topMargin() + h <= doc.pageBreakTrigger() + kEpsilon;
 }
 
-// Starts a new page when a block of height h would not fit below the position:
-// a section (its header and all it holds) is never split across pages.
-void keepTogether(Document& doc, double h)
+} // namespace
+
+// A section (its header and all it holds) is never split across pages.
+bool keepTogether(Document& doc, double h)
 {
-    if (shouldMoveToNewPage(doc, doc.y(), h))
-        doc.addPage();
+    if (!shouldMoveToNewPage(doc, doc.y(), h))
+        return false;
+    doc.addPage();
+    return true;
 }
+
+namespace {
 
 constexpr double kSectionHeaderHeight = 4 + 7; // the gap above it and its line
 
@@ -225,10 +230,7 @@ constexpr std::array<EventColumn, 5> kEventColumns = {{
 }};
 constexpr std::size_t kTypeColumn = 1;
 constexpr double kTypeCodePoints = 7; // the stored code beside the type's words
-constexpr double kRowPoints = 10;
 constexpr double kEventColumnsTotal = 181;
-constexpr double kEventHeaderHeight = 7;
-constexpr double kEventRowHeight = 6;
 constexpr std::string_view kImplausibleReflectanceNote =
     "* Stored above 0 dB, which no reflection can be: not plausible, left out of every worst value and verdict.";
 
@@ -243,8 +245,8 @@ void drawEventHeader(Document& doc, double scale)
     doc.setTextColor(0, 0, 0);
 }
 
-// The framed Type cell: the words, then the stored code small and grey beside them
-// (cut with "…" where the cell ends); a code without words is printed alone.
+} // namespace
+
 void drawTypeCell(Document& doc, double width, const EventRow& event)
 {
     const double x0 = doc.x();
@@ -271,7 +273,23 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
     doc.setXY(next, y0);
 }
 
-} // namespace
+std::string reflectanceCell(const std::optional<double>& reflectance, bool implausible)
+{
+    std::string text = reflectance ? formatFixed2(*reflectance) : std::string();
+    if (!text.empty() && implausible)
+        text = (*reflectance > 0 ? "+" : "") + text + " *";
+    return text;
+}
+
+void drawImplausibleReflectanceNote(Document& doc)
+{
+    constexpr double kFootnoteHeight = 4.5;
+    if (shouldMoveToNewPage(doc, doc.y(), kFootnoteHeight))
+        doc.addPage();
+    doc.setFont("Arial", "", 8);
+    doc.cell(0, kFootnoteHeight, kImplausibleReflectanceNote, "", 1, "L", false);
+    doc.setFont("Arial", "", 10);
+}
 
 void drawEventTable(Document& doc, const std::vector<EventRow>& events)
 {
@@ -284,9 +302,7 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
             doc.addPage();
             drawEventHeader(doc, scale); // the list continues under its header
         }
-        std::string reflectance = event.ReflectdB ? formatFixed2(*event.ReflectdB) : std::string();
-        if (!reflectance.empty() && event.ReflectImplausible)
-            reflectance = (*event.ReflectdB > 0 ? "+" : "") + reflectance + " *";
+        const std::string reflectance = reflectanceCell(event.ReflectdB, event.ReflectImplausible);
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
                                                   formatFixed2(event.InsLossdB), reflectance};
         for (std::size_t i = 0; i < kEventColumns.size(); ++i) {
@@ -299,14 +315,8 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events)
         doc.newLine(doc.lastCellHeight());
     }
     if (std::any_of(events.begin(), events.end(),
-                    [](const EventRow& e) { return e.ReflectdB && e.ReflectImplausible; })) {
-        constexpr double kFootnoteHeight = 4.5;
-        if (shouldMoveToNewPage(doc, doc.y(), kFootnoteHeight))
-            doc.addPage();
-        doc.setFont("Arial", "", 8);
-        doc.cell(0, kFootnoteHeight, kImplausibleReflectanceNote, "", 1, "L", false);
-        doc.setFont("Arial", "", 10);
-    }
+                    [](const EventRow& e) { return e.ReflectdB && e.ReflectImplausible; }))
+        drawImplausibleReflectanceNote(doc);
 }
 
 EncodedImage encodeForPage(const QImage& image)
@@ -379,6 +389,10 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
     texts.push_back(page.footer.instrument);
     texts.push_back(page.footer.operatorName);
     texts.push_back(page.eventsNote);
+    if (page.group) {
+        const auto own = groupTexts(*page.group);
+        texts.insert(texts.end(), own.begin(), own.end());
+    }
     return texts;
 }
 
@@ -495,7 +509,10 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
     // title stays with the header and the first row.
     keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
     drawSectionHeader(doc, "Event List");
-    drawEventTable(doc, events);
+    if (page.group)
+        drawGroupTable(doc, *page.group);
+    else
+        drawEventTable(doc, events);
     if (!page.eventsNote.empty()) {
         doc.setFont("Arial", "", 9);
         doc.newLine(1);
@@ -522,6 +539,17 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         testDate = text;
         std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
         testTime = text;
+    }
+    if (page.group) {
+        const std::vector<KV> when = {{"Test Date", testDate}, {"Test Time", testTime}};
+        const std::vector<KV> perWavelength = groupLinkPairs(*page.group);
+        keepTogether(doc,
+                     kSectionHeaderHeight + kvColumnsHeight(doc, when, 2) + kvColumnsHeight(doc, perWavelength, 4));
+        drawSectionHeader(doc, "Fiber Link");
+        drawKVColumns(doc, when, 2);
+        drawKVColumns(doc, perWavelength, 4);
+        span.last = doc.pageCount();
+        return span;
     }
     const std::vector<KV> link = {
         {"Test Date", testDate},

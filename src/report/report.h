@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/groupTable.h"
 #include "report/pageFrame.h"
 #include "report/reportTexts.h"
 
@@ -63,6 +64,25 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // is printed as stored with "*", explained by a footnote under the table.
 void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
 
+// The event tables' header row and body rows, mm high, and the rows' text in points.
+inline constexpr double kEventHeaderHeight = 7;
+inline constexpr double kEventRowHeight = 6;
+inline constexpr double kRowPoints = 10;
+
+// Starts a new page when a block `height` mm high would straddle the page-break line
+// below the position and fits on a fresh page; returns whether it did.
+bool keepTogether(pdf::Document& doc, double height);
+
+// An event table's framed Type cell at the position, kEventRowHeight high: the words
+// (eventTypeWord), then the stored code small and grey beside them (cut with "…"
+// where the cell ends); a code without words is printed alone. Moves right by `width`.
+void drawTypeCell(pdf::Document& doc, double width, const EventRow& event);
+
+// A reflectance cell's text: two decimals, an implausible one as stored with "*".
+std::string reflectanceCell(const std::optional<double>& reflectance, bool implausible);
+// The footnote that explains the "*" of an implausible reflectance.
+void drawImplausibleReflectanceNote(pdf::Document& doc);
+
 // Fixed notation with two decimals, correctly rounded, "." as the point, no
 // grouping ("-0.00" keeps its sign); "" for a value that is not finite.
 std::string formatFixed2(double value);
@@ -95,6 +115,9 @@ struct ReportPage {
     QDateTime recordTime;
     PageFooter footer;
     std::string eventsNote; // under the event list: where the events come from, when not from the instrument
+    // One fibre at several wavelengths: this table replaces `events`, and the link's
+    // values are given per wavelength.
+    std::optional<GroupTable> group = std::nullopt;
 };
 
 // Every text of the page that comes from the form or the trace.

@@ -1,0 +1,130 @@
+#include "report/groupTable.h"
+
+#include "report/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace report {
+
+namespace {
+
+struct Column {
+    std::string header;
+    double nominalWidth; // mm, before scaling to the usable width
+    const char* align;
+};
+
+std::string wavelengthLabel(int nm)
+{
+    return std::to_string(nm) + " nm";
+}
+
+std::vector<Column> columns(const GroupTable& table)
+{
+    std::vector<Column> out = {{"No.", 12, "C"}, {"Type", 50, "L"}, {"Position [m]", 28, "R"}};
+    for (const int nm : table.wavelengths)
+        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 30, "R"});
+    out.push_back({"Reflection loss [dB]", 40, "R"});
+    out.push_back({"", 12, "C"});
+    return out;
+}
+
+void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale)
+{
+    doc.setFont("Arial", "B", 11);
+    doc.setTextColor(255, 255, 255);
+    for (const auto& column : cols) {
+        const double width = column.nominalWidth * scale;
+        doc.cell(width, kEventHeaderHeight, fitOnOneLine(doc, column.header, width - 2 * doc.cellMargin()), "1", 0, "C",
+                 true);
+    }
+    doc.newLine(doc.lastCellHeight());
+    doc.setFont("Arial", "", kRowPoints);
+    doc.setTextColor(0, 0, 0);
+}
+
+// The loss that names the event's kind (a gainer), from the wavelength that shows it first.
+double shownLoss(const GroupRow& row)
+{
+    for (const auto& loss : row.LossdB)
+        if (loss)
+            return *loss;
+    return 0;
+}
+
+} // namespace
+
+std::string bendNote(int shorter, int longer, double threshold)
+{
+    return "macrobend: loss at " + wavelengthLabel(longer) + " exceeds " + wavelengthLabel(shorter) + " by \u2265 " +
+           formatFixed2(threshold) + " dB";
+}
+
+void drawGroupTable(pdf::Document& doc, const GroupTable& table)
+{
+    const std::vector<Column> cols = columns(table);
+    double total = 0;
+    for (const auto& column : cols)
+        total += column.nominalWidth;
+    const double scale = (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
+    // The header never stands alone at the foot of a page.
+    keepTogether(doc, kEventHeaderHeight + (table.rows.empty() ? 0 : kEventRowHeight));
+    drawHeader(doc, cols, scale);
+    for (const GroupRow& row : table.rows) {
+        if (row.LossdB.size() != table.wavelengths.size())
+            continue;
+        if (keepTogether(doc, kEventRowHeight))
+            drawHeader(doc, cols, scale); // the list continues under its header
+        std::vector<std::string> texts = {std::to_string(row.No), row.Type, formatFixed2(row.PositionM)};
+        for (const auto& loss : row.LossdB)
+            texts.push_back(loss ? formatFixed2(*loss) : std::string());
+        texts.push_back(reflectanceCell(row.ReflectdB, row.ReflectImplausible));
+        texts.push_back(row.bend ? "bend" : "");
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const double width = cols[i].nominalWidth * scale;
+            if (i == 1)
+                drawTypeCell(doc, width, EventRow{row.No, row.Type, row.PositionM, shownLoss(row), {}});
+            else
+                doc.cell(width, kEventRowHeight, texts[i], "1", 0, cols[i].align, false);
+        }
+        doc.newLine(doc.lastCellHeight());
+    }
+    if (std::any_of(table.rows.begin(), table.rows.end(),
+                    [](const GroupRow& r) { return r.ReflectdB && r.ReflectImplausible; }))
+        drawImplausibleReflectanceNote(doc);
+    if (std::any_of(table.rows.begin(), table.rows.end(), [](const GroupRow& r) { return r.bend; })) {
+        constexpr double kNoteHeight = 4.5;
+        for (const std::string& note : table.bendNotes) {
+            keepTogether(doc, kNoteHeight);
+            doc.setFont("Arial", "", 8);
+            doc.cell(0, kNoteHeight, note, "", 1, "L", false);
+        }
+        doc.setFont("Arial", "", kRowPoints);
+    }
+}
+
+std::vector<KV> groupLinkPairs(const GroupTable& table)
+{
+    std::vector<KV> pairs;
+    for (const WavelengthLink& link : table.links) {
+        const std::string nm = wavelengthLabel(link.wavelength);
+        pairs.push_back({"Link Length " + nm, link.fiberLength.empty() ? std::string() : link.fiberLength + " m"});
+        pairs.push_back({"Loss " + nm, link.totalLoss});
+        pairs.push_back({"ORL " + nm, link.orl});
+        pairs.push_back({"Attenuation " + nm, averageAttenuation(link.totalLoss, link.fiberLength)});
+    }
+    return pairs;
+}
+
+std::vector<std::string_view> groupTexts(const GroupTable& table)
+{
+    std::vector<std::string_view> texts;
+    for (const GroupRow& row : table.rows)
+        texts.push_back(row.Type);
+    for (const std::string& note : table.bendNotes)
+        texts.push_back(note);
+    return texts;
+}
+
+} // namespace report

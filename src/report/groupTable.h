@@ -1,0 +1,57 @@
+// The event list of one fibre measured at several wavelengths: one loss column per
+// wavelength, the bends marked, and the link's length and loss at each wavelength.
+#pragma once
+
+#include "pdf/document.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace report {
+
+struct KV;
+
+// One event of the fibre, as one row across the wavelengths.
+struct GroupRow {
+    std::int64_t No = 0;                       // its number at the shortest wavelength that shows it
+    std::string Type;                          // its type code there
+    double PositionM = 0;                      // metres, there; NaN when unknown
+    std::vector<std::optional<double>> LossdB; // insertion loss per wavelength; none where that trace lacks the event
+    std::optional<double> ReflectdB;           // reflection loss at the shortest wavelength that shows it
+    bool ReflectImplausible = false;           // stored above 0 dB: printed as stored, marked
+    bool bend = false;                         // its loss grows with the wavelength by the threshold or more
+};
+
+// The link at one wavelength, texts as the single report prints them.
+struct WavelengthLink {
+    int wavelength = 0;      // nm
+    std::string fiberLength; // metres, "" when unknown
+    std::string totalLoss;   // with its unit, "" when unknown
+    std::string orl;         // with its unit, "" when unknown
+};
+
+struct GroupTable {
+    std::vector<int> wavelengths;       // nm, ascending: the loss columns
+    std::vector<GroupRow> rows;         // by position
+    std::vector<std::string> bendNotes; // one per pair of wavelengths a bend was found between
+    std::vector<WavelengthLink> links;  // per wavelength, in the columns' order
+};
+
+// "macrobend: loss at 1550 nm exceeds 1310 nm by ≥ 0.50 dB".
+std::string bendNote(int shorter, int longer, double threshold);
+
+// The table as drawEventTable draws the single trace's: No., Type, Position, a loss
+// column per wavelength, Reflection loss, and a last column that says "bend" where
+// one is; the notes follow as footnotes.
+void drawGroupTable(pdf::Document& doc, const GroupTable& table);
+
+// The "Fiber Link" boxes of each wavelength: length, loss, ORL and average attenuation.
+std::vector<KV> groupLinkPairs(const GroupTable& table);
+
+// Every text of the table that comes from the traces or names a wavelength.
+std::vector<std::string_view> groupTexts(const GroupTable& table);
+
+} // namespace report
