@@ -179,6 +179,13 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
     return out;
 }
 
+TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
+{
+    if (!analysis::usesAnalysis(record, choice))
+        return storedEvents(record);
+    return analysedEvents(analysis::analyseRecord(record, choice.thresholds));
+}
+
 TraceEvents analysedEvents(const analysis::Analysis& result)
 {
     TraceEvents out;

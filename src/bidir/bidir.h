@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analysis/analysis.h"
+#include "analysis/eventChoice.h"
 #include "sor/otdrRawData.h"
 
 #include <optional>
@@ -41,6 +42,9 @@ struct TraceEvents {
 TraceEvents storedEvents(const sor::OtdrRawData& record);
 // The analysis' events and totals.
 TraceEvents analysedEvents(const analysis::Analysis& result);
+// The events a trace is paired with: its stored ones, the analysis with the
+// thresholds given, or (auto) the stored ones where it has any.
+TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice);
 
 struct Options {
     std::optional<double> matchTolerance; // metres; unset: one pulse of the longer pulse or 3 samples

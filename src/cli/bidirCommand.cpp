@@ -1,7 +1,5 @@
 #include "cli/bidirCommand.h"
 
-#include "analysis/analysis.h"
-#include "analysis/eventChoice.h"
 #include "bidir/bidir.h"
 #include "json/bidirJson.h"
 #include "sor/otdrRawData.h"
@@ -13,15 +11,6 @@
 namespace cli {
 
 namespace {
-
-// The events a trace is paired with: its stored ones, the analysis with the
-// thresholds given, or (auto) the stored ones where it has any.
-bidir::TraceEvents chooseEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
-{
-    if (!analysis::usesAnalysis(record, choice))
-        return bidir::storedEvents(record);
-    return bidir::analysedEvents(analysis::analyseRecord(record, choice.thresholds));
-}
 
 void printError(const std::string& message)
 {
@@ -41,8 +30,8 @@ int bidirCommand(const Request& request)
             return 1;
         }
     }
-    const bidir::TraceEvents eventsAB = chooseEvents(traces[0].record, request.eventChoice());
-    const bidir::TraceEvents eventsBA = chooseEvents(traces[1].record, request.eventChoice());
+    const bidir::TraceEvents eventsAB = bidir::chosenEvents(traces[0].record, request.eventChoice());
+    const bidir::TraceEvents eventsBA = bidir::chosenEvents(traces[1].record, request.eventChoice());
     const bidir::Result result =
         bidir::pairTraces(traces[0].record, eventsAB, traces[1].record, eventsBA, {request.matchTolerance});
     if (result.error) {
