@@ -1,5 +1,6 @@
 #include "batch/batch.h"
 
+#include "batch/groupPage.h"
 #include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
@@ -11,11 +12,37 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace batch {
 
 namespace {
+
+// Calls `work` for 0 .. count-1 on up to `jobs` threads, each index once, until
+// `cancel` is set.
+void forEachIndex(std::size_t count, int jobs, const std::atomic<bool>& cancel,
+                  const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (;;) {
+            if (cancel.load())
+                return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count)
+                return;
+            work(i);
+        }
+    };
+    const int threadCount = std::min<int>(std::clamp(jobs, 1, 64), static_cast<int>(std::min<std::size_t>(count, 64)));
+    std::vector<std::thread> threads;
+    for (int t = 1; t < threadCount; ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+}
 
 // One trace's work, done on a worker thread.
 struct Prepared {
@@ -23,50 +50,126 @@ struct Prepared {
     std::optional<report::ReportPage> page; // kept for the combined document
 };
 
-Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
+// A trace read for its report, its chosen events in place and its summary row made.
+struct ReadTrace {
+    sor::SorResult loaded;
+    std::string eventsNote;
+    Outcome outcome; // the row, and the error when it could not be read
+};
+
+ReadTrace readTrace(const std::string& path, std::size_t index, const Options& options)
 {
-    Prepared p;
-    Outcome& o = p.outcome;
-    sor::SorResult loaded = sor::ReadSorFile(path);
+    ReadTrace t;
+    t.loaded = sor::ReadSorFile(path);
     // Laying out a report needs the decoded values only, not the file's bytes.
-    sor::dropFileBytes(loaded.record);
+    sor::dropFileBytes(t.loaded.record);
     // The chosen events replace the trace's own once, for the summary row and the report alike.
-    const std::string eventsNote = loaded.error ? std::string() : showChosenEvents(loaded.record, options.events);
-    o.row =
-        summary::summarize(path, loaded, options.thresholds, options.textEncoding, {analysis::EventSource::Stored, {}});
+    if (!t.loaded.error)
+        t.eventsNote = showChosenEvents(t.loaded.record, options.events);
+    Outcome& o = t.outcome;
+    o.row = summary::summarize(path, t.loaded, options.thresholds, options.textEncoding,
+                               {analysis::EventSource::Stored, {}});
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
-    if (loaded.error) {
+    if (t.loaded.error)
         o.error = o.row.error;
-        return p;
-    }
+    return t;
+}
 
+// The texts the report of the trace of `row` prints.
+form::FormTexts textsOf(const ReadTrace& trace, const Options& options)
+{
     form::FormTexts given = options.shared;
     // Numbered fibres print their number, the others their own fibre id where they have one.
-    if (!o.row.fiberNo.empty())
-        given.fiberNo = QString::fromStdString(o.row.fiberNo);
-    PageResult built = reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding),
-                                  options.recordTime, options.textEncoding, options.plotRange, nullptr, eventsNote);
-    if (built.error) {
-        o.error = built.error;
-        o.row.error = o.error;
-        return p;
-    }
-    report::ReportPage& page = *built.page;
-    if (keepPage) {
-        p.page = std::move(page);
-        return p;
-    }
+    if (!trace.outcome.row.fiberNo.empty())
+        given.fiberNo = QString::fromStdString(trace.outcome.row.fiberNo);
+    return textsForTrace(trace.loaded.record, given, options.textEncoding);
+}
 
-    o.output = options.outputFolder + "/" + reportName(path);
-    o.error = outfile::checkOutput(o.output, {path});
-    if (!o.error)
-        o.error = report::writeReportPage(o.output, page);
-    if (o.error) {
-        o.row.error = o.error;
-        o.output.clear();
+// Keeps the page of `members` for the combined document (with the first of them) or
+// writes it as the first one's report; each member's outcome tells what became of it.
+void finish(PageResult built, const std::vector<Prepared*>& members, const std::vector<std::string>& paths,
+            const Options& options, bool keepPage)
+{
+    const auto fail = [&](const std::string& error) {
+        for (Prepared* m : members) {
+            m->outcome.error = error;
+            m->outcome.row.error = error;
+            m->outcome.output.clear();
+        }
+    };
+    if (built.error) {
+        fail(*built.error);
+        return;
     }
+    if (keepPage) {
+        members.front()->page = std::move(built.page);
+        return;
+    }
+    const std::string output = options.outputFolder + "/" + reportName(paths.front());
+    std::optional<std::string> error = outfile::checkOutput(output, paths);
+    if (!error)
+        error = report::writeReportPage(output, *built.page);
+    if (error)
+        fail(*error);
+    else
+        for (Prepared* m : members)
+            m->outcome.output = output;
+}
+
+Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
+{
+    ReadTrace t = readTrace(path, index, options);
+    Prepared p;
+    p.outcome = t.outcome;
+    if (t.outcome.error)
+        return p;
+    finish(reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding, options.plotRange,
+                      nullptr, t.eventsNote),
+           {&p}, {path}, options, keepPage);
     return p;
+}
+
+// The traces of one fibre at several wavelengths on one page, named after the first.
+// A trace that cannot be read fails alone; the others still make the page.
+std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const std::vector<std::size_t>& group,
+                                   const Options& options, bool keepPage)
+{
+    std::vector<Prepared> prepared(group.size());
+    std::vector<ReadTrace> read;
+    std::vector<Prepared*> members;
+    std::vector<std::string> paths;
+    for (std::size_t m = 0; m < group.size(); ++m) {
+        ReadTrace t = readTrace(files[group[m]], group[m], options);
+        prepared[m].outcome = t.outcome;
+        if (t.outcome.error)
+            continue;
+        read.push_back(std::move(t));
+        members.push_back(&prepared[m]);
+        paths.push_back(files[group[m]]);
+    }
+    if (read.empty())
+        return prepared;
+    std::vector<const sor::OtdrRawData*> records;
+    for (const ReadTrace& t : read)
+        records.push_back(&t.loaded.record);
+    finish(groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding,
+                     options.plotRange, read.front().eventsNote),
+           members, paths, options, keepPage);
+    return prepared;
+}
+
+// Which traces share a report: every trace is read once for its fibre and wavelength.
+std::vector<std::vector<std::size_t>> reportGroups(const std::vector<std::string>& files, const Options& options,
+                                                   const std::atomic<bool>& cancel)
+{
+    std::vector<std::optional<profile::TraceFacts>> facts(files.size());
+    forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
+        const sor::SorResult loaded = sor::ReadSorFile(files[i]);
+        if (!loaded.error)
+            facts[i] = profile::traceFacts(loaded.record, options.textEncoding);
+    });
+    return fiberGroups(facts);
 }
 
 report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds)
@@ -184,8 +287,12 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
 
 std::size_t Result::written() const
 {
-    return static_cast<std::size_t>(std::count_if(
-        outcomes.begin(), outcomes.end(), [](const Outcome& o) { return !o.output.empty(); }));
+    // The traces of one fibre share their report.
+    std::set<std::string> outputs;
+    for (const Outcome& o : outcomes)
+        if (!o.output.empty())
+            outputs.insert(o.output);
+    return outputs.size();
 }
 
 std::size_t Result::failed() const
@@ -279,51 +386,49 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
     std::vector<Prepared> prepared(total);
     std::vector<bool> done(total, false);
 
-    // Two traces whose reports would share a name in the output folder: the later
-    // one is not written rather than replacing the other's report.
+    // One fibre's wavelengths share one report, named after the first of them.
+    const std::vector<std::vector<std::size_t>> groups = reportGroups(files, options, cancel);
+
+    // Two reports that would share a name in the output folder: the later one is not
+    // written rather than replacing the other.
     std::map<std::string, std::size_t> firstWithName;
-    std::vector<std::optional<std::string>> clash(total);
+    std::vector<std::optional<std::string>> clash(groups.size());
     if (!combined) {
-        for (std::size_t i = 0; i < total; ++i) {
-            const auto [it, fresh] = firstWithName.emplace(reportName(files[i]), i);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto [it, fresh] = firstWithName.emplace(reportName(files[groups[g].front()]), groups[g].front());
             if (!fresh)
-                clash[i] = "its report " + it->first + " would replace the report of " + files[it->second];
+                clash[g] = "its report " + it->first + " would replace the report of " + files[it->second];
         }
     }
 
-    std::atomic<std::size_t> next{0};
     std::mutex reporting;
     std::size_t finished = 0;
-    const auto worker = [&] {
-        for (;;) {
-            if (cancel.load())
-                return;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= total)
-                return;
-            Prepared p;
-            if (clash[i]) {
+    forEachIndex(groups.size(), options.jobs, cancel, [&](std::size_t g) {
+        const std::vector<std::size_t>& group = groups[g];
+        std::vector<Prepared> made;
+        if (clash[g]) {
+            for (const std::size_t i : group) {
+                Prepared p;
                 p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
-                p.outcome.error = clash[i];
-                p.outcome.row.error = clash[i];
-            } else {
-                p = prepare(files[i], i, options, combined);
+                p.outcome.error = clash[g];
+                p.outcome.row.error = clash[g];
+                made.push_back(std::move(p));
             }
-            std::lock_guard<std::mutex> lock(reporting);
-            prepared[i] = std::move(p);
+        } else if (group.size() == 1) {
+            made.push_back(prepare(files[group.front()], group.front(), options, combined));
+        } else {
+            made = prepareGroup(files, group, options, combined);
+        }
+        std::lock_guard<std::mutex> lock(reporting);
+        for (std::size_t m = 0; m < group.size(); ++m) {
+            const std::size_t i = group[m];
+            prepared[i] = std::move(made[m]);
             done[i] = true;
             ++finished;
             if (progress)
                 progress(finished, total, prepared[i].outcome);
         }
-    };
-    const int jobs = std::clamp(options.jobs, 1, 64);
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(total)); ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads)
-        t.join();
+    });
 
     Result result;
     result.cancelled = cancel.load() && finished < total;

@@ -3,6 +3,7 @@
 #include "report/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace report {
@@ -22,17 +23,34 @@ std::string wavelengthLabel(int nm)
 
 std::vector<Column> columns(const GroupTable& table)
 {
-    std::vector<Column> out = {{"No.", 12, "C"}, {"Type", 50, "L"}, {"Position [m]", 28, "R"}};
+    std::vector<Column> out = {{"No.", 12, "C"}, {"Type", 46, "L"}, {"Position [m]", 28, "R"}};
     for (const int nm : table.wavelengths)
-        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 30, "R"});
+        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 34, "R"});
     out.push_back({"Reflection loss [dB]", 40, "R"});
     out.push_back({"", 12, "C"});
     return out;
 }
 
-void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale)
+// The header in bold 11 pt like the single trace's, smaller where a wavelength's
+// longer header would not fit its column otherwise.
+double headerPoints(pdf::Document& doc, const std::vector<Column>& cols, double scale)
 {
-    doc.setFont("Arial", "B", 11);
+    constexpr double kLargest = 11;
+    constexpr double kSmallest = 7;
+    double points = kLargest;
+    doc.setFont("Arial", "B", kLargest);
+    for (const auto& column : cols) {
+        const double room = column.nominalWidth * scale - 2 * doc.cellMargin();
+        const double width = doc.stringWidth(column.header);
+        if (width > room)
+            points = std::min(points, kLargest * room / width);
+    }
+    return std::max(kSmallest, std::floor(points * 2) / 2);
+}
+
+void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, double points)
+{
+    doc.setFont("Arial", "B", points);
     doc.setTextColor(255, 255, 255);
     for (const auto& column : cols) {
         const double width = column.nominalWidth * scale;
@@ -70,12 +88,13 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table)
     const double scale = (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
     // The header never stands alone at the foot of a page.
     keepTogether(doc, kEventHeaderHeight + (table.rows.empty() ? 0 : kEventRowHeight));
-    drawHeader(doc, cols, scale);
+    const double points = headerPoints(doc, cols, scale);
+    drawHeader(doc, cols, scale, points);
     for (const GroupRow& row : table.rows) {
         if (row.LossdB.size() != table.wavelengths.size())
             continue;
         if (keepTogether(doc, kEventRowHeight))
-            drawHeader(doc, cols, scale); // the list continues under its header
+            drawHeader(doc, cols, scale, points); // the list continues under its header
         std::vector<std::string> texts = {std::to_string(row.No), row.Type, formatFixed2(row.PositionM)};
         for (const auto& loss : row.LossdB)
             texts.push_back(loss ? formatFixed2(*loss) : std::string());

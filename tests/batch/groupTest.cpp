@@ -1,0 +1,178 @@
+// One fibre measured at several wavelengths: which traces go together, their page
+// with a loss column per wavelength and the bends marked, and the batch that
+// reports each fibre once.
+#include "batch/batch.h"
+#include "batch/groupPage.h"
+#include "support/fiberTrace.h"
+#include "support/pdfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& name)
+{
+    fs::path dir = fs::temp_directory_path() / ("tracelume-groups-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The fibre's splice loses 0.10 dB at both wavelengths; the bend at 3,000 m loses
+// 0.20 dB at 1310 nm and 1.10 dB at 1550 nm.
+sortest::FiberAtWavelength fiber(const std::string& id, std::uint16_t nm)
+{
+    sortest::FiberAtWavelength f;
+    f.fiberId = id;
+    f.wavelength = nm;
+    f.attenuation = nm == 1310 ? 0.33 : 0.19;
+    f.events = {{1500, 0.10}, {3000, nm == 1310 ? 0.20 : 1.10}};
+    return f;
+}
+
+std::string write(const fs::path& dir, const std::string& name, const sortest::FiberAtWavelength& f)
+{
+    const fs::path file = dir / name;
+    std::ofstream(file, std::ios::binary) << sortest::fiberTrace(f);
+    return file.string();
+}
+
+std::string pdfText(const std::string& path)
+{
+    return pdftest::runTool("pdftotext -layout '" + path + "' -").value_or("");
+}
+
+std::vector<std::string> linesWith(const std::string& text, const std::string& part)
+{
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+} // namespace
+
+TEST(Groups, OneFibresWavelengthsGoTogetherAndNothingElse)
+{
+    const auto at = [](std::string fiberId, int nm) {
+        profile::TraceFacts f;
+        f.fiber = {"CBL-1", std::move(fiberId), "A", "B"};
+        f.wavelength = nm;
+        return std::optional(f);
+    };
+    auto noIds = at("", 1550);
+    noIds->fiber.cableId.clear();
+    const struct {
+        const char* name;
+        std::vector<std::optional<profile::TraceFacts>> facts;
+        std::vector<std::vector<std::size_t>> groups;
+    } cases[] = {
+        {"two wavelengths", {at("F1", 1310), at("F1", 1550)}, {{0, 1}}},
+        {"one wavelength twice", {at("F1", 1550), at("F1", 1550)}, {{0}, {1}}},
+        {"no ids",
+         {[&] {
+              auto f = noIds;
+              f->wavelength = 1310;
+              return f;
+          }(),
+          noIds},
+         {{0}, {1}}},
+        {"other fibres between, a repeat starts anew",
+         {at("F1", 1310), at("F2", 1310), at("F1", 1550), at("F1", 1310), at("F2", 1550)},
+         {{0, 2}, {1, 4}, {3}}},
+        {"unreadable alone", {std::nullopt, at("F1", 1310), at("F1", 1550)}, {{0}, {1, 2}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batch::fiberGroups(c.facts), c.groups) << c.name;
+}
+
+TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
+{
+    if (!pdftest::haveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path dir = scratch("page");
+    // Given as the instrument lists them: the longer wavelength first.
+    std::vector<sor::OtdrRawData> records;
+    for (const std::uint16_t nm : {1550, 1310}) {
+        const std::string path = write(dir, "F01-" + std::to_string(nm) + ".sor", fiber("F01", nm));
+        sor::SorResult r = sor::ReadSorFile(path);
+        ASSERT_FALSE(r.error) << *r.error;
+        records.push_back(std::move(r.record));
+    }
+    const form::FormTexts texts = batch::textsForTrace(records.front(), {}, text::Encoding::Automatic);
+    const batch::PageResult built =
+        batch::groupPage({&records[0], &records[1]}, texts, std::nullopt, text::Encoding::Automatic);
+    ASSERT_TRUE(built.page) << built.error.value_or("");
+    const std::string pdf = (dir / "F01.pdf").string();
+    ASSERT_FALSE(report::writeReportPage(pdf, *built.page));
+    const std::string text = pdfText(pdf);
+
+    EXPECT_EQ(linesWith(text, "Loss 1310 nm [dB]").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
+    // The shorter wavelength's column comes first, whatever the order given.
+    const auto header = linesWith(text, "Loss 1310 nm");
+    ASSERT_FALSE(header.empty());
+    EXPECT_LT(header[0].find("1310"), header[0].find("1550")) << header[0];
+    const auto splice = linesWith(text, "1500.");
+    ASSERT_EQ(splice.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(splice[0], std::regex(R"(0\.10\s+0\.10\s*$)"))) << splice[0];
+    EXPECT_EQ(splice[0].find("bend"), std::string::npos) << splice[0];
+    const auto bend = linesWith(text, " bend");
+    ASSERT_EQ(bend.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(bend[0], std::regex(R"(3000\.00\s+0\.20\s+1\.10\s+bend)"))) << bend[0];
+    EXPECT_EQ(linesWith(text, "macrobend: loss at 1550 nm exceeds 1310 nm by \u2265 0.50 dB").size(), 1u) << text;
+    // The link at each wavelength; the header's texts are the first trace's.
+    EXPECT_EQ(linesWith(text, "Loss 1310 nm:").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "Loss 1550 nm:").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "1310 / 1550 nm").size(), 1u) << text;
+    EXPECT_EQ(built.page->footer.fileName, "F01-1550.sor");
+}
+
+TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)
+{
+    if (!pdftest::haveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path in = scratch("cable");
+    std::vector<std::string> files;
+    for (const char* id : {"F01", "F02"})
+        for (const std::uint16_t nm : {1310, 1550})
+            files.push_back(write(in, std::string(id) + "-" + std::to_string(nm) + ".sor", fiber(id, nm)));
+    batch::Options o;
+    o.outputFolder = scratch("reports").string();
+    o.jobs = 2;
+    std::atomic<bool> cancel{false};
+    std::size_t calls = 0;
+    const batch::Result r = batch::run(
+        files, o, [&](std::size_t, std::size_t, const batch::Outcome&) { ++calls; }, cancel);
+    EXPECT_EQ(calls, files.size());
+    EXPECT_EQ(r.failed(), 0u);
+    EXPECT_EQ(r.written(), 2u);
+    ASSERT_EQ(r.outcomes.size(), files.size());
+    EXPECT_EQ(r.outcomes[1].output, r.outcomes[0].output);
+    std::vector<std::string> reports;
+    for (const auto& entry : fs::directory_iterator(o.outputFolder))
+        reports.push_back(entry.path().filename().string());
+    std::sort(reports.begin(), reports.end());
+    EXPECT_EQ(reports, (std::vector<std::string>{"F01-1310.pdf", "F02-1310.pdf"}));
+    const std::string text = pdfText((fs::path(o.outputFolder) / "F02-1310.pdf").string());
+    EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, " bend").size(), 1u) << text;
+
+    // The combined document: the summary, then a page per fibre.
+    o.combinedPath = (in / "all.pdf").string();
+    const batch::Result combined = batch::run(files, o, {}, cancel);
+    ASSERT_FALSE(combined.combinedError) << *combined.combinedError;
+    const auto info = pdftest::runTool("pdfinfo '" + o.combinedPath + "'").value_or("");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+}
