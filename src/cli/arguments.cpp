@@ -153,8 +153,8 @@ const std::vector<CommandSpec>& commands()
          "report",
          "FILE...",
          "trace files (.sor) or folders of them",
-         "Writes the one-page PDF report of a trace, or of every trace given (files, folders): one report each in "
-         "the folder -o names, or one --combined document.",
+         "Writes the one-page PDF report of a trace, or of one fibre's traces at several wavelengths, or of every "
+         "trace given (files, folders): one report per fibre in the folder -o names, or one --combined document.",
          {Opt::Help,
           Opt::Output,
           Opt::Title,
@@ -423,9 +423,15 @@ std::optional<std::string> check(Request& r, const Given& given)
 
 } // namespace
 
+bool Request::isGroup() const
+{
+    return command == Command::Report && files.size() > 1 && combined.empty() && endsWithPdf(output) &&
+           !isDirectory(output) && std::none_of(files.begin(), files.end(), isDirectory);
+}
+
 bool Request::isBatch() const
 {
-    return command == Command::Report &&
+    return command == Command::Report && !isGroup() &&
            (files.size() > 1 || !combined.empty() || (files.size() == 1 && isDirectory(files.front())));
 }
 
@@ -437,7 +443,8 @@ std::string usageText()
            "  dump FILE                    print the decoded trace as JSON on standard output\n"
            "  plot FILE -o OUT.png         draw the trace with its events as a PNG\n"
            "  report FILE -o OUT.pdf       write the one-page PDF report of the trace\n"
-           "  report FILE... -o FOLDER     one report per trace (files, or folders of *.sor)\n"
+           "  report FILE... -o OUT.pdf    one fibre's traces at several wavelengths on one page\n"
+           "  report FILE... -o FOLDER     one report per fibre (files, or folders of *.sor)\n"
            "  report FILE... --combined OUT.pdf\n"
            "                               one document: the summary, then every trace's report\n"
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"

@@ -69,6 +69,8 @@ struct Request {
 
     // A report of several traces, a folder of them, or one combined document.
     bool isBatch() const;
+    // Several trace files to one -o FILE.pdf: one fibre's wavelengths on one page.
+    bool isGroup() const;
 };
 
 // What reading the command line gave: a request to carry out, or an exit status

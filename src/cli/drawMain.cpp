@@ -2,6 +2,7 @@
 // need Qt's GUI library for fonts and painting; tracelume-cli starts this program
 // for them, so that the commands that draw nothing load no toolkit at all.
 #include "batch/batch.h"
+#include "batch/groupPage.h"
 #include "batch/reportPage.h"
 #include "cli/arguments.h"
 #include "cli/processSignals.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -237,10 +239,45 @@ int runBatch(const cli::Request& request)
     return failed > 0 || result.combinedError ? 1 : 0;
 }
 
+// One fibre's traces at several wavelengths on one page, its texts the first trace's.
+int groupReport(const cli::Request& request)
+{
+    if (auto refused = outfile::checkOutput(request.output, request.files)) {
+        printError(*refused);
+        return 1;
+    }
+    std::vector<sor::OtdrRawData> records;
+    std::vector<std::string> notes;
+    for (const std::string& file : request.files) {
+        auto record = load(file);
+        if (!record)
+            return 1;
+        notes.push_back(batch::showChosenEvents(*record, request.eventChoice()));
+        records.push_back(std::move(*record));
+    }
+    std::vector<const sor::OtdrRawData*> traces;
+    for (const auto& record : records)
+        traces.push_back(&record);
+    const form::FormTexts texts = batch::textsForTrace(records.front(), givenTexts(request), request.textEncoding);
+    const batch::PageResult built =
+        batch::groupPage(traces, texts, recordTime(request), request.textEncoding, plotRange(request), notes.front());
+    if (built.error) {
+        printError(*built.error);
+        return 1;
+    }
+    if (auto error = report::writeReportPage(request.output, *built.page)) {
+        printError(*error);
+        return 1;
+    }
+    return 0;
+}
+
 int reportCommand(const cli::Request& request)
 {
     if (request.isBatch())
         return runBatch(request);
+    if (request.isGroup())
+        return groupReport(request);
     auto record = loadForOutput(request.files.front(), request.output);
     if (!record)
         return 1;

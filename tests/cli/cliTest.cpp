@@ -1,5 +1,6 @@
 // tracelume-cli as a user runs it: exit statuses, what goes to which stream, the files it writes.
 #include "support/demoTrace.h"
+#include "support/fiberTrace.h"
 #include "support/sorBuilder.h"
 
 #include <QImage>
@@ -305,6 +306,41 @@ TEST(Cli, BatchNamesAndMessages)
     CliRun missing = cli({"summary", "/nonexistent"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("/nonexistent"), std::string::npos) << missing.err;
+    fs::remove_all(dir);
+}
+
+TEST(Cli, OneFibresWavelengthsMakeOnePageOtherFibresAreRefused)
+{
+    const fs::path dir = scratch() / "group";
+    fs::create_directories(dir);
+    const auto trace = [&](const std::string& name, const std::string& fiberId, std::uint16_t nm) {
+        sortest::FiberAtWavelength f;
+        f.fiberId = fiberId;
+        f.wavelength = nm;
+        f.events = {{1500, 0.1}};
+        std::ofstream(dir / name, std::ios::binary) << sortest::fiberTrace(f);
+        return (dir / name).string();
+    };
+    const std::string a1310 = trace("A1310.sor", "F01", 1310);
+    const std::string a1550 = trace("A1550.sor", "F01", 1550);
+    const std::string b1550 = trace("B1550.sor", "F02", 1550);
+    const std::string pdf = (dir / "A.pdf").string();
+    const CliRun one = cli({"report", a1310, a1550, "-o", pdf});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(fs::exists(pdf));
+
+    const struct {
+        std::string second;
+        std::string message;
+    } refused[] = {{b1550, "not traces of one fibre"}, {a1310, "are both at 1310 nm"}};
+    for (const auto& c : refused) {
+        fs::remove(pdf);
+        const CliRun r = cli({"report", a1310, c.second, "-o", pdf});
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_NE(r.err.find("A1310.sor and " + fs::path(c.second).filename().string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(pdf));
+    }
     fs::remove_all(dir);
 }
 
