@@ -167,7 +167,8 @@ PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const 
     std::vector<profile::TraceFacts> facts;
     for (const sor::OtdrRawData* r : records)
         facts.push_back(profile::traceFacts(*r, encoding));
-    if (records.empty() || (result.error = refusal(records, facts, encoding)))
+    result.error = records.empty() ? std::optional<std::string>("no trace given") : refusal(records, facts, encoding);
+    if (result.error)
         return result;
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), 0);
