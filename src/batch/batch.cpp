@@ -151,6 +151,7 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
     if (read.empty())
         return prepared;
     std::vector<const sor::OtdrRawData*> records;
+    records.reserve(read.size());
     for (const ReadTrace& t : read)
         records.push_back(&t.loaded.record);
     finish(groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding,

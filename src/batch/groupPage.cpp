@@ -49,6 +49,15 @@ std::optional<std::string> refusal(const std::vector<const sor::OtdrRawData*>& r
     return std::nullopt;
 }
 
+std::vector<profile::TraceFacts> factsOf(const std::vector<const sor::OtdrRawData*>& records, text::Encoding encoding)
+{
+    std::vector<profile::TraceFacts> facts;
+    facts.reserve(records.size());
+    for (const sor::OtdrRawData* r : records)
+        facts.push_back(profile::traceFacts(*r, encoding));
+    return facts;
+}
+
 struct MatchedRow {
     report::GroupRow row;
     std::vector<std::optional<double>> positions; // m, per column: where that trace has the event
@@ -109,6 +118,7 @@ report::GroupTable groupTable(const std::vector<const sor::OtdrRawData*>& record
     std::vector<MatchedRow> rows = matchedRows(records, facts, order, encoding);
 
     std::vector<const profile::TraceFacts*> all;
+    all.reserve(facts.size());
     for (const auto& f : facts)
         all.push_back(&f);
     const std::vector<profile::Bend> bends =
@@ -151,22 +161,12 @@ std::vector<std::vector<std::size_t>> fiberGroups(const std::vector<std::optiona
     return groups;
 }
 
-std::optional<std::string> groupRefusal(const std::vector<const sor::OtdrRawData*>& records, text::Encoding encoding)
-{
-    std::vector<profile::TraceFacts> facts;
-    for (const sor::OtdrRawData* r : records)
-        facts.push_back(profile::traceFacts(*r, encoding));
-    return refusal(records, facts, encoding);
-}
-
 PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const form::FormTexts& texts,
                      const std::optional<QString>& recordTime, text::Encoding encoding, plot::PlotRange range,
                      const std::string& eventsNote, double bendThreshold)
 {
     PageResult result;
-    std::vector<profile::TraceFacts> facts;
-    for (const sor::OtdrRawData* r : records)
-        facts.push_back(profile::traceFacts(*r, encoding));
+    const std::vector<profile::TraceFacts> facts = factsOf(records, encoding);
     result.error = records.empty() ? std::optional<std::string>("no trace given") : refusal(records, facts, encoding);
     if (result.error)
         return result;

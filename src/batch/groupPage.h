@@ -20,15 +20,13 @@ namespace batch {
 // could not be read (nullopt), stays alone.
 std::vector<std::vector<std::size_t>> fiberGroups(const std::vector<std::optional<profile::TraceFacts>>& facts);
 
-// Why these traces make no page together: two of different fibres, or two at one
-// wavelength, named by their files; nullopt when they are one fibre's wavelengths.
-std::optional<std::string> groupRefusal(const std::vector<const sor::OtdrRawData*>& records, text::Encoding encoding);
-
 // The page of the fibre's traces, `records` in the order given (their events already
 // chosen, see showChosenEvents): the header's texts (`texts`, see textsForTrace), the
 // record time, the footer and `eventsNote` are the first trace's; the plot draws the
 // shortest wavelength over the others, one colour and legend row per wavelength.
 // A bend is a loss that exceeds the shortest wavelength's by `bendThreshold` dB.
+// Traces of different fibres, or two at one wavelength, are refused with an error
+// that names both files.
 PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const form::FormTexts& texts,
                      const std::optional<QString>& recordTime, text::Encoding encoding,
                      plot::PlotRange range = plot::PlotRange::Fibre, const std::string& eventsNote = {},

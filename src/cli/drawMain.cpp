@@ -256,6 +256,7 @@ int groupReport(const cli::Request& request)
         records.push_back(std::move(*record));
     }
     std::vector<const sor::OtdrRawData*> traces;
+    traces.reserve(records.size());
     for (const auto& record : records)
         traces.push_back(&record);
     const form::FormTexts texts = batch::textsForTrace(records.front(), givenTexts(request), request.textEncoding);
