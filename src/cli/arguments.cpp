@@ -446,7 +446,7 @@ std::string usageText()
            "  report FILE... -o OUT.pdf    one fibre's traces at several wavelengths on one page\n"
            "  report FILE... -o FOLDER     one report per fibre (files, or folders of *.sor)\n"
            "  report FILE... --combined OUT.pdf\n"
-           "                               one document: the summary, then every trace's report\n"
+           "                               one document: the summary, then every fibre's report\n"
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
            "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
            "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
