@@ -1,11 +1,14 @@
 #include "batch/batch.h"
 
+#include "batch/pairPage.h"
 #include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
+#include "summary/pairSummary.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +25,63 @@ struct Prepared {
     Outcome outcome;
     std::optional<report::ReportPage> page; // kept for the combined document
 };
+
+// The page written, or kept for the combined document.
+void finishPage(Prepared& p, const std::string& path, const std::vector<std::string>& inputs, PageResult built,
+                const Options& options, bool keepPage)
+{
+    Outcome& o = p.outcome;
+    if (built.error) {
+        o.error = built.error;
+        o.row.error = o.error;
+        return;
+    }
+    report::ReportPage& page = *built.page;
+    if (keepPage) {
+        p.page = std::move(page);
+        return;
+    }
+    o.output = options.outputFolder + "/" + reportName(path);
+    o.error = outfile::checkOutput(o.output, inputs);
+    if (!o.error)
+        o.error = report::writeReportPage(o.output, page);
+    if (o.error) {
+        o.row.error = o.error;
+        o.output.clear();
+    }
+}
+
+// Numbered fibres print their number, the others their own fibre id where they have one.
+form::FormTexts givenTexts(const Options& options, const Outcome& o)
+{
+    form::FormTexts given = options.shared;
+    if (!o.row.fiberNo.empty())
+        given.fiberNo = QString::fromStdString(o.row.fiberNo);
+    return given;
+}
+
+// A fibre measured from both ends: the pair's row and page.
+Prepared preparePair(std::size_t index, const std::vector<std::string>& files, const Options& options, bool keepPage)
+{
+    Prepared p;
+    Outcome& o = p.outcome;
+    const bidir::TracePair traces{files[index], options.otherEnds[index]};
+    bidir::LoadedPair loaded = bidir::loadPair(traces.fromA, traces.fromB, options.events);
+    sor::dropFileBytes(loaded.fromA.record);
+    sor::dropFileBytes(loaded.fromB.record);
+    o.row = summary::summarizePair(traces, loaded, options.thresholds, options.textEncoding);
+    if (options.firstFiberNo)
+        o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
+    if (o.row.error) {
+        o.error = o.row.error;
+        return p;
+    }
+    finishPage(p, traces.fromA, {traces.fromA, traces.fromB},
+               pairReportPage(loaded, givenTexts(options, o), options.events, options.recordTime, options.textEncoding,
+                              options.plotRange),
+               options, keepPage);
+    return p;
+}
 
 Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
 {
@@ -41,31 +101,11 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
 
-    form::FormTexts given = options.shared;
-    // Numbered fibres print their number, the others their own fibre id where they have one.
-    if (!o.row.fiberNo.empty())
-        given.fiberNo = QString::fromStdString(o.row.fiberNo);
-    PageResult built = reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding),
-                                  options.recordTime, options.textEncoding, options.plotRange, nullptr, eventsNote);
-    if (built.error) {
-        o.error = built.error;
-        o.row.error = o.error;
-        return p;
-    }
-    report::ReportPage& page = *built.page;
-    if (keepPage) {
-        p.page = std::move(page);
-        return p;
-    }
-
-    o.output = options.outputFolder + "/" + reportName(path);
-    o.error = outfile::checkOutput(o.output, {path});
-    if (!o.error)
-        o.error = report::writeReportPage(o.output, page);
-    if (o.error) {
-        o.row.error = o.error;
-        o.output.clear();
-    }
+    const form::FormTexts given = givenTexts(options, o);
+    finishPage(p, path, {path},
+               reportPage(loaded.record, textsForTrace(loaded.record, given, options.textEncoding), options.recordTime,
+                          options.textEncoding, options.plotRange, nullptr, eventsNote),
+               options, keepPage);
     return p;
 }
 
@@ -88,7 +128,7 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
             table.marked.push_back({false, false, true});
             continue;
         }
-        std::vector<std::string> cells = {r.file,
+        std::vector<std::string> cells = {r.otherEnd ? r.file + " / " + text::baseName(*r.otherEnd) : r.file,
                                           r.fiberNo,
                                           r.wavelength,
                                           summary::number2(r.pulseWidth),
@@ -117,6 +157,9 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
     }
     table.notes.push_back("Max splice and Max refl. are taken over the events between the launch and the end of the "
                           "fibre; Length and End refl. are those of the end of the fibre.");
+    if (std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.row.otherEnd; }))
+        table.notes.push_back("A fibre measured from both ends (A / B): Length and Loss are the means of the two "
+                              "directions, Max splice the largest of the events' averaged losses.");
     if (implausible)
         table.notes.push_back("* stored above 0 dB, which no reflection can be: not plausible, not counted in any "
                               "verdict.");
@@ -150,7 +193,9 @@ report::PageFooter summaryFooter(const std::string& combinedPath, const std::vec
 std::optional<std::string> writeCombined(const std::vector<std::string>& files, const std::vector<Prepared>& prepared,
                                          const std::vector<Outcome>& outcomes, const Options& options)
 {
-    if (auto refused = outfile::checkOutput(options.combinedPath, files))
+    std::vector<std::string> inputs = files;
+    inputs.insert(inputs.end(), options.otherEnds.begin(), options.otherEnds.end());
+    if (auto refused = outfile::checkOutput(options.combinedPath, inputs))
         return refused;
     const std::string title = options.shared.title.toStdString();
     const report::SummaryTable table = summaryTable(outcomes, options.thresholds);
@@ -209,15 +254,30 @@ Plan planBatch(const Request& request)
     o.textEncoding = request.textEncoding;
     o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
-    const summary::TraceList list = summary::collectTraces(request.traces, request.recursive);
-    plan.files = list.files;
-    o.unreadable = list.unreadable;
-    if (plan.files.empty()) {
-        plan.error = "no trace file found";
-        return plan;
+    if (!request.otherEnd.empty()) {
+        summary::PairList pairs = summary::collectPairs(request.traces, request.otherEnd, request.recursive);
+        for (const bidir::TracePair& pair : pairs.pairs) {
+            plan.files.push_back(pair.fromA);
+            o.otherEnds.push_back(pair.fromB);
+        }
+        o.unreadable = std::move(pairs.unpaired);
+        if (plan.files.empty()) {
+            plan.error = "no pair of traces found";
+            return plan;
+        }
+    } else {
+        const summary::TraceList list = summary::collectTraces(request.traces, request.recursive);
+        plan.files = list.files;
+        o.unreadable = list.unreadable;
+        if (plan.files.empty()) {
+            plan.error = "no trace file found";
+            return plan;
+        }
     }
     if (!o.combinedPath.empty()) {
-        if (auto refused = outfile::checkOutput(o.combinedPath, plan.files))
+        std::vector<std::string> inputs = plan.files;
+        inputs.insert(inputs.end(), o.otherEnds.begin(), o.otherEnds.end());
+        if (auto refused = outfile::checkOutput(o.combinedPath, inputs))
             plan.error = refused;
         return plan;
     }
@@ -306,6 +366,8 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
                 p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
                 p.outcome.error = clash[i];
                 p.outcome.row.error = clash[i];
+            } else if (i < options.otherEnds.size()) {
+                p = preparePair(i, files, options, combined);
             } else {
                 p = prepare(files[i], i, options, combined);
             }

@@ -190,6 +190,13 @@ TraceEvents analysedEvents(const analysis::Analysis& result)
     return out;
 }
 
+TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
+{
+    if (!analysis::usesAnalysis(record, choice))
+        return storedEvents(record);
+    return analysedEvents(analysis::analyseRecord(record, choice.thresholds));
+}
+
 double turnAround(double positionBA, double lengthAB, double lengthBA, double shift)
 {
     return (lengthBA - positionBA) * lengthAB / lengthBA + shift;
@@ -432,6 +439,23 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     std::stable_sort(r.events.begin() + 1, r.events.end() - 1,
                      [](const PairedEvent& x, const PairedEvent& y) { return x.position < y.position; });
     return r;
+}
+
+LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const analysis::EventChoice& choice,
+                    const Options& options)
+{
+    LoadedPair loaded;
+    loaded.fromA = sor::ReadSorFile(pathA);
+    loaded.fromB = sor::ReadSorFile(pathB);
+    for (const sor::SorResult* read : {&loaded.fromA, &loaded.fromB})
+        if (read->error) {
+            loaded.error = read->error;
+            return loaded;
+        }
+    loaded.pair = pairTraces(loaded.fromA.record, chosenEvents(loaded.fromA.record, choice), loaded.fromB.record,
+                             chosenEvents(loaded.fromB.record, choice), options);
+    loaded.error = loaded.pair.error;
+    return loaded;
 }
 
 } // namespace bidir

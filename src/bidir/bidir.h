@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analysis/analysis.h"
+#include "analysis/eventChoice.h"
 #include "sor/otdrRawData.h"
 
 #include <optional>
@@ -41,6 +42,9 @@ struct TraceEvents {
 TraceEvents storedEvents(const sor::OtdrRawData& record);
 // The analysis' events and totals.
 TraceEvents analysedEvents(const analysis::Analysis& result);
+// The events a trace is paired with: its stored ones, the analysis with the
+// thresholds given, or (auto) the stored ones where it has any.
+TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice);
 
 struct Options {
     std::optional<double> matchTolerance; // metres; unset: one pulse of the longer pulse or 3 samples
@@ -90,5 +94,15 @@ std::optional<double> wavelength(const sor::OtdrRawData& record);
 // wavelengths differ or either trace has no end of fibre among its chosen events.
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options = {});
+
+// Two trace files read and paired with the events chosen for each.
+struct LoadedPair {
+    sor::SorResult fromA; // as read: its own events, its reader's warnings
+    sor::SorResult fromB;
+    Result pair;                      // its error: refused
+    std::optional<std::string> error; // a trace could not be read, or the pair was refused
+};
+LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const analysis::EventChoice& choice,
+                    const Options& options = {});
 
 } // namespace bidir

@@ -2,6 +2,7 @@
 
 #include "pdf/document.h"
 #include "report/pageFrame.h"
+#include "report/pairTable.h"
 #include "report/reportTexts.h"
 
 #include <QByteArray>
@@ -95,6 +96,9 @@ struct ReportPage {
     QDateTime recordTime;
     PageFooter footer;
     std::string eventsNote; // under the event list: where the events come from, when not from the instrument
+    // A fibre measured from both ends: its table in place of the event list, and each
+    // direction's length and loss beside the means (texts.fiberLength, texts.totalLoss).
+    std::optional<PairSection> pair;
 };
 
 // Every text of the page that comes from the form or the trace.

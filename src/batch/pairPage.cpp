@@ -1,0 +1,106 @@
+#include "batch/pairPage.h"
+
+#include <algorithm>
+
+namespace batch {
+
+namespace {
+
+using bidir::EventKind;
+
+std::string kindWords(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::Launch:
+        return "Launch";
+    case EventKind::Reflective:
+        return "Reflective";
+    case EventKind::NonReflective:
+        return "Non-reflective";
+    case EventKind::Gainer:
+        return "Gainer";
+    case EventKind::End:
+        return "End of fibre";
+    }
+    return {};
+}
+
+// Where the events of each direction come from, when from the analysis.
+std::string eventsNote(const bidir::LoadedPair& loaded, const analysis::EventChoice& choice)
+{
+    std::string note;
+    const std::pair<const char*, const sor::OtdrRawData*> sides[] = {{"A\u2192B: ", &loaded.fromA.record},
+                                                                     {"B\u2192A: ", &loaded.fromB.record}};
+    for (const auto& [direction, record] : sides)
+        if (analysis::usesAnalysis(*record, choice))
+            note += (note.empty() ? "" : " ") + std::string(direction) +
+                    analysedEventsNote(analysis::thresholdsFor(*record, choice.thresholds));
+    return note;
+}
+
+// The pair's plot: the A→B trace with the pair's events marked and numbered as the
+// table numbers them, the B→A trace turned around under it.
+plot::PlotResult pairPlot(const bidir::LoadedPair& loaded, const report::PairSection& section, plot::PlotRange range)
+{
+    plot::PlotModel model = plot::buildPlotModel(loaded.fromA.record);
+    if (!model.trace.empty()) {
+        const auto [low, high] = std::minmax_element(model.trace.begin(), model.trace.end(),
+                                                     [](const auto& x, const auto& y) { return x.second < y.second; });
+        model.markers.clear();
+        for (const report::PairEventRow& row : section.events)
+            model.markers.push_back({row.positionM, low->second, high->second, row.No});
+    }
+    plot::setPlotRange(model, range);
+    return plot::drawPlot(model, kPagePlotDpi);
+}
+
+} // namespace
+
+report::PairSection pairSection(const bidir::Result& pair)
+{
+    report::PairSection section;
+    std::int64_t number = 0;
+    for (const bidir::PairedEvent& e : pair.events)
+        section.events.push_back(
+            {++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance, e.oneSided});
+    section.warnings = pair.warnings;
+    section.fiberLengthAB = pair.fiberLengthAB;
+    section.fiberLengthBA = pair.fiberLengthBA;
+    section.totalLossAB = pair.totalLossAB;
+    section.totalLossBA = pair.totalLossBA;
+    return section;
+}
+
+PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts& given,
+                          const analysis::EventChoice& choice, const std::optional<QString>& recordTime,
+                          text::Encoding encoding, plot::PlotRange range)
+{
+    PageResult result;
+    if (loaded.error) {
+        result.error = loaded.error;
+        return result;
+    }
+    const sor::OtdrRawData& fromA = loaded.fromA.record;
+    const bidir::Result& pair = loaded.pair;
+    report::PairSection section = pairSection(pair);
+
+    form::FormTexts texts = textsForTrace(fromA, given, encoding);
+    texts.fiberLength = pair.fiberLength ? QString::asprintf("%.2f", *pair.fiberLength) : QString();
+    texts.totalLoss = pair.totalLoss ? QString::asprintf("%.2f dB", *pair.totalLoss) : QString();
+
+    plot::PlotResult plot = pairPlot(loaded, section, range);
+    if (plot.error) {
+        result.error = "Failed rendering graph: " + *plot.error;
+        return result;
+    }
+    result = reportPage(fromA, texts, recordTime, encoding, range, &plot.image, eventsNote(loaded, choice));
+    if (result.page) {
+        result.page->events.clear();
+        result.page->pair = std::move(section);
+        // The footer names both traces.
+        result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;
+    }
+    return result;
+}
+
+} // namespace batch
