@@ -7,6 +7,7 @@
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
+#include "app/traceOverlays.h"
 #include "app/traceSave.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
@@ -146,6 +147,22 @@ void MainWindow::buildMenus()
     recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
     recentMenu_->setObjectName(QStringLiteral("openRecentMenu"));
     refreshRecentMenu();
+    QAction* addTrace = file->addAction(QStringLiteral("&Add trace…"), this, [this] {
+        if (const auto path = dialogs_.openTraceFile(this)) {
+            parts_.mainTabs->setCurrentWidget(parts_.plotImage);
+            addTraceFile(parts_, dialogs_, *path);
+        }
+    });
+    addTrace->setObjectName(QStringLiteral("addTraceAction"));
+    addTrace->setToolTip(QStringLiteral("Lay another trace over the open one: another fibre, a reference"));
+    QAction* otherEnd = file->addAction(QStringLiteral("Open other &end…"), this, [this] {
+        if (const auto path = dialogs_.openTraceFile(this)) {
+            parts_.mainTabs->setCurrentWidget(parts_.plotImage);
+            openOtherEndFile(parts_, dialogs_, *path);
+        }
+    });
+    otherEnd->setObjectName(QStringLiteral("otherEndAction"));
+    otherEnd->setToolTip(QStringLiteral("The same fibre measured from its other end: both losses and their mean"));
     addTextEncodingMenu(file);
 
     file->addSeparator();

@@ -74,6 +74,7 @@ void TracePlot::setModel(plot::PlotModel model, std::optional<double> fibreEnd)
 {
     model_ = std::move(model);
     fibreEnd_ = fibreEnd && std::isfinite(*fibreEnd) ? fibreEnd : std::nullopt;
+    markedTrace_.reset();
     markers_ = {};
     markersBeforeClick_ = {};
     active_ = A;
@@ -85,6 +86,7 @@ void TracePlot::setModel(plot::PlotModel model, std::optional<double> fibreEnd)
     emit markersChanged();
     emit cursorChanged();
     emit viewportChanged();
+    emit overlaysChanged();
 }
 
 void TracePlot::clear()
@@ -104,20 +106,31 @@ plot::PlotViewport TracePlot::fullViewport() const
 plot::PlotViewport TracePlot::fitViewport() const
 {
     const plot::PlotViewport full = fullViewport();
-    if (!fibreEnd_ || *fibreEnd_ <= model_.xRange.min)
+    // With further traces shown, the farthest end of them all.
+    std::optional<double> end = fibreEnd_;
+    for (const plot::OverlayTrace& overlay : model_.overlays)
+        if (overlay.visible && overlay.fiberEnd)
+            end = std::max(end.value_or(*overlay.fiberEnd), *overlay.fiberEnd);
+    if (!end || *end <= model_.xRange.min)
         return full;
     plot::PlotViewport fit = full;
-    const double length = *fibreEnd_ - model_.xRange.min;
-    fit.x.max = std::min(full.x.max, *fibreEnd_ + std::max(length * kFitMargin, kLeastFitMargin));
+    const double length = *end - model_.xRange.min;
+    fit.x.max = std::min(full.x.max, *end + std::max(length * kFitMargin, kLeastFitMargin));
     // Levels of the samples in view, so that the noise past the end does not squeeze the fibre.
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const auto& [x, level] : model_.trace) {
-        if (x >= fit.x.min && x <= fit.x.max) {
-            low = std::min(low, level);
-            high = std::max(high, level);
+    const auto take = [&](const std::vector<std::pair<double, double>>& points) {
+        for (const auto& [x, level] : points) {
+            if (x >= fit.x.min && x <= fit.x.max) {
+                low = std::min(low, level);
+                high = std::max(high, level);
+            }
         }
-    }
+    };
+    take(model_.trace);
+    for (const plot::OverlayTrace& overlay : model_.overlays)
+        if (overlay.visible)
+            take(overlay.points);
     if (low <= high) {
         const double pad = std::max((high - low) * kFitPadding, kLeastLevelSpan);
         fit.y = {std::max(full.y.min, low - pad), std::min(full.y.max, high + pad)};
@@ -176,21 +189,34 @@ void TracePlot::zoomToEvent(std::int64_t number)
     if (marker == model_.markers.end())
         return;
     setHighlighted(number);
+    zoomToDistance(marker->x);
+}
+
+void TracePlot::zoomToDistance(double metres)
+{
+    if (!hasTrace() || !std::isfinite(metres))
+        return;
     // About a hundredth of the trace, and never fewer than a few dozen samples.
     double spacing = 1.0;
     if (model_.trace.size() > 1)
         spacing = span(model_.xRange) / static_cast<double>(model_.trace.size() - 1);
     const double half = std::max({span(model_.xRange) * 0.01, 30 * spacing, 25.0});
-    plot::PlotViewport view{{marker->x - half, marker->x + half}, view_.y};
+    plot::PlotViewport view{{metres - half, metres + half}, view_.y};
     // Levels of the samples in that window, with room above and below.
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const auto& [x, level] : model_.trace) {
-        if (x < view.x.min || x > view.x.max)
-            continue;
-        low = std::min(low, level);
-        high = std::max(high, level);
-    }
+    const auto take = [&](const std::vector<std::pair<double, double>>& points) {
+        for (const auto& [x, level] : points) {
+            if (x < view.x.min || x > view.x.max)
+                continue;
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+    };
+    take(model_.trace);
+    for (const plot::OverlayTrace& overlay : model_.overlays)
+        if (overlay.visible)
+            take(overlay.points);
     if (low <= high) {
         const double pad = std::max((high - low) * 0.2, 0.5);
         view.y = {low - pad, high + pad};
@@ -222,13 +248,108 @@ void TracePlot::setFitLines(std::vector<FitLine> lines)
     update();
 }
 
+const std::vector<std::pair<double, double>>& TracePlot::markedPoints() const
+{
+    if (markedTrace_ && *markedTrace_ < model_.overlays.size())
+        return model_.overlays[*markedTrace_].points;
+    return model_.trace;
+}
+
+bool TracePlot::markedSorted() const
+{
+    if (markedTrace_ && *markedTrace_ < model_.overlays.size())
+        return model_.overlays[*markedTrace_].sorted;
+    return model_.traceSorted;
+}
+
+void TracePlot::setTraceName(std::string name)
+{
+    if (model_.traceName == name)
+        return;
+    model_.traceName = std::move(name);
+    invalidate();
+    emit overlaysChanged();
+}
+
+void TracePlot::addOverlay(std::string name, std::vector<std::pair<double, double>> points,
+                           std::optional<double> fibreEnd)
+{
+    if (!hasTrace())
+        return;
+    plot::addOverlay(model_, std::move(name), std::move(points), fibreEnd);
+    overlaysEdited();
+}
+
+void TracePlot::setOverlayVisible(std::size_t index, bool visible)
+{
+    if (index >= model_.overlays.size() || model_.overlays[index].visible == visible)
+        return;
+    model_.overlays[index].visible = visible;
+    overlaysEdited();
+}
+
+void TracePlot::removeOverlay(std::size_t index)
+{
+    if (index >= model_.overlays.size())
+        return;
+    if (markedTrace_ && *markedTrace_ == index)
+        setMarkedTrace(std::nullopt);
+    model_.overlays.erase(model_.overlays.begin() + static_cast<std::ptrdiff_t>(index));
+    if (markedTrace_ && *markedTrace_ > index)
+        --*markedTrace_;
+    overlaysEdited();
+}
+
+void TracePlot::clearOverlays()
+{
+    if (model_.overlays.empty())
+        return;
+    setMarkedTrace(std::nullopt);
+    model_.overlays.clear();
+    overlaysEdited();
+}
+
+void TracePlot::overlaysEdited()
+{
+    const plot::PlotViewport before = view_;
+    plot::refitRanges(model_);
+    view_ = before;
+    clampView(view_);
+    invalidate();
+    emit viewportChanged();
+    emit overlaysChanged();
+}
+
+void TracePlot::setMarkedTrace(std::optional<std::size_t> overlay)
+{
+    if (overlay && *overlay >= model_.overlays.size())
+        overlay.reset();
+    if (overlay == markedTrace_)
+        return;
+    // Each marker keeps its distance, on the nearest sample of the newly marked trace.
+    std::array<std::optional<double>, 2> at;
+    for (const Marker which : {A, B})
+        if (const auto sample = marker(which))
+            at[which] = sample->metres;
+    markedTrace_ = overlay;
+    markersBeforeClick_ = {};
+    for (const Marker which : {A, B}) {
+        markers_[which].reset();
+        if (at[which])
+            if (const auto sample = sampleNear(*at[which]))
+                markers_[which] = sample->index;
+    }
+    update();
+    emit markersChanged();
+}
+
 std::optional<TracePlot::Sample> TracePlot::sampleNear(double metres) const
 {
-    const auto& trace = model_.trace;
+    const auto& trace = markedPoints();
     if (trace.empty() || !std::isfinite(metres))
         return std::nullopt;
     std::size_t best = 0;
-    if (model_.traceSorted) {
+    if (markedSorted()) {
         const auto next = std::lower_bound(trace.begin(), trace.end(), metres,
                                            [](const std::pair<double, double>& p, double x) { return p.first < x; });
         best = static_cast<std::size_t>(std::min<std::ptrdiff_t>(next - trace.begin(), std::ssize(trace) - 1));
@@ -245,9 +366,10 @@ std::optional<TracePlot::Sample> TracePlot::sampleNear(double metres) const
 std::optional<TracePlot::Sample> TracePlot::marker(Marker which) const
 {
     const auto& index = markers_[which];
-    if (!index || *index >= model_.trace.size())
+    const auto& trace = markedPoints();
+    if (!index || *index >= trace.size())
         return std::nullopt;
-    return Sample{*index, model_.trace[*index].first, model_.trace[*index].second};
+    return Sample{*index, trace[*index].first, trace[*index].second};
 }
 
 void TracePlot::setMarker(Marker which, double metres)
@@ -272,13 +394,14 @@ void TracePlot::stepActiveMarker(int samples)
         setMarker(active_, (view_.x.min + view_.x.max) / 2);
         return;
     }
-    const auto last = static_cast<std::ptrdiff_t>(model_.trace.size()) - 1;
+    const auto& trace = markedPoints();
+    const auto last = static_cast<std::ptrdiff_t>(trace.size()) - 1;
     const auto index = std::clamp(static_cast<std::ptrdiff_t>(current->index) + samples, std::ptrdiff_t{0}, last);
     if (markers_[active_] == static_cast<std::size_t>(index))
         return;
     markers_[active_] = static_cast<std::size_t>(index);
     // The marker stays in view: the view follows it when it steps out.
-    const double x = model_.trace[static_cast<std::size_t>(index)].first;
+    const double x = trace[static_cast<std::size_t>(index)].first;
     if (x < view_.x.min || x > view_.x.max) {
         const double half = span(view_.x) / 2;
         setViewport({{x - half, x + half}, view_.y});

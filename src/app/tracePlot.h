@@ -22,6 +22,8 @@ class QMenu;
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -67,13 +69,29 @@ public:
     void zoomAround(QPointF pixel, double factor, Qt::Orientation orientation);
     // Zooms to the event and makes its marker stand out.
     void zoomToEvent(std::int64_t number);
+    // Zooms to a distance (an event of the pair), with the levels of every trace shown there.
+    void zoomToDistance(double metres);
     void setHighlighted(std::optional<std::int64_t> number);
     // Replaces the event markers (another list of events), keeping the view and markers A and B.
     void setEventMarkers(std::vector<plot::EventMarker> markers);
     void setFitLines(std::vector<FitLine> lines);
     std::optional<std::int64_t> highlighted() const { return highlighted_; }
 
-    // The sample nearest to a distance, or nothing without a trace.
+    // Further traces drawn with the main one, each in its own colour, with a legend
+    // (another fibre, a reference, the other end). Opening another trace clears them.
+    // The legend's name for the trace opened.
+    void setTraceName(std::string name);
+    void addOverlay(std::string name, std::vector<std::pair<double, double>> points,
+                    std::optional<double> fibreEnd = std::nullopt);
+    void setOverlayVisible(std::size_t index, bool visible);
+    void removeOverlay(std::size_t index);
+    void clearOverlays();
+    // The trace markers A and B read: the main one (nullopt) or an overlay. The markers
+    // keep their distances, moved to the nearest sample of that trace.
+    void setMarkedTrace(std::optional<std::size_t> overlay);
+    std::optional<std::size_t> markedTrace() const { return markedTrace_; }
+
+    // The sample nearest to a distance on the marked trace, or nothing without a trace.
     std::optional<Sample> sampleNear(double metres) const;
     std::optional<Sample> marker(Marker which) const;
     void setMarker(Marker which, double metres);
@@ -96,6 +114,7 @@ signals:
     void cursorChanged();
     void markersChanged();
     void eventClicked(std::int64_t number);
+    void overlaysChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -121,6 +140,10 @@ private:
     std::optional<Marker> markerUnder(QPointF pixel) const;
     std::optional<std::int64_t> eventNear(QPointF pixel) const;
     void paintOverlay(QPainter& painter, const plot::PlotLayout& layout) const;
+    const std::vector<std::pair<double, double>>& markedPoints() const;
+    bool markedSorted() const;
+    // After the overlays changed: ranges refitted, the view kept where it still fits.
+    void overlaysEdited();
 
     plot::PlotModel model_;
     plot::PlotViewport view_;
@@ -131,6 +154,7 @@ private:
     QElapsedTimer lastClick_; // when the last click placed or moved a marker
     Marker active_ = A;
     std::optional<double> fibreEnd_; // metres
+    std::optional<std::size_t> markedTrace_;
     std::optional<Sample> cursor_;
     std::vector<FitLine> fitLines_;
 

@@ -2,6 +2,8 @@
 
 #include "app/analysisPanel.h"
 #include "app/elidedLabel.h"
+#include "app/overlayPanel.h"
+#include "app/pairTable.h"
 #include "sor/fiberEnd.h"
 
 #include <QHBoxLayout>
@@ -121,6 +123,18 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+    pairEvents_ = new PairTableModel(this);
+    pairTable_ = new QTableView(this);
+    pairTable_->setObjectName(QStringLiteral("pairTable"));
+    pairTable_->setModel(pairEvents_);
+    pairTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pairTable_->setSelectionMode(QAbstractItemView::SingleSelection);
+    pairTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pairTable_->verticalHeader()->setVisible(false);
+    pairTable_->verticalHeader()->setDefaultSectionSize(table_->verticalHeader()->defaultSectionSize());
+    pairTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    pairTable_->hide();
+
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -129,12 +143,22 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     analysis_->setObjectName(QStringLiteral("analysisPanel"));
     lowerLayout->addWidget(analysis_);
     lowerLayout->addWidget(table_);
+    lowerLayout->addWidget(pairTable_);
 
     // The plot takes what the table leaves; the table starts tall enough for every
     // row of a typical trace, and the handle between them shows and drags.
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("viewSplitter"));
-    splitter_->addWidget(plot_);
+    // The list of traces stands beside the plot once a further trace is added.
+    auto* upper = new QWidget(this);
+    auto* upperLayout = new QHBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    overlays_ = new OverlayPanel(plot_, upper);
+    overlays_->setObjectName(QStringLiteral("overlayPanel"));
+    overlays_->setMaximumWidth(220);
+    upperLayout->addWidget(plot_, 1);
+    upperLayout->addWidget(overlays_);
+    splitter_->addWidget(upper);
     splitter_->addWidget(lower);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
@@ -155,7 +179,88 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     connect(plot_, &TracePlot::markersChanged, this, &TraceView::showMarkers);
     connect(plot_, &TracePlot::eventClicked, this, &TraceView::selectEvent);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TraceView::rowSelected);
+    connect(pairTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TraceView::pairRowSelected);
+    connect(overlays_, &OverlayPanel::overlayRemoved, this, &TraceView::overlayRemoved);
+    connect(overlays_, &OverlayPanel::overlaysCleared, this, [this] {
+        overlayInputs_.clear();
+        closeOtherEnd();
+    });
     clear();
+}
+
+void TraceView::setTraceName(const QString& name)
+{
+    plot_->setTraceName(name.toStdString());
+}
+
+bool TraceView::addTrace(const QString& name, const sor::OtdrRawData& record)
+{
+    if (!plot_->hasTrace() || plot_->model().overlays.size() >= kMaxOverlays)
+        return false;
+    std::vector<std::pair<double, double>> points;
+    points.reserve(record.DataPoints.size());
+    for (const auto& [distance, dB] : record.DataPoints)
+        points.emplace_back(distance / sor::kScaledPerMetre, dB);
+    overlayInputs_.emplace_back(analysis::traceInput(record));
+    plot_->addOverlay(name.toStdString(), std::move(points), sor::fiberEndMetres(record));
+    return true;
+}
+
+void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair)
+{
+    if (!plot_->hasTrace() || pair.error)
+        return;
+    if (otherEnd_) {
+        const std::size_t old = *otherEnd_;
+        plot_->removeOverlay(old);
+        overlayRemoved(old);
+    }
+    if (plot_->model().overlays.size() >= kMaxOverlays)
+        return;
+    overlayInputs_.emplace_back(std::nullopt);
+    otherEnd_ = plot_->model().overlays.size();
+    plot_->addOverlay(name.toStdString(), bidir::turnedSamples(traceBA, pair), pair.fiberLengthAB);
+    pairEvents_->setPair(pair, plot_->model().unit);
+    table_->hide();
+    analysis_->hide();
+    pairTable_->show();
+    const QString text = pairSummary(pair, plot_->model().unit);
+    summary_->setText(text);
+    summary_->setToolTip(text);
+    splitterDragged_ = false;
+    sizeTableToRows();
+}
+
+void TraceView::closeOtherEnd()
+{
+    if (!otherEnd_)
+        return;
+    otherEnd_.reset();
+    pairEvents_->clear();
+    pairTable_->hide();
+    table_->show();
+    analysis_->show();
+    summary_->setText(traceSummary_);
+    summary_->setToolTip(traceSummaryTip_);
+    sizeTableToRows();
+}
+
+void TraceView::overlayRemoved(std::size_t index)
+{
+    if (index < overlayInputs_.size())
+        overlayInputs_.erase(overlayInputs_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (otherEnd_ && *otherEnd_ == index)
+        closeOtherEnd();
+    else if (otherEnd_ && *otherEnd_ > index)
+        --*otherEnd_;
+    showMarkers();
+}
+
+void TraceView::pairRowSelected()
+{
+    const QModelIndexList rows = pairTable_->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        plot_->zoomToDistance(pairEvents_->positionAt(rows.front().row()));
 }
 
 void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings,
@@ -165,14 +270,19 @@ void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::
     plot::PlotModel model = plot::buildPlotModel(record);
     const plot::DistanceUnit unit = model.unit;
     plot_->setModel(std::move(model), sor::fiberEndMetres(record));
+    // A new trace comes alone: further traces and the other end go with the old one.
+    overlayInputs_.clear();
+    closeOtherEnd();
     events_->setEvents(record.Events, unit);
     const QString summary = traceSummary(record, warnings, unit);
+    traceSummary_ = summary;
     summary_->setText(summary);
     // The whole line, then each warning in full: the line itself may be cut to the window.
     QStringList lines{summary};
     for (const auto& w : warnings)
         lines << warningWords(w);
-    summary_->setToolTip(lines.join(QLatin1Char('\n')));
+    traceSummaryTip_ = lines.join(QLatin1Char('\n'));
+    summary_->setToolTip(traceSummaryTip_);
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
         button->setEnabled(true);
     sizeTableToRows();
@@ -200,8 +310,9 @@ void TraceView::sizeTableToRows()
         return;
     // Summary line and analysis controls above the table, then every row, up to a
     // share of the height.
-    const int wanted =
-        summary_->sizeHint().height() + analysis_->sizeHint().height() + 8 + tableHeightFor(events_->rowCount());
+    const int rows = otherEnd_ ? pairEvents_->rowCount() : events_->rowCount();
+    const int controls = otherEnd_ ? 0 : analysis_->sizeHint().height();
+    const int wanted = summary_->sizeHint().height() + controls + 8 + tableHeightFor(rows);
     const int lower = std::min(wanted, static_cast<int>(total * kMostTableShare));
     splitter_->setSizes({total - lower, lower});
 }
@@ -210,6 +321,10 @@ void TraceView::clear()
 {
     image_ = QImage();
     plot_->clear();
+    overlayInputs_.clear();
+    closeOtherEnd();
+    traceSummary_.clear();
+    traceSummaryTip_.clear();
     events_->clear();
     analysis_->clear();
     summary_->clear();
@@ -230,8 +345,12 @@ void TraceView::showMarkers()
 {
     const auto a = plot_->marker(TracePlot::A);
     const auto b = plot_->marker(TracePlot::B);
+    // The least-squares figures fit the samples of the trace the markers read.
+    const analysis::TraceInput* input = analysis_->input();
+    if (const auto marked = plot_->markedTrace())
+        input = *marked < overlayInputs_.size() && overlayInputs_[*marked] ? &*overlayInputs_[*marked] : nullptr;
     markerReadout_->setText(!a && !b ? QString::fromUtf8(kPlotHint)
-                                     : markerReadoutText(a, b, plot_->model().unit, analysis_->input()));
+                                     : markerReadoutText(a, b, plot_->model().unit, input));
 }
 
 void TraceView::rowSelected()

@@ -3,13 +3,17 @@
 // the report workflow embeds in the PDF.
 #pragma once
 
+#include "analysis/analysis.h"
 #include "app/eventTable.h"
 #include "app/tracePlot.h"
+#include "bidir/bidir.h"
 #include "sor/otdrRawData.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,8 @@ class QToolButton;
 namespace app {
 
 class AnalysisPanel;
+class OverlayPanel;
+class PairTableModel;
 
 class TraceView : public QWidget {
     Q_OBJECT
@@ -30,6 +36,17 @@ public:
     // Shows the trace, its events and the reader's warnings; `reportImage` is kept for the report.
     void setTrace(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings, const QImage& reportImage);
     void clear();
+
+    // The name the legend gives the trace opened, once further traces are added.
+    void setTraceName(const QString& name);
+    // A further trace on the plot; false (and nothing added) when kMaxOverlays are there.
+    bool addTrace(const QString& name, const sor::OtdrRawData& record);
+    // The same fibre measured from the other end: its trace turned around onto this one's
+    // axis, and the table of the pair's events with both ends' losses and their mean in
+    // place of the event table, until the other end is removed or another trace opens.
+    void showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair);
+    void closeOtherEnd();
+    bool showsOtherEnd() const { return otherEnd_.has_value(); }
 
     // The report's plot image of the trace shown, null when none.
     const QImage& image() const { return image_; }
@@ -42,6 +59,9 @@ public:
     QLabel* summary() const { return summary_; }
     QToolButton* fitButton() const { return fitButton_; }
     AnalysisPanel* analysisPanel() const { return analysis_; }
+    OverlayPanel* overlayPanel() const { return overlays_; }
+    QTableView* pairTable() const { return pairTable_; }
+    PairTableModel* pairEvents() const { return pairEvents_; }
     QSplitter* splitter() const { return splitter_; }
 
     // The height the event table needs to show every row of `rows` (header and frame included).
@@ -56,6 +76,8 @@ private:
     void rowSelected();
     void selectEvent(std::int64_t number);
     void sizeTableToRows();
+    void overlayRemoved(std::size_t index);
+    void pairRowSelected();
 
     TracePlot* plot_ = nullptr;
     QToolButton* fitButton_ = nullptr;
@@ -68,6 +90,15 @@ private:
     QTableView* table_ = nullptr;
     EventTableModel* events_ = nullptr;
     AnalysisPanel* analysis_ = nullptr;
+    OverlayPanel* overlays_ = nullptr;
+    QTableView* pairTable_ = nullptr;
+    PairTableModel* pairEvents_ = nullptr;
+    // Per overlay: the samples the A–B readout fits lines to, where the trace has them
+    // on this axis (not the other end's, which is turned around and rescaled).
+    std::vector<std::optional<analysis::TraceInput>> overlayInputs_;
+    std::optional<std::size_t> otherEnd_; // the overlay that is the other end
+    QString traceSummary_;                // the summary line of the trace alone
+    QString traceSummaryTip_;             // ... and its tooltip, with every warning
     QImage image_;
     bool selectingFromPlot_ = false;
     bool splitterDragged_ = false; // the user chose the heights: they stay

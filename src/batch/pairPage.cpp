@@ -1,6 +1,8 @@
 #include "batch/pairPage.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 
 namespace batch {
 
@@ -38,17 +40,40 @@ std::string eventsNote(const bidir::LoadedPair& loaded, const analysis::EventCho
     return note;
 }
 
-// The pair's plot: the A→B trace with the pair's events marked and numbered as the
-// table numbers them, the B→A trace turned around under it.
+// The legend's text of the A→B trace: "A→B 1550 nm".
+std::string directionName(const sor::OtdrRawData& record)
+{
+    std::string name = "A\u2192B";
+    if (const auto nm = bidir::wavelength(record)) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.0f nm", *nm);
+        name += text;
+    }
+    return name;
+}
+
+// The pair's plot: the A→B trace, the B→A trace turned around onto its distances in
+// a second colour, and the pair's events marked and numbered as the table numbers them.
 plot::PlotResult pairPlot(const bidir::LoadedPair& loaded, const report::PairSection& section, plot::PlotRange range)
 {
     plot::PlotModel model = plot::buildPlotModel(loaded.fromA.record);
+    model.traceName = directionName(loaded.fromA.record);
+    // What B recorded past its end of fibre lies before end A: no fibre, left out.
+    std::vector<std::pair<double, double>> turned = bidir::turnedSamples(loaded.fromB.record, loaded.pair);
+    std::erase_if(turned, [](const auto& point) { return point.first < 0; });
+    plot::addOverlay(model, "B\u2192A", std::move(turned), loaded.pair.fiberLengthAB);
     if (!model.trace.empty()) {
-        const auto [low, high] = std::minmax_element(model.trace.begin(), model.trace.end(),
-                                                     [](const auto& x, const auto& y) { return x.second < y.second; });
+        // The markers span the levels of both traces.
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const auto* points : {&model.trace, &model.overlays.front().points})
+            for (const auto& [x, level] : *points) {
+                low = std::min(low, level);
+                high = std::max(high, level);
+            }
         model.markers.clear();
         for (const report::PairEventRow& row : section.events)
-            model.markers.push_back({row.positionM, low->second, high->second, row.No});
+            model.markers.push_back({row.positionM, low, high, row.No});
     }
     plot::setPlotRange(model, range);
     return plot::drawPlot(model, kPagePlotDpi);

@@ -179,6 +179,13 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
     return out;
 }
 
+TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
+{
+    if (!analysis::usesAnalysis(record, choice))
+        return storedEvents(record);
+    return analysedEvents(analysis::analyseRecord(record, choice.thresholds));
+}
+
 TraceEvents analysedEvents(const analysis::Analysis& result)
 {
     TraceEvents out;
@@ -188,13 +195,6 @@ TraceEvents analysedEvents(const analysis::Analysis& result)
     for (const analysis::Event& e : result.events)
         out.events.push_back({e.kind, e.position, e.loss, e.reflectance});
     return out;
-}
-
-TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventChoice& choice)
-{
-    if (!analysis::usesAnalysis(record, choice))
-        return storedEvents(record);
-    return analysedEvents(analysis::analyseRecord(record, choice.thresholds));
 }
 
 double turnAround(double positionBA, double lengthAB, double lengthBA, double shift)

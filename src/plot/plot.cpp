@@ -42,8 +42,15 @@ constexpr double kHighlightWidth = 2.0;  // the selected event's marker
 // What a view reserves beside its axes for labels, whatever the zoom shows.
 constexpr char kWidestViewLabel[] = "-000.000";
 
-const QColor kTraceColour(241, 90, 96);
 const QColor kMarkerColour(200, 0, 0);
+constexpr double kLegendLine = 18.0;   // points: the sample line beside a legend's name
+constexpr double kLegendPadding = 4.0; // points: the legend's frame to its contents
+
+QColor qColour(TraceColour c)
+{
+    return {c.red, c.green, c.blue};
+}
+const QColor kTraceColour = qColour(kMainTraceColour);
 
 // Coordinates far outside the image are pinned so that the rasteriser never meets huge values.
 double pinned(double v)
@@ -73,15 +80,14 @@ double maxLabelWidth(const std::vector<Tick>& ticks, const QFontMetricsF& metric
 // Consecutive samples that fall into the same pixel column are reduced to the first, lowest,
 // highest and last of them, in their stored order: the line looks the same and a long trace
 // costs a few thousand segments instead of one per sample.
-QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
+QPolygonF tracePolyline(const std::vector<std::pair<double, double>>& trace, bool sorted, const PlotLayout& layout)
 {
     QPolygonF line;
-    const auto& trace = model.trace;
     // A trace in distance order is cut to the visible columns and one sample beyond each
     // side, so that a zoomed view costs what it shows.
     std::size_t i = 0;
     std::size_t end = trace.size();
-    if (model.traceSorted && !trace.empty()) {
+    if (sorted && !trace.empty()) {
         const auto byDistance = [](const std::pair<double, double>& p, double x) { return p.first < x; };
         const auto from = std::lower_bound(trace.begin(), trace.end(), layout.x.min, byDistance);
         const auto to = std::lower_bound(from, trace.end(), layout.x.max, byDistance);
@@ -128,6 +134,40 @@ QPolygonF tracePolyline(const PlotModel& model, const PlotLayout& layout)
         i = j;
     }
     return line;
+}
+
+// The legend in the plotting area's upper right: a framed white box, one row per trace.
+void paintLegend(QPainter& painter, const std::vector<LegendRow>& rows, const QRectF& area, const QFont& font,
+                 double pixelsPerPoint)
+{
+    if (rows.empty())
+        return;
+    const auto px = [pixelsPerPoint](double points) { return points * pixelsPerPoint; };
+    const QFontMetricsF metrics(font, painter.device());
+    double widest = 0.0;
+    for (const LegendRow& row : rows)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(row.name)));
+    const double rowHeight = metrics.height();
+    const double width = px(kLegendPadding * 3 + kLegendLine) + widest;
+    const double height = px(kLegendPadding * 2) + rowHeight * static_cast<double>(rows.size());
+    const QRectF box(area.right() - width - px(kLegendPadding), area.top() + px(kLegendPadding), width, height);
+    painter.save();
+    painter.setPen(QPen(Qt::black, px(kAxisWidth)));
+    painter.setBrush(Qt::white);
+    painter.drawRect(box);
+    painter.setFont(font);
+    double y = box.top() + px(kLegendPadding);
+    for (const LegendRow& row : rows) {
+        const double middle = y + rowHeight / 2;
+        painter.setPen(QPen(qColour(row.colour), px(2 * kLineWidth)));
+        painter.drawLine(QPointF(box.left() + px(kLegendPadding), middle),
+                         QPointF(box.left() + px(kLegendPadding + kLegendLine), middle));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(box.left() + px(kLegendPadding * 2 + kLegendLine), y + metrics.ascent()),
+                         QString::fromStdString(row.name));
+        y += rowHeight;
+    }
+    painter.restore();
 }
 
 } // namespace
@@ -339,36 +379,42 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
         yTitle);
     painter.restore();
 
-    if (!model.trace.empty()) {
-        QPen tracePen(kTraceColour, traceWidth > 0 ? traceWidth : px(kLineWidth));
+    const QRectF clip = area.adjusted(-px(kLineWidth), -px(kLineWidth), px(kLineWidth), px(kLineWidth));
+    const auto drawTrace = [&](const std::vector<std::pair<double, double>>& trace, bool sorted, const QColor& colour) {
+        if (trace.empty())
+            return;
+        QPen tracePen(colour, traceWidth > 0 ? traceWidth : px(kLineWidth));
         tracePen.setJoinStyle(Qt::RoundJoin);
         tracePen.setCapStyle(Qt::RoundCap);
-        const QRectF clip = area.adjusted(-px(kLineWidth), -px(kLineWidth), px(kLineWidth), px(kLineWidth));
-        const QPolygonF line = tracePolyline(model, layout);
+        const QPolygonF line = tracePolyline(trace, sorted, layout);
         // An image painted without a transform or clip takes the trace straight into its
         // pixels; anything else (a widget, a scaled view) goes through the painter.
         QImage* image =
             painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
         if (traceWidth <= 0 && image != nullptr && canStrokeInto(*image) && painter.deviceTransform().isIdentity() &&
             !painter.hasClipping()) {
-            strokePolyline(*image, line.constData(), line.size(), tracePen.widthF(), kTraceColour,
-                           clip.toAlignedRect());
-        } else {
-            painter.setPen(tracePen);
-            painter.save();
-            painter.setClipRect(clip);
-            if (line.size() == 1)
-                painter.drawPoint(line.front());
-            // Stroked in short pieces that share their end points: one path through thousands of
-            // points costs the rasteriser far more than the same points cut into small ones.
-            constexpr qsizetype kPiece = 64;
-            for (qsizetype start = 0; start + 1 < line.size(); start += kPiece) {
-                const qsizetype count = std::min(kPiece + 1, line.size() - start);
-                painter.drawPolyline(line.constData() + start, static_cast<int>(count));
-            }
-            painter.restore();
+            strokePolyline(*image, line.constData(), line.size(), tracePen.widthF(), colour, clip.toAlignedRect());
+            return;
         }
-    }
+        painter.setPen(tracePen);
+        painter.save();
+        painter.setClipRect(clip);
+        if (line.size() == 1)
+            painter.drawPoint(line.front());
+        // Stroked in short pieces that share their end points: one path through thousands of
+        // points costs the rasteriser far more than the same points cut into small ones.
+        constexpr qsizetype kPiece = 64;
+        for (qsizetype start = 0; start + 1 < line.size(); start += kPiece) {
+            const qsizetype count = std::min(kPiece + 1, line.size() - start);
+            painter.drawPolyline(line.constData() + start, static_cast<int>(count));
+        }
+        painter.restore();
+    };
+    // Further traces lie under the main one, the first added on top of the later ones.
+    for (auto overlay = model.overlays.rbegin(); overlay != model.overlays.rend(); ++overlay)
+        if (overlay->visible)
+            drawTrace(overlay->points, overlay->sorted, qColour(overlay->colour));
+    drawTrace(model.trace, model.traceSorted, kTraceColour);
 
     QPen markerPen(kMarkerColour, px(kLineWidth));
     markerPen.setCapStyle(Qt::FlatCap); // dashes exactly kMarkerDash long
@@ -397,6 +443,7 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
         painter.setFont(standsOut ? highlightFont : tickFont);
         painter.drawText(QPointF(label.left(), label.top() + tickMetrics.ascent()), QString::number(marker.number));
     }
+    paintLegend(painter, legendRows(model), area, tickFont, layout.pixelsPerPoint);
     painter.restore();
 }
 

@@ -257,6 +257,7 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
     }
     model.scanRange = settleRange(xData, {});
     model.yRange = settleRange(yData, model.yTicks);
+    model.own = {model.scanRange, yData, model.lowest, model.highest};
     if (const auto end = sor::fiberEndMetres(record); end && std::isfinite(*end))
         model.fiberEnd = *end;
     model.requestedUnit = unit;
@@ -264,12 +265,89 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
     return model;
 }
 
+TraceColour overlayColour(std::size_t index)
+{
+    // Dark and saturated enough to read on white beside the main trace's coral.
+    static constexpr TraceColour kColours[kOverlayColours] = {
+        {31, 119, 180}, {44, 160, 44},   {148, 103, 189}, {255, 127, 14}, {23, 190, 207},
+        {140, 86, 75},  {227, 119, 194}, {127, 127, 127}, {188, 189, 34}, {0, 0, 128},
+    };
+    return kColours[index % kOverlayColours];
+}
+
+void addOverlay(PlotModel& model, std::string name, std::vector<std::pair<double, double>> points,
+                std::optional<double> fiberEnd, std::optional<TraceColour> colour)
+{
+    OverlayTrace overlay;
+    overlay.name = std::move(name);
+    overlay.colour = colour.value_or(overlayColour(model.overlays.size()));
+    std::erase_if(
+        points, [](const std::pair<double, double>& p) { return !std::isfinite(p.first) || !std::isfinite(p.second); });
+    overlay.sorted =
+        std::is_sorted(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    overlay.points = std::move(points);
+    if (fiberEnd && std::isfinite(*fiberEnd))
+        overlay.fiberEnd = fiberEnd;
+    model.overlays.push_back(std::move(overlay));
+    refitRanges(model);
+}
+
+void addOverlay(PlotModel& model, std::string name, const sor::OtdrRawData& record, std::optional<TraceColour> colour)
+{
+    std::vector<std::pair<double, double>> points;
+    points.reserve(record.DataPoints.size());
+    for (const auto& [distance, level] : record.DataPoints)
+        points.emplace_back(distance / sor::kScaledPerMetre, level);
+    addOverlay(model, std::move(name), std::move(points), sor::fiberEndMetres(record), colour);
+}
+
+void refitRanges(PlotModel& model)
+{
+    AxisRange xData = model.own.scan;
+    AxisRange yData = model.own.levels;
+    model.lowest = model.own.lowest;
+    model.highest = model.own.highest;
+    for (const OverlayTrace& overlay : model.overlays) {
+        if (!overlay.visible)
+            continue;
+        for (const auto& [x, level] : overlay.points) {
+            cover(xData, x);
+            cover(yData, level);
+            model.lowest = std::min(model.lowest, level);
+            model.highest = std::max(model.highest, level);
+        }
+    }
+    model.yTicks = levelTicks(model.lowest, model.highest);
+    model.scanRange = settleRange(xData, {});
+    model.yRange = settleRange(yData, model.yTicks);
+    setPlotRange(model, model.shownRange);
+}
+
+std::vector<LegendRow> legendRows(const PlotModel& model)
+{
+    std::vector<LegendRow> rows;
+    const bool anyShown =
+        std::any_of(model.overlays.begin(), model.overlays.end(), [](const OverlayTrace& o) { return o.visible; });
+    if (!anyShown)
+        return rows;
+    rows.push_back({model.traceName, kMainTraceColour});
+    for (const OverlayTrace& overlay : model.overlays)
+        if (overlay.visible)
+            rows.push_back({overlay.name, overlay.colour});
+    return rows;
+}
+
 AxisRange distanceRange(const PlotModel& model, PlotRange range)
 {
     const AxisRange& scan = model.scanRange;
-    if (range == PlotRange::Scan || !model.fiberEnd || *model.fiberEnd <= scan.min)
+    // With several traces the fibre runs to the farthest end shown.
+    std::optional<double> fiberEnd = model.fiberEnd;
+    for (const OverlayTrace& overlay : model.overlays)
+        if (overlay.visible && overlay.fiberEnd)
+            fiberEnd = std::max(fiberEnd.value_or(*overlay.fiberEnd), *overlay.fiberEnd);
+    if (range == PlotRange::Scan || !fiberEnd || *fiberEnd <= scan.min)
         return scan;
-    double end = *model.fiberEnd + kFibreMargin * std::max(0.0, *model.fiberEnd);
+    double end = *fiberEnd + kFibreMargin * std::max(0.0, *fiberEnd);
     // An event past the end (some instruments list one) stays in sight.
     for (const EventMarker& marker : model.markers)
         end = std::max(end, marker.x);
@@ -281,6 +359,7 @@ AxisRange distanceRange(const PlotModel& model, PlotRange range)
 
 void setPlotRange(PlotModel& model, PlotRange range)
 {
+    model.shownRange = range;
     model.xRange = distanceRange(model, range);
     model.unit = resolveUnit(model.requestedUnit, model.xRange.max - model.xRange.min);
     model.xTitle = unitTitle(model.unit);

@@ -7,8 +7,10 @@
 
 #include "sor/otdrRawData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,37 @@ struct EventMarker {
     std::int64_t number = 0;
 };
 
+// A trace's colour, as 8-bit red, green and blue.
+struct TraceColour {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    bool operator==(const TraceColour&) const = default;
+};
+inline constexpr TraceColour kMainTraceColour{241, 90, 96};
+// The colours of further traces: ten that stand apart from each other and from the
+// main trace's; after ten they repeat.
+inline constexpr std::size_t kOverlayColours = 10;
+TraceColour overlayColour(std::size_t index);
+
+// A further trace drawn with the main one: another wavelength, the other end, a reference.
+struct OverlayTrace {
+    std::string name; // the legend's text
+    TraceColour colour;
+    std::vector<std::pair<double, double>> points; // (metres, dB), finite samples only, in stored order
+    bool sorted = true;                            // the distances never decrease
+    std::optional<double> fiberEnd;                // metres
+    bool visible = true;
+};
+
+// The ranges of the main trace alone, which the ranges with the overlays are refitted from.
+struct OwnExtent {
+    AxisRange scan{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}; // settled
+    AxisRange levels{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    double lowest = 0;     // L of the main trace alone
+    double highest = -100; // H
+};
+
 struct PlotModel {
     DistanceUnit unit = DistanceUnit::Metres;     // resolved, never Auto
     std::string xTitle;                           // "m" or "km", as the tick labels count
@@ -68,6 +101,11 @@ struct PlotModel {
     AxisRange scanRange;                             // settled: covering data, markers and the first scan range
     std::optional<double> fiberEnd;                  // metres: the end-of-fibre event, when the trace has one
     DistanceUnit requestedUnit = DistanceUnit::Auto; // the unit asked for, before resolving
+    PlotRange shownRange = PlotRange::Scan;          // what setPlotRange last put the axis over
+    // Further traces: drawn under the main one, with a legend naming every trace shown.
+    std::string traceName; // the legend's text for the main trace
+    std::vector<OverlayTrace> overlays;
+    OwnExtent own;
 };
 
 // The y axis is a quarter of the x axis' length; 20 ticks of 10-point text still stand apart.
@@ -119,5 +157,23 @@ AxisRange distanceRange(const PlotModel& model, PlotRange range);
 // Puts the model's distance axis over `range`; the unit follows the new span when it was
 // asked for as Auto.
 void setPlotRange(PlotModel& model, PlotRange range);
+
+// Adds a further trace, drawn in overlayColour(its index) unless `colour` is given; the
+// model's ranges and level ticks grow to cover it. Samples that cannot be placed are left out.
+void addOverlay(PlotModel& model, std::string name, std::vector<std::pair<double, double>> points,
+                std::optional<double> fiberEnd = std::nullopt, std::optional<TraceColour> colour = std::nullopt);
+void addOverlay(PlotModel& model, std::string name, const sor::OtdrRawData& record,
+                std::optional<TraceColour> colour = std::nullopt);
+// Refits the ranges and level ticks to the main trace and the visible overlays, after the
+// overlays were changed (hidden, shown, removed), keeping the shown range's kind.
+void refitRanges(PlotModel& model);
+
+// One row of the legend: a line in the trace's colour beside its name.
+struct LegendRow {
+    std::string name;
+    TraceColour colour;
+};
+// The legend's rows: the main trace, then every visible overlay; none for a single trace.
+std::vector<LegendRow> legendRows(const PlotModel& model);
 
 } // namespace plot
