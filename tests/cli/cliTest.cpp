@@ -263,6 +263,10 @@ TEST(Cli, WrongUsageIsRefusedBeforeAnyWork)
         {{"summary", demo, "--max-reflectance", "-35,5"}, "takes a number of dB"},
         {{"report", demo, "-o", out + ".pdf", "--max-splice-loss"}, "Missing value after '--max-splice-loss'."},
         {{"dump", demo, "--quiet"}, "Unknown option '--quiet'."},
+        // The other end is of the same kind as FILE: a trace, or a folder of them.
+        {{"report", demo, "--other-end", (dir / "empty").string(), "-o", out + ".pdf"}, "--other-end names a folder"},
+        {{"summary", demo, demo, "--other-end", demo}, "--other-end pairs one FILE"},
+        {{"summary", demo, "--other-end", demo, "--profile", "strict"}, "cannot be used with --other-end"},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);
