@@ -114,6 +114,7 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair)
 std::vector<std::string_view> pairTexts(const PairSection& pair)
 {
     std::vector<std::string_view> texts;
+    texts.reserve(kColumns.size() + pair.events.size() + pair.warnings.size() + 2);
     for (const auto& column : kColumns)
         texts.emplace_back(column.header);
     for (const PairEventRow& row : pair.events)
