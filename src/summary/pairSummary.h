@@ -19,7 +19,8 @@ struct PairList {
 };
 
 // Every trace under `fromA` and under `fromB` (as collectTraces finds them), read
-// for its fibre id and wavelength and paired by bidir::pairFolders.
+// for its fibre id and wavelength and paired by bidir::pairFolders; one trace file
+// given for each end is the pair as it is.
 PairList collectPairs(const std::vector<std::string>& fromA, const std::vector<std::string>& fromB, bool recursive);
 
 // The row of a pair, named after its A→B trace (its fibre id, wavelength, pulse):
