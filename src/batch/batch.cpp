@@ -1,12 +1,15 @@
 #include "batch/batch.h"
 
 #include "batch/groupPage.h"
+#include "batch/pairPage.h"
 #include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
+#include "summary/pairSummary.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -130,6 +133,31 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     return p;
 }
 
+// A fibre measured from both ends: the pair's row and page, named after the trace from end A.
+Prepared preparePair(std::size_t index, const std::vector<std::string>& files, const Options& options, bool keepPage)
+{
+    Prepared p;
+    Outcome& o = p.outcome;
+    const bidir::TracePair traces{files[index], options.otherEnds[index]};
+    bidir::LoadedPair loaded = bidir::loadPair(traces.fromA, traces.fromB, options.events);
+    sor::dropFileBytes(loaded.fromA.record);
+    sor::dropFileBytes(loaded.fromB.record);
+    o.row = summary::summarizePair(traces, loaded, options.thresholds, options.textEncoding);
+    if (options.firstFiberNo)
+        o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
+    if (o.row.error) {
+        o.error = o.row.error;
+        return p;
+    }
+    form::FormTexts given = options.shared;
+    // Numbered fibres print their number, the others their own fibre id where they have one.
+    if (!o.row.fiberNo.empty())
+        given.fiberNo = QString::fromStdString(o.row.fiberNo);
+    finish(pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding, options.plotRange),
+           {&p}, {traces.fromA, traces.fromB}, options, keepPage);
+    return p;
+}
+
 // The traces of one fibre at several wavelengths on one page, named after the first.
 // A trace that cannot be read fails alone; the others still make the page.
 std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const std::vector<std::size_t>& group,
@@ -164,6 +192,13 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
 std::vector<std::vector<std::size_t>> reportGroups(const std::vector<std::string>& files, const Options& options,
                                                    const std::atomic<bool>& cancel)
 {
+    // A cable measured from both ends makes one page per pair, whatever its wavelengths.
+    if (!options.otherEnds.empty()) {
+        std::vector<std::vector<std::size_t>> pairs(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            pairs[i] = {i};
+        return pairs;
+    }
     std::vector<std::optional<profile::TraceFacts>> facts(files.size());
     forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
         const sor::SorResult loaded = sor::ReadSorFile(files[i]);
@@ -192,7 +227,7 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
             table.marked.push_back({false, false, true});
             continue;
         }
-        std::vector<std::string> cells = {r.file,
+        std::vector<std::string> cells = {r.otherEnd ? r.file + " / " + text::baseName(*r.otherEnd) : r.file,
                                           r.fiberNo,
                                           r.wavelength,
                                           summary::number2(r.pulseWidth),
@@ -221,6 +256,9 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
     }
     table.notes.push_back("Max splice and Max refl. are taken over the events between the launch and the end of the "
                           "fibre; Length and End refl. are those of the end of the fibre.");
+    if (std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.row.otherEnd; }))
+        table.notes.push_back("A fibre measured from both ends (A / B): Length and Loss are the means of the two "
+                              "directions, Max splice the largest of the events' averaged losses.");
     if (implausible)
         table.notes.push_back("* stored above 0 dB, which no reflection can be: not plausible, not counted in any "
                               "verdict.");
@@ -254,7 +292,9 @@ report::PageFooter summaryFooter(const std::string& combinedPath, const std::vec
 std::optional<std::string> writeCombined(const std::vector<std::string>& files, const std::vector<Prepared>& prepared,
                                          const std::vector<Outcome>& outcomes, const Options& options)
 {
-    if (auto refused = outfile::checkOutput(options.combinedPath, files))
+    std::vector<std::string> inputs = files;
+    inputs.insert(inputs.end(), options.otherEnds.begin(), options.otherEnds.end());
+    if (auto refused = outfile::checkOutput(options.combinedPath, inputs))
         return refused;
     const std::string title = options.shared.title.toStdString();
     const report::SummaryTable table = summaryTable(outcomes, options.thresholds);
@@ -317,15 +357,30 @@ Plan planBatch(const Request& request)
     o.textEncoding = request.textEncoding;
     o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
-    const summary::TraceList list = summary::collectTraces(request.traces, request.recursive);
-    plan.files = list.files;
-    o.unreadable = list.unreadable;
-    if (plan.files.empty()) {
-        plan.error = "no trace file found";
-        return plan;
+    if (!request.otherEnd.empty()) {
+        summary::PairList pairs = summary::collectPairs(request.traces, request.otherEnd, request.recursive);
+        for (const bidir::TracePair& pair : pairs.pairs) {
+            plan.files.push_back(pair.fromA);
+            o.otherEnds.push_back(pair.fromB);
+        }
+        o.unreadable = std::move(pairs.unpaired);
+        if (plan.files.empty()) {
+            plan.error = "no pair of traces found";
+            return plan;
+        }
+    } else {
+        const summary::TraceList list = summary::collectTraces(request.traces, request.recursive);
+        plan.files = list.files;
+        o.unreadable = list.unreadable;
+        if (plan.files.empty()) {
+            plan.error = "no trace file found";
+            return plan;
+        }
     }
     if (!o.combinedPath.empty()) {
-        if (auto refused = outfile::checkOutput(o.combinedPath, plan.files))
+        std::vector<std::string> inputs = plan.files;
+        inputs.insert(inputs.end(), o.otherEnds.begin(), o.otherEnds.end());
+        if (auto refused = outfile::checkOutput(o.combinedPath, inputs))
             plan.error = refused;
         return plan;
     }
@@ -415,6 +470,8 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
                 p.outcome.row.error = clash[g];
                 made.push_back(std::move(p));
             }
+        } else if (group.front() < options.otherEnds.size()) {
+            made.push_back(preparePair(group.front(), files, options, combined));
         } else if (group.size() == 1) {
             made.push_back(prepare(files[group.front()], group.front(), options, combined));
         } else {

@@ -29,6 +29,9 @@ struct Options {
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
     plot::PlotRange plotRange = plot::PlotRange::Fibre; // how far each report's plot runs
+    // A cable measured from both ends: the trace from end B of each file, in the files'
+    // order; each pair makes one page and one row. Empty: every file on its own.
+    std::vector<std::string> otherEnds;
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.
@@ -44,11 +47,15 @@ struct Request {
     form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
     std::optional<QString> recordTime; // instead of each trace's own
     plot::PlotRange plotRange = plot::PlotRange::Fibre;
+    // The traces from end B (files, folders) to pair with `traces`, the ones from end A
+    // (bidir::pairFolders); the traces left unpaired fail with the reason.
+    std::vector<std::string> otherEnd;
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.
 struct Plan {
-    std::vector<std::string> files;
+    std::vector<std::string> files; // for pairs, the traces from end A
+
     Options options;
     std::optional<std::string> error; // nothing to do, or an output that must not be written
 };

@@ -80,7 +80,9 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      form::eventRowsFromTrace(record, encoding),
                                      *time,
                                      pageFooter(record, encoding),
-                                     eventsNote};
+                                     eventsNote,
+                                     {},
+                                     {}};
     return result;
 }
 

@@ -441,4 +441,21 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     return r;
 }
 
+LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const analysis::EventChoice& choice,
+                    const Options& options)
+{
+    LoadedPair loaded;
+    loaded.fromA = sor::ReadSorFile(pathA);
+    loaded.fromB = sor::ReadSorFile(pathB);
+    for (const sor::SorResult* read : {&loaded.fromA, &loaded.fromB})
+        if (read->error) {
+            loaded.error = read->error;
+            return loaded;
+        }
+    loaded.pair = pairTraces(loaded.fromA.record, chosenEvents(loaded.fromA.record, choice), loaded.fromB.record,
+                             chosenEvents(loaded.fromB.record, choice), options);
+    loaded.error = loaded.pair.error;
+    return loaded;
+}
+
 } // namespace bidir

@@ -95,4 +95,14 @@ std::optional<double> wavelength(const sor::OtdrRawData& record);
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options = {});
 
+// Two trace files read and paired with the events chosen for each.
+struct LoadedPair {
+    sor::SorResult fromA; // as read: its own events, its reader's warnings
+    sor::SorResult fromB;
+    Result pair;                      // its error: refused
+    std::optional<std::string> error; // a trace could not be read, or the pair was refused
+};
+LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const analysis::EventChoice& choice,
+                    const Options& options = {});
+
 } // namespace bidir

@@ -48,6 +48,7 @@ enum class Opt {
     Operator,
     Comment,
     MatchTolerance,
+    OtherEnd,
 };
 
 struct OptionSpec {
@@ -97,6 +98,9 @@ constexpr OptionSpec kOptions[] = {
      "faintest reflectance that is a reflective event, e.g. -65 (default: the trace's own, else -65)"},
     {Opt::EndThreshold, "end-threshold", '\0', "dB",
      "the fall into the noise that ends the fibre (default: the trace's own, else 3)"},
+    {Opt::OtherEnd, "other-end", '\0', "B.sor|FOLDER",
+     "the same fibre measured from its other end (a folder of such traces when FILE is a folder): one page or row "
+     "per pair, both directions averaged"},
     {Opt::Events, "events", '\0', "stored|analysed|auto",
      "the instrument's events, Tracelume's analysis, or auto: the analysis for a trace that stores none (default)"},
     {Opt::InPlace, "in-place", '\0', "", "replace each trace file with its edited copy"},
@@ -134,7 +138,7 @@ const std::vector<CommandSpec>& commands()
          "FILE...",
          "trace files (.sor) or folders of them",
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
-         {Opt::Help, Opt::Format, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
+         {Opt::Help, Opt::Format, Opt::OtherEnd, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
           Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::Profile, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold,
           Opt::ReflectanceThreshold, Opt::EndThreshold}},
         {Command::Analyse,
@@ -157,6 +161,7 @@ const std::vector<CommandSpec>& commands()
          "trace given (files, folders): one report per fibre in the folder -o names, or one --combined document.",
          {Opt::Help,
           Opt::Output,
+          Opt::OtherEnd,
           Opt::Title,
           Opt::Project,
           Opt::Customer,
@@ -282,6 +287,7 @@ std::optional<std::string> check(Request& r, const Given& given)
     text(Opt::Contact, r.contact);
     text(Opt::Unit, r.unit);
     text(Opt::PlotRange, r.plotRange);
+    text(Opt::OtherEnd, r.otherEnd);
     r.recursive = given.has(Opt::Recursive);
     r.quiet = given.has(Opt::Quiet);
     if (const std::string* v = given.value(Opt::RecordTime))
@@ -392,6 +398,17 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (std::any_of(r.files.begin(), r.files.end(), [](const std::string& f) { return f.empty(); }))
         return std::string("an empty FILE name was given");
 
+    if (given.has(Opt::OtherEnd)) {
+        if (r.otherEnd.empty())
+            return std::string("--other-end needs a trace or folder name");
+        if (r.files.size() != 1)
+            return std::string("--other-end pairs one FILE (a trace or a folder) with the other end's");
+        if (isDirectory(r.files.front()) != isDirectory(r.otherEnd))
+            return "--other-end names a folder when FILE is a folder, and a trace when it is a trace: " +
+                   printable(r.otherEnd);
+        if (r.profile)
+            return std::string("--profile judges one direction's trace; it cannot be used with --other-end");
+    }
     if (r.command == Command::Edit) {
         if (r.inPlace && !r.output.empty())
             return std::string("-o and --in-place cannot be used together");
@@ -447,7 +464,11 @@ std::string usageText()
            "  report FILE... -o FOLDER     one report per fibre (files, or folders of *.sor)\n"
            "  report FILE... --combined OUT.pdf\n"
            "                               one document: the summary, then every fibre's report\n"
+           "  report A.sor --other-end B.sor -o OUT.pdf\n"
+           "                               one fibre measured from both ends on one page (folders: one page per pair)\n"
            "  summary FILE...              one summary row per trace, CSV or JSON, on standard output\n"
+           "  summary FOLDER_A --other-end FOLDER_B\n"
+           "                               one summary row per pair of traces, both directions averaged\n"
            "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
            "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
            "       [--location-b T] [--operator T] [--comment T] [--events analysed [thresholds]]\n"

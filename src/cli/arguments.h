@@ -45,6 +45,8 @@ struct Request {
     std::optional<analysis::EventSource> events;
     analysis::EventChoice eventChoice() const { return {events.value_or(analysis::EventSource::Auto), analysis}; }
     std::optional<double> matchTolerance; // bidir: metres
+    // --other-end: the traces from end B, paired with FILE's (a trace, or a folder when FILE is one).
+    std::string otherEnd;
 
     // The report's texts as given (UTF-8 when they are; other bytes are kept).
     std::string title = "OTDR Report";

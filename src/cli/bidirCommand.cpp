@@ -21,24 +21,15 @@ void printError(const std::string& message)
 
 int bidirCommand(const Request& request)
 {
-    sor::SorResult traces[2];
-    for (int i = 0; i < 2; ++i) {
-        traces[i] = sor::ReadSorFile(request.files[static_cast<std::size_t>(i)]);
-        sor::logWarnings(traces[i].warnings);
-        if (traces[i].error) {
-            printError(*traces[i].error);
-            return 1;
-        }
-    }
-    const bidir::TraceEvents eventsAB = bidir::chosenEvents(traces[0].record, request.eventChoice());
-    const bidir::TraceEvents eventsBA = bidir::chosenEvents(traces[1].record, request.eventChoice());
-    const bidir::Result result =
-        bidir::pairTraces(traces[0].record, eventsAB, traces[1].record, eventsBA, {request.matchTolerance});
-    if (result.error) {
-        printError(*result.error);
+    const bidir::LoadedPair loaded =
+        bidir::loadPair(request.files[0], request.files[1], request.eventChoice(), {request.matchTolerance});
+    sor::logWarnings(loaded.fromA.warnings);
+    sor::logWarnings(loaded.fromB.warnings);
+    if (loaded.error) {
+        printError(*loaded.error);
         return 1;
     }
-    if (!writeAll(stdout, json::bidirJson(result))) {
+    if (!writeAll(stdout, json::bidirJson(loaded.pair))) {
         const int err = errno;
         printError(std::string("cannot write to standard output: ") + (err != 0 ? std::strerror(err) : "write error"));
         return 1;

@@ -3,6 +3,7 @@
 // for them, so that the commands that draw nothing load no toolkit at all.
 #include "batch/batch.h"
 #include "batch/groupPage.h"
+#include "batch/pairPage.h"
 #include "batch/reportPage.h"
 #include "cli/arguments.h"
 #include "cli/processSignals.h"
@@ -212,6 +213,8 @@ int runBatch(const cli::Request& request)
     asked.shared = givenTexts(request);
     asked.recordTime = recordTime(request);
     asked.plotRange = plotRange(request);
+    if (!request.otherEnd.empty())
+        asked.otherEnd = {request.otherEnd};
     const batch::Plan plan = batch::planBatch(asked);
     for (const auto& name : plan.options.unreadable)
         printError(name.path + ": " + name.reason + ": failed");
@@ -273,10 +276,44 @@ int groupReport(const cli::Request& request)
     return 0;
 }
 
+// The page of one fibre measured from both ends.
+int pairReportCommand(const cli::Request& request)
+{
+    const std::string& fromA = request.files.front();
+    if (auto refused = outfile::checkOutput(request.output, {fromA, request.otherEnd})) {
+        printError(*refused);
+        return 1;
+    }
+    bidir::LoadedPair loaded =
+        bidir::loadPair(fromA, request.otherEnd, request.eventChoice(), {request.matchTolerance});
+    sor::logWarnings(loaded.fromA.warnings);
+    sor::logWarnings(loaded.fromB.warnings);
+    if (loaded.error) {
+        printError(*loaded.error);
+        return 1;
+    }
+    sor::dropFileBytes(loaded.fromA.record);
+    sor::dropFileBytes(loaded.fromB.record);
+    const batch::PageResult built =
+        batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(), recordTime(request),
+                              request.textEncoding, plotRange(request));
+    if (built.error) {
+        printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
+        return 1;
+    }
+    if (auto error = report::writeReportPage(request.output, *built.page)) {
+        printError(*error);
+        return 1;
+    }
+    return 0;
+}
+
 int reportCommand(const cli::Request& request)
 {
     if (request.isBatch())
         return runBatch(request);
+    if (!request.otherEnd.empty())
+        return pairReportCommand(request);
     if (request.isGroup())
         return groupReport(request);
     auto record = loadForOutput(request.files.front(), request.output);

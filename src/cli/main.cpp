@@ -4,6 +4,7 @@
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
 #include "analysis/eventChoice.h"
+#include "bidir/bidir.h"
 #include "cli/analyseCommand.h"
 #include "cli/arguments.h"
 #include "cli/bidirCommand.h"
@@ -12,6 +13,7 @@
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
+#include "summary/pairSummary.h"
 #include "summary/profileRows.h"
 #include "summary/traceSummary.h"
 
@@ -47,8 +49,51 @@ int dumpCommand(const cli::Request& request)
     return 0;
 }
 
+// Text for standard output: never escape sequences on a terminal. False after printing why it could not be written.
+bool printOutput(std::string text)
+{
+    // Texts from traces and file names never reach a terminal as escape sequences.
+    if (::isatty(STDOUT_FILENO) == 1)
+        text = cli::printable(text, true);
+    if (cli::writeAll(stdout, text))
+        return true;
+    const int err = errno;
+    printError(std::string("cannot write to standard output: ") + (err != 0 ? std::strerror(err) : "write error"));
+    return false;
+}
+
+// One row per pair of traces from the two ends, the unpaired ones failed with the reason.
+int pairSummaryCommand(const cli::Request& request)
+{
+    const summary::PairList list = summary::collectPairs(request.files, {request.otherEnd}, request.recursive);
+    std::vector<summary::SummaryRow> rows;
+    for (const auto& name : list.unpaired) {
+        printError(name.path + ": failed: " + name.reason);
+        rows.push_back(summary::unreadableRow(name));
+    }
+    logging::setDiagnosticsSilenced(true);
+    for (std::size_t i = 0; i < list.pairs.size(); ++i) {
+        const bidir::TracePair& traces = list.pairs[i];
+        const bidir::LoadedPair loaded =
+            bidir::loadPair(traces.fromA, traces.fromB, request.eventChoice(), {request.matchTolerance});
+        summary::SummaryRow row = summary::summarizePair(traces, loaded, request.limits, request.textEncoding);
+        if (request.firstFiberNo)
+            row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
+        if (row.error)
+            printError(traces.fromA + ": failed: " + *row.error);
+        rows.push_back(std::move(row));
+    }
+    if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
+                                  : summary::summaryCsv(rows, request.limits)))
+        return 1;
+    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
+    return anyFailed ? 1 : 0;
+}
+
 int summaryCommand(const cli::Request& request)
 {
+    if (!request.otherEnd.empty())
+        return pairSummaryCommand(request);
     const summary::TraceList list = summary::collectTraces(request.files, request.recursive);
     std::vector<summary::SummaryRow> rows;
     for (const auto& name : list.unreadable) {
@@ -78,16 +123,9 @@ int summaryCommand(const cli::Request& request)
                                      : std::optional(profile::traceFacts(loaded.record, request.textEncoding)));
     }
     summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
-    std::string text =
-        request.json ? summary::summaryJson(rows, request.limits) : summary::summaryCsv(rows, request.limits);
-    // Texts from traces and file names never reach a terminal as escape sequences.
-    if (::isatty(STDOUT_FILENO) == 1)
-        text = cli::printable(text, true);
-    if (!cli::writeAll(stdout, text)) {
-        const int err = errno;
-        printError(std::string("cannot write to standard output: ") + (err != 0 ? std::strerror(err) : "write error"));
+    if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
+                                  : summary::summaryCsv(rows, request.limits)))
         return 1;
-    }
     const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
     return anyFailed ? 1 : 0;
 }

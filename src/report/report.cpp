@@ -393,6 +393,10 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
         const auto own = groupTexts(*page.group);
         texts.insert(texts.end(), own.begin(), own.end());
     }
+    if (page.pair) {
+        const auto pair = pairTexts(*page.pair);
+        texts.insert(texts.end(), pair.begin(), pair.end());
+    }
     return texts;
 }
 
@@ -507,12 +511,18 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
 
     // The list may run over pages (drawEventTable repeats its header there); its
     // title stays with the header and the first row.
-    keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
-    drawSectionHeader(doc, "Event List");
-    if (page.group)
-        drawGroupTable(doc, *page.group);
-    else
-        drawEventTable(doc, events);
+    if (page.pair) {
+        keepTogether(doc, kSectionHeaderHeight + pairTableStartHeight(*page.pair));
+        drawSectionHeader(doc, "Event List");
+        drawPairEventTable(doc, *page.pair);
+    } else {
+        keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
+        drawSectionHeader(doc, "Event List");
+        if (page.group)
+            drawGroupTable(doc, *page.group);
+        else
+            drawEventTable(doc, events);
+    }
     if (!page.eventsNote.empty()) {
         doc.setFont("Arial", "", 9);
         doc.newLine(1);
@@ -551,14 +561,27 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         span.last = doc.pageCount();
         return span;
     }
-    const std::vector<KV> link = {
-        {"Test Date", testDate},
-        {"Test Time", testTime},
-        {"Link Length", t.fiberLength.empty() ? std::string() : t.fiberLength + " m"},
-        {"Loss", t.totalLoss},
-        {"ORL", t.orl},
-        {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
+    const std::string length = t.fiberLength.empty() ? std::string() : t.fiberLength + " m";
+    std::vector<KV> link = {
+        {"Test Date", testDate}, {"Test Time", testTime},
+        {"Link Length", length}, {"Loss", t.totalLoss},
+        {"ORL", t.orl},          {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
     };
+    if (page.pair) {
+        // The means of both directions, each direction's values beside them.
+        const PairSection& pair = *page.pair;
+        link = {
+            {"Test Date", testDate},
+            {"Test Time", testTime},
+            {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
+            {"Link Length (mean)", length},
+            {"Length A\u2192B / B\u2192A", directionValues(pair.fiberLengthAB, pair.fiberLengthBA, "m")},
+            {"Length difference", lengthDifference(pair)},
+            {"Loss (mean)", t.totalLoss},
+            {"Loss A\u2192B / B\u2192A", directionValues(pair.totalLossAB, pair.totalLossBA, "dB")},
+            {"ORL (A\u2192B)", t.orl},
+        };
+    }
     keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, link, 3));
     drawSectionHeader(doc, "Fiber Link");
     drawKVColumns(doc, link, 3);
@@ -578,7 +601,8 @@ std::optional<std::string> writeReportPage(const std::string& outputPath, const 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    return writeReportPage(outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}});
+    return writeReportPage(outputPath,
+                           ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}});
 }
 
 } // namespace report

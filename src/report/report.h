@@ -3,6 +3,7 @@
 #include "pdf/document.h"
 #include "report/groupTable.h"
 #include "report/pageFrame.h"
+#include "report/pairTable.h"
 #include "report/reportTexts.h"
 
 #include <QByteArray>
@@ -118,6 +119,9 @@ struct ReportPage {
     // One fibre at several wavelengths: this table replaces `events`, and the link's
     // values are given per wavelength.
     std::optional<GroupTable> group = std::nullopt;
+    // A fibre measured from both ends: its table in place of the event list, and each
+    // direction's length and loss beside the means (texts.fiberLength, texts.totalLoss).
+    std::optional<PairSection> pair;
 };
 
 // Every text of the page that comes from the form or the trace.

@@ -164,15 +164,19 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
     }
     if (parts.end && parts.end->RefLoss && std::isfinite(*parts.end->RefLoss))
         row.endReflectance = parts.end->RefLoss;
-    if (thresholds.maxSpliceLoss && row.worstSpliceLoss)
-        row.spliceFails = *row.worstSpliceLoss > *thresholds.maxSpliceLoss;
-    if (thresholds.maxReflectance && row.worstReflectance)
-        row.reflectanceFails = *row.worstReflectance > *thresholds.maxReflectance;
-    if (thresholds.maxEndReflectance && row.endReflectance && row.endReflectancePlausible())
-        row.endReflectanceFails = *row.endReflectance > *thresholds.maxEndReflectance;
-    if (thresholds.maxTotalLoss && row.totalLoss)
-        row.totalLossFails = *row.totalLoss > *thresholds.maxTotalLoss;
+    applyThresholds(row, thresholds);
     return row;
+}
+
+void applyThresholds(SummaryRow& row, const Thresholds& thresholds)
+{
+    row.spliceFails =
+        thresholds.maxSpliceLoss && row.worstSpliceLoss && *row.worstSpliceLoss > *thresholds.maxSpliceLoss;
+    row.reflectanceFails =
+        thresholds.maxReflectance && row.worstReflectance && *row.worstReflectance > *thresholds.maxReflectance;
+    row.endReflectanceFails = thresholds.maxEndReflectance && row.endReflectance && row.endReflectancePlausible() &&
+                              *row.endReflectance > *thresholds.maxEndReflectance;
+    row.totalLossFails = thresholds.maxTotalLoss && row.totalLoss && *row.totalLoss > *thresholds.maxTotalLoss;
 }
 
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
@@ -232,6 +236,8 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
         const auto& row = rows[i];
         out += i == 0 ? "\n" : ",\n";
         out += "{\"file\":" + json::jsonString(row.file) + ",\"path\":" + json::jsonString(row.path);
+        if (row.otherEnd)
+            out += ",\"other_end\":" + json::jsonString(*row.otherEnd);
         if (row.error) {
             out += ",\"error\":" + json::jsonString(*row.error) +
                    ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";

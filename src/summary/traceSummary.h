@@ -46,14 +46,15 @@ struct Thresholds {
 };
 
 struct SummaryRow {
-    std::string file;                  // the trace's file name, without folders
-    std::string path;                  // as given, file-system bytes
-    std::string fiberNo;               // the trace's fibre id, or the position given by --fiber-no
-    std::string wavelength;            // nm, as the form shows it
-    std::optional<double> pulseWidth;  // ns, first pulse width
-    std::optional<double> fiberLength; // m, the end of the fibre's position (sor::fiberEndEvent)
-    std::optional<double> totalLoss;   // dB, when the trace holds one
-    std::size_t events = 0;            // every stored event, counted or not
+    std::string file;                    // the trace's file name, without folders
+    std::string path;                    // as given, file-system bytes
+    std::optional<std::string> otherEnd; // a pair's B→A trace, as given (its row averages both)
+    std::string fiberNo;                 // the trace's fibre id, or the position given by --fiber-no
+    std::string wavelength;              // nm, as the form shows it
+    std::optional<double> pulseWidth;    // ns, first pulse width
+    std::optional<double> fiberLength;   // m, the end of the fibre's position (sor::fiberEndEvent)
+    std::optional<double> totalLoss;     // dB, when the trace holds one
+    std::size_t events = 0;              // every stored event, counted or not
     // Over the events of the link only (sor::linkEvents): not the launch, not the
     // end, nothing after the end, no reflectance that cannot be measured.
     std::optional<double> worstSpliceLoss;  // dB, the largest splice loss
@@ -88,6 +89,9 @@ SummaryRow unreadableRow(const Unreadable& name);
 // chosen (analysis::shownEvents).
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
                      text::Encoding encoding = text::Encoding::Automatic, const analysis::EventChoice& events = {});
+
+// Marks the values over their threshold.
+void applyThresholds(SummaryRow& row, const Thresholds& thresholds);
 
 // "pass", "fail: splice loss, reflectance, total loss, end reflectance" (those
 // over their limit), "failed: <reason>", or "" without thresholds; with a profile,

@@ -1,4 +1,5 @@
 // tracelume-cli as a user runs it: exit statuses, what goes to which stream, the files it writes.
+#include "pairModel.h"
 #include "support/demoTrace.h"
 #include "support/fiberTrace.h"
 #include "support/sorBuilder.h"
@@ -263,6 +264,10 @@ TEST(Cli, WrongUsageIsRefusedBeforeAnyWork)
         {{"summary", demo, "--max-reflectance", "-35,5"}, "takes a number of dB"},
         {{"report", demo, "-o", out + ".pdf", "--max-splice-loss"}, "Missing value after '--max-splice-loss'."},
         {{"dump", demo, "--quiet"}, "Unknown option '--quiet'."},
+        // The other end is of the same kind as FILE: a trace, or a folder of them.
+        {{"report", demo, "--other-end", (dir / "empty").string(), "-o", out + ".pdf"}, "--other-end names a folder"},
+        {{"summary", demo, demo, "--other-end", demo}, "--other-end pairs one FILE"},
+        {{"summary", demo, "--other-end", demo, "--profile", "strict"}, "cannot be used with --other-end"},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);
@@ -593,4 +598,128 @@ TEST(Cli, BidirPrintsThePairOrSaysWhyNot)
                                ": they are measured at different wavelengths (1550 nm and 1310 nm)"),
               std::string::npos)
         << refused.err;
+}
+
+namespace {
+
+// One link "measured" from both ends, with the events each end's instrument stores:
+// a splice between fibres of different backscatter (0.10 dB in truth, 0.60 dB from A,
+// a 0.40 dB gain from B), a connector, and a faint splice that only A's instrument
+// lists. The totals carry half the backscatter step each way.
+void writePair(const fs::path& a, const fs::path& b, std::uint16_t wavelengthB = 1550)
+{
+    pairmodel::Link link;
+    link.joints = {{3000, 0.10, {}, -1.0}, {5500, 0.30, -45, 0}, {6500, 0.08, {}, 0}};
+    const double trueTotal = link.base.attenuation * 8 + 0.48;
+    pairmodel::TraceOptions fromA;
+    fromA.events = {{0, "1F9999LS", 0, -40},
+                    {3000, "0F9999LS", 0.60, {}},
+                    {5500, "1F9999LS", 0.30, -45},
+                    {6500, "0F9999LS", 0.08, {}},
+                    {8000, "1E9999LS", 0, -14}};
+    fromA.totalLoss = trueTotal + 0.5;
+    pairmodel::TraceOptions fromB;
+    fromB.wavelength = wavelengthB;
+    fromB.events = {{0, "1F9999LS", 0, -40},
+                    {2500, "1F9999LS", 0.30, -47},
+                    {5000, "0F9999LS", -0.40, {}},
+                    {8000, "1E9999LS", 0, -14}};
+    fromB.totalLoss = trueTotal - 0.5;
+    std::ofstream(a, std::ios::binary) << pairmodel::traceFile(pairmodel::fromA(link), fromA);
+    link.base.seed = 2;
+    std::ofstream(b, std::ios::binary) << pairmodel::traceFile(pairmodel::fromB(link), fromB);
+}
+
+// Whether a line of `text` holds the parts in this order, each standing alone.
+bool lineHolds(const std::string& text, const std::vector<std::string>& parts)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = " " + text.substr(start, end - start) + " ";
+        std::size_t at = 0;
+        bool all = true;
+        for (const auto& part : parts) {
+            at = line.find(" " + part + " ", at);
+            if (at == std::string::npos) {
+                all = false;
+                break;
+            }
+            at += part.size();
+        }
+        if (all)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Cli, FibreMeasuredFromBothEnds)
+{
+    const fs::path dir = scratch() / "pair";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    writePair(dir / "A" / "F01.sor", dir / "B" / "F01.sor");
+    // F02 was measured from end A only.
+    writePair(dir / "A" / "F02.sor", dir / "F02-B.sor");
+    writePair(dir / "F03-A.sor", dir / "F03-B.sor", 1310);
+    const std::string a = (dir / "A" / "F01.sor").string(), b = (dir / "B" / "F01.sor").string();
+
+    // The page: each direction's loss and the average, the one-sided splice marked
+    // and explained, the means of length and loss with each direction's beside them.
+    const std::string page = (dir / "F01.pdf").string();
+    const CliRun r = cli({"report", a, "--other-end", b, "-o", page});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = pdfText(page);
+    if (text.empty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(lineHolds(text, {"Non-reflective", "0.60", "-0.40", "0.10"})) << text;
+    EXPECT_TRUE(lineHolds(text, {"Reflective", "0.30", "0.30", "0.30", "-45.00"})) << text;
+    EXPECT_TRUE(lineHolds(text, {"Non-reflective", "\u2020", "0.08", "0.04"})) << text;
+    EXPECT_NE(text.find("\u2020 Seen from one end only"), std::string::npos) << text;
+    EXPECT_NE(text.find("Loss A\u2192B [dB]"), std::string::npos) << text;
+    EXPECT_NE(text.find("3.28 dB"), std::string::npos) << text;           // the mean total
+    EXPECT_NE(text.find("3.78 dB / 2.78 dB"), std::string::npos) << text; // each direction's
+    EXPECT_NE(text.find("Length difference"), std::string::npos) << text;
+    EXPECT_NE(text.find("8000.01 m / 8000.01 m"), std::string::npos) << text;
+
+    // A pair the page cannot be made of: named, both files, nothing written.
+    const std::string refusedPage = (dir / "F03.pdf").string();
+    const CliRun refused =
+        cli({"report", (dir / "F03-A.sor").string(), "--other-end", (dir / "F03-B.sor").string(), "-o", refusedPage});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("cannot pair " + (dir / "F03-A.sor").string() + " with " + (dir / "F03-B.sor").string() +
+                               ": they are measured at different wavelengths"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(refusedPage));
+
+    // The folders: F01 paired and averaged, F02 failed with the reason.
+    const std::string unpaired = "no trace from end B is named F02.sor";
+    const CliRun s = cli({"summary", (dir / "A").string(), "--other-end", (dir / "B").string(), "--format", "json"});
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.err.find(unpaired), std::string::npos) << s.err;
+    ASSERT_EQ(numbersOf(s.out, "total_loss_db"), std::vector<double>{3.28}) << s.out;
+    EXPECT_EQ(numbersOf(s.out, "worst_splice_loss_db"), std::vector<double>{0.3}) << s.out;
+    EXPECT_NEAR(numbersOf(s.out, "fiber_length_m").at(0), 8000, 1) << s.out;
+    EXPECT_NE(s.out.find("\"other_end\":" + std::string("\"") + b + "\""), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("\"file\":\"F02.sor\""), std::string::npos) << s.out;
+
+    const fs::path reports = dir / "reports";
+    const CliRun batch =
+        cli({"report", (dir / "A").string(), "--other-end", (dir / "B").string(), "-o", reports.string(), "--quiet"});
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(batch.err.find(unpaired), std::string::npos) << batch.err;
+    EXPECT_TRUE(fs::exists(reports / "F01.pdf"));
+    EXPECT_FALSE(fs::exists(reports / "F02.pdf"));
+    const std::string combined = (dir / "all.pdf").string();
+    cli({"report", (dir / "A").string(), "--other-end", (dir / "B").string(), "--combined", combined, "--quiet"});
+    const std::string all = pdfText(combined);
+    EXPECT_TRUE(lineHolds(all, {"F01.sor / F01.sor", "1550", "8000.01", "3.28", "5", "0.30", "-45.00"})) << all;
+    EXPECT_NE(all.find(unpaired), std::string::npos) << all;
+    EXPECT_TRUE(lineHolds(all, {"0.60", "-0.40", "0.10"})) << all;
+    fs::remove_all(dir);
 }

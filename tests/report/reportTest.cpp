@@ -375,6 +375,8 @@ std::optional<std::string> renderFramed(const std::string& path, int events, rep
                             pdftest::testEvents(events),
                             QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
                             report::PageFooter{"cable7-f17.sor", instrument, "J. Novak"},
+                            {},
+                            {},
                             {}};
     return report::writeReportPage(path, page);
 }

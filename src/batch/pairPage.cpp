@@ -1,0 +1,131 @@
+#include "batch/pairPage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace batch {
+
+namespace {
+
+using bidir::EventKind;
+
+std::string kindWords(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::Launch:
+        return "Launch";
+    case EventKind::Reflective:
+        return "Reflective";
+    case EventKind::NonReflective:
+        return "Non-reflective";
+    case EventKind::Gainer:
+        return "Gainer";
+    case EventKind::End:
+        return "End of fibre";
+    }
+    return {};
+}
+
+// Where the events of each direction come from, when from the analysis.
+std::string eventsNote(const bidir::LoadedPair& loaded, const analysis::EventChoice& choice)
+{
+    std::string note;
+    const std::pair<const char*, const sor::OtdrRawData*> sides[] = {{"A\u2192B: ", &loaded.fromA.record},
+                                                                     {"B\u2192A: ", &loaded.fromB.record}};
+    for (const auto& [direction, record] : sides)
+        if (analysis::usesAnalysis(*record, choice))
+            note += (note.empty() ? "" : " ") + std::string(direction) +
+                    analysedEventsNote(analysis::thresholdsFor(*record, choice.thresholds));
+    return note;
+}
+
+// The legend's text of the A→B trace: "A→B 1550 nm".
+std::string directionName(const sor::OtdrRawData& record)
+{
+    std::string name = "A\u2192B";
+    if (const auto nm = bidir::wavelength(record)) {
+        char text[32];
+        std::snprintf(text, sizeof text, " %.0f nm", *nm);
+        name += text;
+    }
+    return name;
+}
+
+// The pair's plot: the A→B trace, the B→A trace turned around onto its distances in
+// a second colour, and the pair's events marked and numbered as the table numbers them.
+plot::PlotResult pairPlot(const bidir::LoadedPair& loaded, const report::PairSection& section, plot::PlotRange range)
+{
+    plot::PlotModel model = plot::buildPlotModel(loaded.fromA.record);
+    model.traceName = directionName(loaded.fromA.record);
+    // What B recorded past its end of fibre lies before end A: no fibre, left out.
+    std::vector<std::pair<double, double>> turned = bidir::turnedSamples(loaded.fromB.record, loaded.pair);
+    std::erase_if(turned, [](const auto& point) { return point.first < 0; });
+    plot::addOverlay(model, "B\u2192A", std::move(turned), loaded.pair.fiberLengthAB);
+    if (!model.trace.empty()) {
+        // The markers span the levels of both traces.
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const auto* points : {&model.trace, &model.overlays.front().points})
+            for (const auto& [x, level] : *points) {
+                low = std::min(low, level);
+                high = std::max(high, level);
+            }
+        model.markers.clear();
+        for (const report::PairEventRow& row : section.events)
+            model.markers.push_back({row.positionM, low, high, row.No});
+    }
+    plot::setPlotRange(model, range);
+    return plot::drawPlot(model, kPagePlotDpi);
+}
+
+} // namespace
+
+report::PairSection pairSection(const bidir::Result& pair)
+{
+    report::PairSection section;
+    std::int64_t number = 0;
+    for (const bidir::PairedEvent& e : pair.events)
+        section.events.push_back(
+            {++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance, e.oneSided});
+    section.warnings = pair.warnings;
+    section.fiberLengthAB = pair.fiberLengthAB;
+    section.fiberLengthBA = pair.fiberLengthBA;
+    section.totalLossAB = pair.totalLossAB;
+    section.totalLossBA = pair.totalLossBA;
+    return section;
+}
+
+PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts& given,
+                          const analysis::EventChoice& choice, const std::optional<QString>& recordTime,
+                          text::Encoding encoding, plot::PlotRange range)
+{
+    PageResult result;
+    if (loaded.error) {
+        result.error = loaded.error;
+        return result;
+    }
+    const sor::OtdrRawData& fromA = loaded.fromA.record;
+    const bidir::Result& pair = loaded.pair;
+    report::PairSection section = pairSection(pair);
+
+    form::FormTexts texts = textsForTrace(fromA, given, encoding);
+    texts.fiberLength = pair.fiberLength ? QString::asprintf("%.2f", *pair.fiberLength) : QString();
+    texts.totalLoss = pair.totalLoss ? QString::asprintf("%.2f dB", *pair.totalLoss) : QString();
+
+    plot::PlotResult plot = pairPlot(loaded, section, range);
+    if (plot.error) {
+        result.error = "Failed rendering graph: " + *plot.error;
+        return result;
+    }
+    result = reportPage(fromA, texts, recordTime, encoding, range, &plot.image, eventsNote(loaded, choice));
+    if (result.page) {
+        result.page->events.clear();
+        result.page->pair = std::move(section);
+        // The footer names both traces.
+        result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;
+    }
+    return result;
+}
+
+} // namespace batch
