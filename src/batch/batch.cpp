@@ -3,12 +3,14 @@
 #include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
+#include "profile/macrobend.h"
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -23,15 +25,79 @@ struct Prepared {
     std::optional<report::ReportPage> page; // kept for the combined document
 };
 
-Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
+// What a profile's verdict needs of every trace, and the bends found on each fibre.
+struct Judging {
+    std::vector<std::optional<profile::TraceFacts>> facts; // nullopt: the trace could not be read
+    std::vector<std::optional<std::vector<profile::Bend>>> bends;
+};
+
+// Runs work(i) for every index below `total` on up to `jobs` threads, each index once;
+// no index is started once `cancel` is set.
+void forEachIndex(std::size_t total, int jobs, const std::atomic<bool>& cancel,
+                  const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (;;) {
+            if (cancel.load())
+                return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= total)
+                return;
+            work(i);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min<int>(std::clamp(jobs, 1, 64), static_cast<int>(total)); ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (auto& t : threads)
+        t.join();
+}
+
+// The trace with the events the batch shows in place of its own; the note says where they come from.
+struct Loaded {
+    sor::SorResult loaded;
+    std::string eventsNote;
+};
+Loaded load(const std::string& path, const Options& options)
+{
+    Loaded l;
+    l.loaded = sor::ReadSorFile(path);
+    // Laying out a report needs the decoded values only, not the file's bytes.
+    sor::dropFileBytes(l.loaded.record);
+    // The chosen events replace the trace's own once, for the summary row and the report alike.
+    if (!l.loaded.error)
+        l.eventsNote = showChosenEvents(l.loaded.record, options.events);
+    return l;
+}
+
+// Every trace's facts, read ahead of the reports: a page can only be judged once the
+// batch's other wavelengths of its fibre are known.
+Judging judging(const std::vector<std::string>& files, const Options& options, const std::atomic<bool>& cancel)
+{
+    Judging j;
+    j.facts.resize(files.size());
+    forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
+        const Loaded l = load(files[i], options);
+        if (!l.loaded.error)
+            j.facts[i] = profile::traceFacts(l.loaded.record, options.textEncoding);
+    });
+    std::vector<const profile::TraceFacts*> traces;
+    for (const auto& f : j.facts)
+        traces.push_back(f ? &*f : nullptr);
+    j.bends = profile::findBends(traces, options.profile->macrobendThreshold);
+    return j;
+}
+
+Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage,
+                 const Judging& judged)
 {
     Prepared p;
     Outcome& o = p.outcome;
-    sor::SorResult loaded = sor::ReadSorFile(path);
-    // Laying out a report needs the decoded values only, not the file's bytes.
-    sor::dropFileBytes(loaded.record);
-    // The chosen events replace the trace's own once, for the summary row and the report alike.
-    const std::string eventsNote = loaded.error ? std::string() : showChosenEvents(loaded.record, options.events);
+    Loaded l = load(path, options);
+    const sor::SorResult& loaded = l.loaded;
+    const std::string& eventsNote = l.eventsNote;
     o.row =
         summary::summarize(path, loaded, options.thresholds, options.textEncoding, {analysis::EventSource::Stored, {}});
     if (options.firstFiberNo)
@@ -53,6 +119,14 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
         return p;
     }
     report::ReportPage& page = *built.page;
+    if (options.profile && index < judged.facts.size() && judged.facts[index]) {
+        const auto& bends = judged.bends[index];
+        o.row.profileResult =
+            judgePage(page, *judged.facts[index], *options.profile, bends.value_or(std::vector<profile::Bend>{}))
+                .result();
+        if (bends)
+            o.row.bends = bends->size();
+    }
     if (keepPage) {
         p.page = std::move(page);
         return p;
@@ -69,7 +143,8 @@ Prepared prepare(const std::string& path, std::size_t index, const Options& opti
     return p;
 }
 
-report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds)
+report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds,
+                                  bool judged)
 {
     report::SummaryTable table;
     table.columns = {
@@ -77,7 +152,8 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         {"Length [m]", 17, "R"},     {"Loss [dB]", 14, "R"},      {"Events", 11, "R"},  {"Max splice [dB]", 21, "R"},
         {"Max refl. [dB]", 19, "R"}, {"End refl. [dB]", 19, "R"},
     };
-    if (thresholds.any() || std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
+    if (judged || thresholds.any() ||
+        std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
         table.columns.push_back({"Result", 22, "L"});
     bool implausible = false;
     for (const auto& o : outcomes) {
@@ -109,7 +185,7 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         marked[9] = r.endReflectanceFails;
         if (table.columns.size() > cells.size()) {
             // The values over a limit are marked in their own columns.
-            cells.push_back(!thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
+            cells.push_back(!judged && !thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
             marked.push_back(r.failed());
         }
         table.rows.push_back(std::move(cells));
@@ -153,7 +229,7 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
     if (auto refused = outfile::checkOutput(options.combinedPath, files))
         return refused;
     const std::string title = options.shared.title.toStdString();
-    const report::SummaryTable table = summaryTable(outcomes, options.thresholds);
+    const report::SummaryTable table = summaryTable(outcomes, options.thresholds, options.profile.has_value());
     std::vector<std::string_view> texts{title};
     for (const auto& row : table.rows)
         texts.insert(texts.end(), row.begin(), row.end());
@@ -202,6 +278,7 @@ Plan planBatch(const Request& request)
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
     o.plotRange = request.plotRange;
+    o.profile = request.profile;
     o.thresholds = request.thresholds;
     o.events = request.events;
     o.outputFolder = request.outputFolder;
@@ -291,39 +368,28 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
         }
     }
 
-    std::atomic<std::size_t> next{0};
+    Judging judged;
+    if (options.profile)
+        judged = judging(files, options, cancel);
+
     std::mutex reporting;
     std::size_t finished = 0;
-    const auto worker = [&] {
-        for (;;) {
-            if (cancel.load())
-                return;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= total)
-                return;
-            Prepared p;
-            if (clash[i]) {
-                p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
-                p.outcome.error = clash[i];
-                p.outcome.row.error = clash[i];
-            } else {
-                p = prepare(files[i], i, options, combined);
-            }
-            std::lock_guard<std::mutex> lock(reporting);
-            prepared[i] = std::move(p);
-            done[i] = true;
-            ++finished;
-            if (progress)
-                progress(finished, total, prepared[i].outcome);
+    forEachIndex(total, options.jobs, cancel, [&](std::size_t i) {
+        Prepared p;
+        if (clash[i]) {
+            p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
+            p.outcome.error = clash[i];
+            p.outcome.row.error = clash[i];
+        } else {
+            p = prepare(files[i], i, options, combined, judged);
         }
-    };
-    const int jobs = std::clamp(options.jobs, 1, 64);
-    std::vector<std::thread> threads;
-    for (int t = 1; t < std::min<int>(jobs, static_cast<int>(total)); ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads)
-        t.join();
+        std::lock_guard<std::mutex> lock(reporting);
+        prepared[i] = std::move(p);
+        done[i] = true;
+        ++finished;
+        if (progress)
+            progress(finished, total, prepared[i].outcome);
+    });
 
     Result result;
     result.cancelled = cancel.load() && finished < total;

@@ -6,6 +6,7 @@
 #include "analysis/eventChoice.h"
 #include "form/traceForm.h"
 #include "plot/plotAxes.h"
+#include "profile/profile.h"
 #include "summary/traceSummary.h"
 
 #include <atomic>
@@ -29,6 +30,9 @@ struct Options {
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
     plot::PlotRange plotRange = plot::PlotRange::Fibre; // how far each report's plot runs
+    // Every page judged against it, with the bends found on each fibre across the
+    // batch's wavelengths; the summary rows take the same verdicts.
+    std::optional<profile::Profile> profile;
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.
@@ -44,6 +48,7 @@ struct Request {
     form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
     std::optional<QString> recordTime; // instead of each trace's own
     plot::PlotRange plotRange = plot::PlotRange::Fibre;
+    std::optional<profile::Profile> profile; // the acceptance profile each report is judged against
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.

@@ -80,8 +80,43 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      form::eventRowsFromTrace(record, encoding),
                                      *time,
                                      pageFooter(record, encoding),
-                                     eventsNote};
+                                     eventsNote,
+                                     std::nullopt};
     return result;
+}
+
+std::string profileTitle(const profile::Profile& chosen)
+{
+    return chosen.standard.empty() ? chosen.name : chosen.standard;
+}
+
+profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
+                                const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
+{
+    profile::TraceVerdict verdict = profile::judge(facts, chosen, bends);
+    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
+    for (report::EventRow& row : page.events) {
+        row.Result.reset();
+        for (const profile::EventVerdict& judged : verdict.events) {
+            if (judged.number != row.No)
+                continue;
+            report::EventResult result;
+            result.pass = judged.pass;
+            for (const profile::Check& check : judged.checks) {
+                if (check.pass)
+                    continue;
+                if (check.quantity == profile::Quantity::Reflectance)
+                    result.reflectanceFails = true;
+                else
+                    result.lossFails = true;
+            }
+            // A bend shows in the loss that grew with the wavelength.
+            if (judged.bend && verdict.bendsFail)
+                result.lossFails = true;
+            row.Result = result;
+        }
+    }
+    return verdict;
 }
 
 } // namespace batch

@@ -174,6 +174,7 @@ const std::vector<CommandSpec>& commands()
           Opt::MaxReflectance,
           Opt::MaxTotalLoss,
           Opt::MaxEndReflectance,
+          Opt::Profile,
           Opt::PlotRange,
           Opt::Events,
           Opt::SpliceThreshold,

@@ -15,14 +15,30 @@
 
 namespace report {
 
+// One event against an acceptance profile: the event table's result column, and which
+// of its values failed (they are marked in their own cells).
+struct EventResult {
+    bool pass = true;
+    bool lossFails = false;        // over its limit, or the loss of a bend
+    bool reflectanceFails = false; // over its limit
+};
+
 // One row of the report's event table.
 struct EventRow {
-    std::int64_t No = 0;             // the event's number
-    std::string Type;                // the event's type code as read from the trace
-    double PositionM = 0;            // distance from the start of the fiber, metres; NaN when unknown
-    double InsLossdB = 0;            // insertion loss, dB
-    std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
-    bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
+    std::int64_t No = 0;               // the event's number
+    std::string Type;                  // the event's type code as read from the trace
+    double PositionM = 0;              // distance from the start of the fiber, metres; NaN when unknown
+    double InsLossdB = 0;              // insertion loss, dB
+    std::optional<double> ReflectdB;   // reflection loss, dB; nullopt when the trace stores none
+    bool ReflectImplausible = false;   // stored above 0 dB: printed as stored, marked, with a footnote
+    std::optional<EventResult> Result; // against the page's profile; nullopt: not judged (launch, end, beyond)
+};
+
+// A trace's verdict against an acceptance profile, as its page prints it.
+struct PageVerdict {
+    bool pass = true;
+    std::string reason;  // "PASS", or "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ..."
+    std::string profile; // the profile's name as a reader knows it: "ISO/IEC 11801-1"
 };
 
 // A label (without trailing colon) and its value.
@@ -61,7 +77,23 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // with the stored code small beside them. A value the trace does not hold (an
 // unknown position, no reflectance) is an empty cell. An implausible reflectance
 // is printed as stored with "*", explained by a footnote under the table.
-void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
+// `withResults` adds a sixth column, "Result": each judged event's "pass" or
+// "fail" (drawResultCell), its failed values in red bold.
+void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false);
+
+// One framed cell of a result column at the current position: "pass", "fail" in red
+// bold, or empty for an event that was not judged. Moves right by its width.
+void drawResultCell(pdf::Document& doc, double width, double height, const std::optional<EventResult>& result);
+
+// The verdict in a framed box over the full width: "Profile: NAME" small on its first
+// line, then the verdict's reason in bold (green for a pass, red for a fail), wrapped
+// to at most kVerdictLines lines, the last cut with "…" when more remains. Moves whole
+// to a new page rather than straddle the page break; leaves the position at the left
+// margin 2 mm under the box.
+inline constexpr std::size_t kVerdictLines = 3;
+void drawVerdictBox(pdf::Document& doc, const PageVerdict& verdict);
+// The height drawVerdictBox takes, the 2 mm under it included.
+double verdictBoxHeight(pdf::Document& doc, const PageVerdict& verdict);
 
 // Fixed notation with two decimals, correctly rounded, "." as the point, no
 // grouping ("-0.00" keeps its sign); "" for a value that is not finite.
@@ -95,6 +127,9 @@ struct ReportPage {
     QDateTime recordTime;
     PageFooter footer;
     std::string eventsNote; // under the event list: where the events come from, when not from the instrument
+    // Against a profile: the verdict box under the texts and the event table's result
+    // column. Without one the page shows neither.
+    std::optional<PageVerdict> verdict;
 };
 
 // Every text of the page that comes from the form or the trace.
