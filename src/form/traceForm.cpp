@@ -54,8 +54,7 @@ std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
     for (const auto& [number, e] : record.Events)
         rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), e.EventLocM / sor::kScaledPerMetre,
                         e.SpliceLoss, e.RefLoss,
-                        e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss),
-                        std::nullopt});
+                        e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss)});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
     return rows;
 }

@@ -25,13 +25,14 @@ struct EventResult {
 
 // One row of the report's event table.
 struct EventRow {
-    std::int64_t No = 0;               // the event's number
-    std::string Type;                  // the event's type code as read from the trace
-    double PositionM = 0;              // distance from the start of the fiber, metres; NaN when unknown
-    double InsLossdB = 0;              // insertion loss, dB
-    std::optional<double> ReflectdB;   // reflection loss, dB; nullopt when the trace stores none
-    bool ReflectImplausible = false;   // stored above 0 dB: printed as stored, marked, with a footnote
-    std::optional<EventResult> Result; // against the page's profile; nullopt: not judged (launch, end, beyond)
+    std::int64_t No = 0;             // the event's number
+    std::string Type;                // the event's type code as read from the trace
+    double PositionM = 0;            // distance from the start of the fiber, metres; NaN when unknown
+    double InsLossdB = 0;            // insertion loss, dB
+    std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
+    bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
+    std::optional<EventResult> Result =
+        std::nullopt; // against the page's profile; nullopt: not judged (launch, end, beyond)
 };
 
 // A trace's verdict against an acceptance profile, as its page prints it.
@@ -129,7 +130,7 @@ struct ReportPage {
     std::string eventsNote; // under the event list: where the events come from, when not from the instrument
     // Against a profile: the verdict box under the texts and the event table's result
     // column. Without one the page shows neither.
-    std::optional<PageVerdict> verdict;
+    std::optional<PageVerdict> verdict = std::nullopt;
 };
 
 // Every text of the page that comes from the form or the trace.
