@@ -7,6 +7,7 @@
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
+#include "app/profileMenu.h"
 #include "app/traceSave.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
@@ -182,6 +183,10 @@ void MainWindow::buildMenus()
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
     view->addSeparator();
     parts_.plotRangeChoice = addPlotRangeMenu(view);
+    parts_.profileChoice = addProfileMenu(view);
+    connect(parts_.profileChoice, &QActionGroup::triggered, this, [this] { showVerdict(parts_); });
+    // The verdict follows the events the table lists: analysed, edited, or the instrument's.
+    connect(parts_.plotImage->events(), &QAbstractItemModel::modelReset, this, [this] { showVerdict(parts_); });
 
     QMenu* analysisMenu = menuBar()->addMenu(QStringLiteral("&Analysis"));
     analysisMenu->setObjectName(QStringLiteral("analysisMenu"));

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace app {
 namespace {
@@ -63,6 +64,31 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warn
                                        : QStringLiteral("%1 warnings: %2 …").arg(warnings.size()).arg(first));
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QString verdictText(const profile::TraceVerdict& verdict, const QString& profileTitle)
+{
+    return QStringLiteral("Profile: %1 · %2").arg(profileTitle, QString::fromStdString(verdict.reason()));
+}
+
+std::map<std::int64_t, EventJudgement> eventJudgements(const profile::TraceVerdict& verdict)
+{
+    std::map<std::int64_t, EventJudgement> results;
+    for (const profile::EventVerdict& e : verdict.events) {
+        QStringList failed;
+        for (const profile::Check& c : e.checks)
+            if (!c.pass)
+                failed << QString::fromStdString(profile::checkText(c));
+        // The bend at this event: the nearest of the fibre's.
+        const auto nearest = std::min_element(
+            verdict.bends.begin(), verdict.bends.end(), [&e](const profile::Bend& a, const profile::Bend& b) {
+                return std::abs(a.position - e.position) < std::abs(b.position - e.position);
+            });
+        if (e.bend && verdict.bendsFail && nearest != verdict.bends.end())
+            failed << QString::fromStdString(profile::bendText(*nearest));
+        results[e.number] = {e.pass, failed.join(QLatin1Char('\n'))};
+    }
+    return results;
 }
 
 TraceView::TraceView(QWidget* parent) : QWidget(parent)
@@ -166,16 +192,34 @@ void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::
     const plot::DistanceUnit unit = model.unit;
     plot_->setModel(std::move(model), sor::fiberEndMetres(record));
     events_->setEvents(record.Events, unit);
-    const QString summary = traceSummary(record, warnings, unit);
-    summary_->setText(summary);
+    summaryText_ = traceSummary(record, warnings, unit);
+    summary_->setText(summaryText_);
     // The whole line, then each warning in full: the line itself may be cut to the window.
-    QStringList lines{summary};
+    QStringList lines{summaryText_};
     for (const auto& w : warnings)
         lines << warningWords(w);
-    summary_->setToolTip(lines.join(QLatin1Char('\n')));
+    summaryTip_ = lines.join(QLatin1Char('\n'));
+    summary_->setToolTip(summaryTip_);
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
         button->setEnabled(true);
     sizeTableToRows();
+}
+
+void TraceView::setVerdict(const std::optional<profile::TraceVerdict>& verdict, const QString& profileTitle)
+{
+    events_->setResults(verdict ? eventJudgements(*verdict) : std::map<std::int64_t, EventJudgement>{});
+    table_->setColumnHidden(EventTableModel::Result, !verdict);
+    if (summaryText_.isEmpty())
+        return;
+    if (!verdict) {
+        summary_->setText(summaryText_);
+        summary_->setToolTip(summaryTip_);
+        return;
+    }
+    // The verdict first: a long one is what the line's end would cut.
+    const QString text = verdictText(*verdict, profileTitle);
+    summary_->setText(text + QStringLiteral(" · ") + summaryText_);
+    summary_->setToolTip(text + QLatin1Char('\n') + summaryTip_);
 }
 
 void TraceView::resizeEvent(QResizeEvent* event)
@@ -214,6 +258,9 @@ void TraceView::clear()
     analysis_->clear();
     summary_->clear();
     summary_->setToolTip({});
+    summaryText_.clear();
+    summaryTip_.clear();
+    setVerdict(std::nullopt);
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
         button->setEnabled(false);
 }

@@ -5,11 +5,14 @@
 
 #include "app/eventTable.h"
 #include "app/tracePlot.h"
+#include "profile/verdict.h"
 #include "sor/otdrRawData.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,11 @@ public:
     // Shows the trace, its events and the reader's warnings; `reportImage` is kept for the report.
     void setTrace(const sor::OtdrRawData& record, const std::vector<sor::Warning>& warnings, const QImage& reportImage);
     void clear();
+
+    // The verdict of the trace shown against the profile named `profileTitle`: the
+    // summary line ends with it, and the event table's result column (hidden without
+    // a verdict) shows each judged event's. nullopt: no profile is chosen.
+    void setVerdict(const std::optional<profile::TraceVerdict>& verdict, const QString& profileTitle = {});
 
     // The report's plot image of the trace shown, null when none.
     const QImage& image() const { return image_; }
@@ -69,6 +77,8 @@ private:
     EventTableModel* events_ = nullptr;
     AnalysisPanel* analysis_ = nullptr;
     QImage image_;
+    QString summaryText_; // the summary line without the verdict, and its tooltip
+    QString summaryTip_;
     bool selectingFromPlot_ = false;
     bool splitterDragged_ = false; // the user chose the heights: they stay
 };
@@ -86,5 +96,11 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warn
 // A reader warning as a technician reads it: a checksum that does not match is said
 // in plain words (its numbers stay in the log and the dump); the others as logged.
 QString warningWords(const sor::Warning& warning);
+
+// "Profile: ISO/IEC 11801-1 · PASS", or "… · FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB".
+QString verdictText(const profile::TraceVerdict& verdict, const QString& profileTitle);
+
+// Each judged event's result, its failed checks (and a bend) as the tooltip's lines.
+std::map<std::int64_t, EventJudgement> eventJudgements(const profile::TraceVerdict& verdict);
 
 } // namespace app

@@ -23,4 +23,15 @@ void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<pr
     }
 }
 
+profile::Profile withFreeLimits(profile::Profile chosen, const Thresholds& limits)
+{
+    if (limits.maxSpliceLoss)
+        chosen.maxSpliceLoss = limits.maxSpliceLoss;
+    if (limits.maxReflectance)
+        chosen.maxReflectance = limits.maxReflectance;
+    if (limits.maxTotalLoss)
+        chosen.maxTotalLoss = limits.maxTotalLoss;
+    return chosen;
+}
+
 } // namespace summary

@@ -18,4 +18,8 @@ namespace summary {
 void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<profile::TraceFacts>>& facts,
                const profile::Profile* chosen);
 
+// The profile with the free limits given beside it (--max-splice-loss, ...) in place
+// of its own splice loss, reflectance and total loss.
+profile::Profile withFreeLimits(profile::Profile chosen, const Thresholds& limits);
+
 } // namespace summary
