@@ -19,7 +19,8 @@ void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<pr
                const profile::Profile* chosen);
 
 // The profile with the free limits given beside it (--max-splice-loss, ...) in place
-// of its own splice loss, reflectance and total loss.
+// of its own splice loss, reflectance and total loss; its standard then says so
+// ("ISO/IEC 11801-1; limits given: splice loss 0.20 dB"), for the page that names it.
 profile::Profile withFreeLimits(profile::Profile chosen, const Thresholds& limits);
 
 } // namespace summary

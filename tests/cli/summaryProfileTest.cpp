@@ -315,6 +315,7 @@ TEST(ReportProfile, PagesPrintTheVerdictAndEachEventsResult)
         const auto& [file, verdict] = expected[page - 2];
         const std::string text = pageText(combined, page);
         EXPECT_NE(text.find(verdict), std::string::npos) << file << "\n" << text;
+        EXPECT_NE(text.find("Profile: ACME; limits given: splice loss 0.31 dB\n"), std::string::npos) << text;
         const bool pass = std::string(verdict) == "PASS\n";
         const auto row = summaryPage.find(std::string(file) + " ");
         ASSERT_NE(row, std::string::npos) << summaryPage;
