@@ -8,13 +8,14 @@
 
 namespace app {
 
-QActionGroup* addProfileMenu(QMenu* parent, const std::string& userFolder)
+namespace {
+
+// The menu's choices as the folder holds them now, checked as last stored.
+void fillProfileMenu(QMenu* menu, QActionGroup* group, const std::string& userFolder)
 {
-    QMenu* menu = parent->addMenu(QStringLiteral("Acceptance &Profile"));
-    menu->setObjectName(QStringLiteral("profileMenu"));
-    menu->setToolTipsVisible(true);
-    auto* group = new QActionGroup(menu);
-    group->setObjectName(QStringLiteral("profileChoice"));
+    for (QAction* old : group->actions())
+        delete old;
+    menu->clear();
     const QString stored = QSettings().value(QLatin1String(kProfileKey)).toString();
     const auto add = [&](const QString& label, const QString& data, const QString& tip) {
         QAction* action = menu->addAction(label);
@@ -46,6 +47,21 @@ QActionGroup* addProfileMenu(QMenu* parent, const std::string& userFolder)
     }
     if (group->checkedAction() == nullptr)
         group->actions().front()->setChecked(true);
+}
+
+} // namespace
+
+QActionGroup* addProfileMenu(QMenu* parent, const std::string& userFolder)
+{
+    QMenu* menu = parent->addMenu(QStringLiteral("Acceptance &Profile"));
+    menu->setObjectName(QStringLiteral("profileMenu"));
+    menu->setToolTipsVisible(true);
+    auto* group = new QActionGroup(menu);
+    group->setObjectName(QStringLiteral("profileChoice"));
+    fillProfileMenu(menu, group, userFolder);
+    // Profiles saved or removed since are listed the next time the menu opens.
+    QObject::connect(
+        menu, &QMenu::aboutToShow, group, [menu, group, userFolder] { fillProfileMenu(menu, group, userFolder); });
     QObject::connect(group, &QActionGroup::triggered, group,
                      [](QAction* chosen) { QSettings().setValue(QLatin1String(kProfileKey), chosen->data()); });
     return group;

@@ -18,8 +18,9 @@ inline constexpr char kProfileKey[] = "profile";
 
 // Adds "Acceptance &Profile" to `parent`: "None", the built-in profiles, then every
 // "*.json" in `userFolder` by name (a file that cannot be read is listed, disabled,
-// with the loader's error as its tooltip). Checked as last stored; a choice is stored
-// when made. Returns the choices (data: as stored).
+// with the loader's error as its tooltip), listed anew each time the menu opens.
+// Checked as last stored; a choice is stored when made. Returns the choices (data: as
+// stored).
 QActionGroup* addProfileMenu(QMenu* parent, const std::string& userFolder = profile::userProfileFolder());
 
 // The profile checked in `choices`, loaded; nullopt for none (or no choices).
