@@ -209,6 +209,8 @@ void ProfilesDialog::copySelected()
         return;
     Listed copy = listed_[static_cast<std::size_t>(current_)];
     copy.profile.name += "-copy";
+    // The copy is the user's own: its pages name it, not the standard it started from.
+    copy.profile.standard.clear();
     copy.path.clear();
     copy.builtin = false;
     copy.error.clear();

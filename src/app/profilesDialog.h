@@ -30,7 +30,8 @@ public:
 
     // The built-in profile or customer file in `row` of the list, into the fields.
     void select(int row);
-    // An editable copy of the profile selected, listed last and selected; saved by "Save".
+    // An editable copy of the profile selected (without its standard: pages name the
+    // copy), listed last and selected; saved by "Save".
     void copySelected();
     // Writes the fields as the selected customer profile's file (a copy's is named
     // after it); returns whether it was written.

@@ -54,7 +54,7 @@ TEST(ProfilesDialog, CopyEditSaveAndTheLoadersWord)
     const profile::ProfileResult read = profile::readProfileFile(saved.toStdString());
     ASSERT_TRUE(read.profile) << read.error.value_or("");
     EXPECT_EQ(read.profile->name, "ACME ring");
-    EXPECT_EQ(read.profile->standard, "ISO/IEC 11801-1");
+    EXPECT_EQ(read.profile->standard, "") << "a copy's pages name the copy, not the standard";
     EXPECT_EQ(read.profile->maxSpliceLoss, 0.2);
     EXPECT_EQ(read.profile->maxConnectorLoss, 0.75);
     EXPECT_FALSE(read.profile->maxReflectance);
