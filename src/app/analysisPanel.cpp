@@ -292,18 +292,27 @@ std::optional<double> AnalysisPanel::totalLossToSave() const
     return analysed_.totalLoss;
 }
 
-std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts,
-                                        text::Encoding encoding, plot::PlotRange range) const
+std::optional<analysis::ShownEvents> AnalysisPanel::shownEvents(const sor::OtdrRawData& record) const
 {
     const auto events = eventsToSave();
     if (!events)
-        return {};
+        return std::nullopt;
     analysis::ShownEvents shown;
     for (const sor::OTDREvent& e : *events)
         shown.events.emplace(e.EventNumber, e);
     shown.totalLoss = source_ == EventSource::Tracelume ? totalLossToSave() : record.TotalLoss;
     if (source_ == EventSource::Tracelume)
         shown.analysedWith = analysed_.thresholds;
+    return shown;
+}
+
+std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts,
+                                        text::Encoding encoding, plot::PlotRange range) const
+{
+    std::optional<analysis::ShownEvents> found = shownEvents(record);
+    if (!found)
+        return {};
+    analysis::ShownEvents& shown = *found;
     std::string note = shown.analysedWith ? batch::analysedEventsNote(*shown.analysedWith) : std::string();
     // The report's plot with the shown events' markers, drawn as every report's is.
     sor::OtdrRawData drawn = *record_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/analysis.h"
+#include "analysis/eventChoice.h"
 #include "app/eventEdits.h"
 #include "app/tracePlot.h"
 #include "form/traceForm.h"
@@ -77,6 +78,9 @@ public:
     // The image is drawn over `range`, laid out as every report's plot.
     std::string showEventsIn(sor::OtdrRawData& record, QImage& image, form::FormTexts& texts, text::Encoding encoding,
                              plot::PlotRange range) const;
+    // The events shown, to go into `record` (analysis::showEvents) in place of its own;
+    // nullopt when they are the instrument's as stored.
+    std::optional<analysis::ShownEvents> shownEvents(const sor::OtdrRawData& record) const;
 
     // Edits of the selected row (the first for none) and an event at marker A.
     void deleteSelected();

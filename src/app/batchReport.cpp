@@ -1,6 +1,8 @@
 #include "app/batchReport.h"
 
 #include "app/plotRangeMenu.h"
+#include "app/profileMenu.h"
+#include "summary/profileRows.h"
 
 #include <QProgressDialog>
 #include <QThread>
@@ -32,6 +34,8 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     if (asked.shared.remarks == parts.traceValues->remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
+    if (auto chosen = chosenProfile(parts.profileChoice))
+        asked.profile = summary::withFreeLimits(std::move(*chosen), asked.thresholds);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));
     run->start();
     return run;

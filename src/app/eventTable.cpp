@@ -109,6 +109,8 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     if (edit != RowEdit::None)
         if (auto marked = editedData(index, role, edit); marked.isValid())
             return marked;
+    if (index.column() == Result)
+        return resultData(e.EventNumber, role);
     if (role == Qt::TextAlignmentRole)
         return index.column() == Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                                       : QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -141,6 +143,33 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
         return e.RefLoss ? signedFixed(*e.RefLoss, 3) : QString();
     case Slope:
         return signedFixed(e.Slope, 3);
+    default:
+        return {};
+    }
+}
+
+void EventTableModel::setResults(std::map<std::int64_t, EventJudgement> results)
+{
+    results_ = std::move(results);
+    if (!events_.empty())
+        emit dataChanged(index(0, Result), index(rowCount() - 1, Result));
+}
+
+QVariant EventTableModel::resultData(std::int64_t number, int role) const
+{
+    const auto found = results_.find(number);
+    if (found == results_.end())
+        return {};
+    const EventJudgement& r = found->second;
+    switch (role) {
+    case Qt::DisplayRole:
+        return r.pass ? QStringLiteral("pass") : QStringLiteral("fail");
+    case Qt::ToolTipRole:
+        return r.pass ? QVariant() : QVariant(r.failed);
+    case Qt::ForegroundRole:
+        return r.pass ? QVariant() : QVariant(QColor(200, 0, 0));
+    case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignCenter);
     default:
         return {};
     }
@@ -196,6 +225,8 @@ QVariant EventTableModel::headerData(int section, Qt::Orientation orientation, i
         return QStringLiteral("Reflectance (dB)");
     case Slope:
         return QStringLiteral("Slope (dB/km)");
+    case Result:
+        return QStringLiteral("Result");
     default:
         return {};
     }

@@ -35,10 +35,16 @@ struct EventTableRow {
     std::string originalType; // the type code before a change
 };
 
+// An event's result against the chosen acceptance profile, as the result column shows it.
+struct EventJudgement {
+    bool pass = true;
+    QString failed; // what failed, one check per line: the column's tooltip
+};
+
 class EventTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Type, Position, SpliceLoss, Reflectance, Slope, ColumnCount };
+    enum Column { Number, Type, Position, SpliceLoss, Reflectance, Slope, Result, ColumnCount };
 
     explicit EventTableModel(QObject* parent = nullptr);
 
@@ -48,6 +54,8 @@ public:
     // without a number, an added one in italics, a changed type beside the old one).
     void setRows(std::vector<EventTableRow> rows, plot::DistanceUnit unit);
     RowEdit editAt(int row) const;
+    // The results of the events judged, by event number; the others' cells stay empty.
+    void setResults(std::map<std::int64_t, EventJudgement> results);
 
     // The event number shown in `row`, and the row that shows `number` (-1 when none).
     std::int64_t numberAt(int row) const;
@@ -60,10 +68,12 @@ public:
 
 private:
     QVariant editedData(const QModelIndex& index, int role, RowEdit edit) const;
+    QVariant resultData(std::int64_t number, int role) const;
 
     std::vector<sor::OTDREvent> events_;
     std::vector<EventTableRow> edits_; // parallel to events_ when rows were set with their edits
     plot::DistanceUnit unit_ = plot::DistanceUnit::Metres;
+    std::map<std::int64_t, EventJudgement> results_;
 };
 
 } // namespace app

@@ -7,6 +7,8 @@
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
+#include "app/profileMenu.h"
+#include "app/profilesDialog.h"
 #include "app/traceOverlays.h"
 #include "app/traceSave.h"
 #include "app/traceView.h"
@@ -199,6 +201,16 @@ void MainWindow::buildMenus()
     next->setShortcut(QKeySequence(Qt::Key_PageDown));
     view->addSeparator();
     parts_.plotRangeChoice = addPlotRangeMenu(view);
+    parts_.profileChoice = addProfileMenu(view);
+    connect(parts_.profileChoice, &QActionGroup::triggered, this, [this] { showVerdict(parts_); });
+    QAction* profiles = view->addAction(QStringLiteral("Pro&files…"), this, [this] {
+        ProfilesDialog dialog(profile::userProfileFolder(), this);
+        dialog.exec();
+        showVerdict(parts_); // the chosen profile's file may have changed
+    });
+    profiles->setObjectName(QStringLiteral("profilesAction"));
+    // The verdict follows the events the table lists: analysed, edited, or the instrument's.
+    connect(parts_.plotImage->events(), &QAbstractItemModel::modelReset, this, [this] { showVerdict(parts_); });
 
     QMenu* analysisMenu = menuBar()->addMenu(QStringLiteral("&Analysis"));
     analysisMenu->setObjectName(QStringLiteral("analysisMenu"));

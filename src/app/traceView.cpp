@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace app {
 namespace {
@@ -65,6 +66,31 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warn
                                        : QStringLiteral("%1 warnings: %2 …").arg(warnings.size()).arg(first));
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QString verdictText(const profile::TraceVerdict& verdict, const QString& profileTitle)
+{
+    return QStringLiteral("Profile: %1 · %2").arg(profileTitle, QString::fromStdString(verdict.reason()));
+}
+
+std::map<std::int64_t, EventJudgement> eventJudgements(const profile::TraceVerdict& verdict)
+{
+    std::map<std::int64_t, EventJudgement> results;
+    for (const profile::EventVerdict& e : verdict.events) {
+        QStringList failed;
+        for (const profile::Check& c : e.checks)
+            if (!c.pass)
+                failed << QString::fromStdString(profile::checkText(c));
+        // The bend at this event: the nearest of the fibre's.
+        const auto nearest = std::min_element(
+            verdict.bends.begin(), verdict.bends.end(), [&e](const profile::Bend& a, const profile::Bend& b) {
+                return std::abs(a.position - e.position) < std::abs(b.position - e.position);
+            });
+        if (e.bend && verdict.bendsFail && nearest != verdict.bends.end())
+            failed << QString::fromStdString(profile::bendText(*nearest));
+        results[e.number] = {e.pass, failed.join(QLatin1Char('\n'))};
+    }
+    return results;
 }
 
 TraceView::TraceView(QWidget* parent) : QWidget(parent)
@@ -224,9 +250,8 @@ void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceB
     table_->hide();
     analysis_->hide();
     pairTable_->show();
-    const QString text = pairSummary(pair, plot_->model().unit);
-    summary_->setText(text);
-    summary_->setToolTip(text);
+    pairLine_ = pairSummary(pair, plot_->model().unit);
+    showSummary();
     splitterDragged_ = false;
     sizeTableToRows();
 }
@@ -240,8 +265,8 @@ void TraceView::closeOtherEnd()
     pairTable_->hide();
     table_->show();
     analysis_->show();
-    summary_->setText(traceSummary_);
-    summary_->setToolTip(traceSummaryTip_);
+    pairLine_.clear();
+    showSummary();
     sizeTableToRows();
 }
 
@@ -274,18 +299,43 @@ void TraceView::setTrace(const sor::OtdrRawData& record, const std::vector<sor::
     overlayInputs_.clear();
     closeOtherEnd();
     events_->setEvents(record.Events, unit);
-    const QString summary = traceSummary(record, warnings, unit);
-    traceSummary_ = summary;
-    summary_->setText(summary);
+    summaryText_ = traceSummary(record, warnings, unit);
+    verdictLine_.clear(); // until the new trace is judged
+    summary_->setText(summaryText_);
     // The whole line, then each warning in full: the line itself may be cut to the window.
-    QStringList lines{summary};
+    QStringList lines{summaryText_};
     for (const auto& w : warnings)
         lines << warningWords(w);
-    traceSummaryTip_ = lines.join(QLatin1Char('\n'));
-    summary_->setToolTip(traceSummaryTip_);
+    summaryTip_ = lines.join(QLatin1Char('\n'));
+    summary_->setToolTip(summaryTip_);
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
         button->setEnabled(true);
     sizeTableToRows();
+}
+
+void TraceView::setVerdict(const std::optional<profile::TraceVerdict>& verdict, const QString& profileTitle)
+{
+    events_->setResults(verdict ? eventJudgements(*verdict) : std::map<std::int64_t, EventJudgement>{});
+    table_->setColumnHidden(EventTableModel::Result, !verdict);
+    verdictLine_ = verdict && !summaryText_.isEmpty() ? verdictText(*verdict, profileTitle) : QString();
+    showSummary();
+}
+
+void TraceView::showSummary()
+{
+    if (otherEnd_) {
+        summary_->setText(pairLine_);
+        summary_->setToolTip(pairLine_);
+        return;
+    }
+    if (verdictLine_.isEmpty()) {
+        summary_->setText(summaryText_);
+        summary_->setToolTip(summaryTip_);
+        return;
+    }
+    // The verdict first: a long one is what the line's end would cut.
+    summary_->setText(verdictLine_ + QStringLiteral(" · ") + summaryText_);
+    summary_->setToolTip(verdictLine_ + QLatin1Char('\n') + summaryTip_);
 }
 
 void TraceView::resizeEvent(QResizeEvent* event)
@@ -323,12 +373,13 @@ void TraceView::clear()
     plot_->clear();
     overlayInputs_.clear();
     closeOtherEnd();
-    traceSummary_.clear();
-    traceSummaryTip_.clear();
     events_->clear();
     analysis_->clear();
     summary_->clear();
     summary_->setToolTip({});
+    summaryText_.clear();
+    summaryTip_.clear();
+    setVerdict(std::nullopt);
     for (QToolButton* button : {fitButton_, levelsInButton_, levelsOutButton_})
         button->setEnabled(false);
 }

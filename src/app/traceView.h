@@ -7,12 +7,14 @@
 #include "app/eventTable.h"
 #include "app/tracePlot.h"
 #include "bidir/bidir.h"
+#include "profile/verdict.h"
 #include "sor/otdrRawData.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ public:
     void showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair);
     void closeOtherEnd();
     bool showsOtherEnd() const { return otherEnd_.has_value(); }
+    // The verdict of the trace shown against the profile named `profileTitle`: the
+    // summary line ends with it, and the event table's result column (hidden without
+    // a verdict) shows each judged event's. nullopt: no profile is chosen.
+    void setVerdict(const std::optional<profile::TraceVerdict>& verdict, const QString& profileTitle = {});
 
     // The report's plot image of the trace shown, null when none.
     const QImage& image() const { return image_; }
@@ -78,6 +84,8 @@ private:
     void sizeTableToRows();
     void overlayRemoved(std::size_t index);
     void pairRowSelected();
+    // The summary line: the pair's while the other end is shown, else the trace's with its verdict.
+    void showSummary();
 
     TracePlot* plot_ = nullptr;
     QToolButton* fitButton_ = nullptr;
@@ -97,9 +105,11 @@ private:
     // on this axis (not the other end's, which is turned around and rescaled).
     std::vector<std::optional<analysis::TraceInput>> overlayInputs_;
     std::optional<std::size_t> otherEnd_; // the overlay that is the other end
-    QString traceSummary_;                // the summary line of the trace alone
-    QString traceSummaryTip_;             // ... and its tooltip, with every warning
+    QString pairLine_;                    // the summary line of the pair, while the other end is shown
     QImage image_;
+    QString summaryText_; // the summary line without the verdict, and its tooltip
+    QString summaryTip_;
+    QString verdictLine_; // "Profile: … · PASS" or "FAIL: …" before the summary line; empty: no profile
     bool selectingFromPlot_ = false;
     bool splitterDragged_ = false; // the user chose the heights: they stay
 };
@@ -117,5 +127,11 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warn
 // A reader warning as a technician reads it: a checksum that does not match is said
 // in plain words (its numbers stay in the log and the dump); the others as logged.
 QString warningWords(const sor::Warning& warning);
+
+// "Profile: ISO/IEC 11801-1 · PASS", or "… · FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB".
+QString verdictText(const profile::TraceVerdict& verdict, const QString& profileTitle);
+
+// Each judged event's result, its failed checks (and a bend) as the tooltip's lines.
+std::map<std::int64_t, EventJudgement> eventJudgements(const profile::TraceVerdict& verdict);
 
 } // namespace app

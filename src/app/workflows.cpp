@@ -3,6 +3,7 @@
 #include "app/analysisPanel.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
+#include "app/profileMenu.h"
 #include "app/traceView.h"
 #include "app/windowState.h"
 #include "batch/reportPage.h"
@@ -10,6 +11,7 @@
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
+#include "profile/verdict.h"
 #include "sor/otdrRawData.h"
 #include "sor/traceText.h"
 
@@ -135,7 +137,23 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
     if (parts.mainTabs->currentIndex() == kFileTab)
         parts.mainTabs->setCurrentIndex(kParametersTab);
     parts.generateButton->setEnabled(true);
+    showVerdict(parts);
     return true;
+}
+
+void showVerdict(const WindowParts& parts)
+{
+    const std::optional<profile::Profile> chosen = chosenProfile(parts.profileChoice);
+    if (!chosen || parts.traceTexts == nullptr || !parts.traceTexts->record) {
+        parts.plotImage->setVerdict(std::nullopt);
+        return;
+    }
+    // The trace as the report prints it: at the form's IOR, with the table's events.
+    sor::OtdrRawData record = *parts.traceTexts->record;
+    if (auto shown = parts.plotImage->analysisPanel()->shownEvents(record))
+        analysis::showEvents(record, std::move(*shown));
+    parts.plotImage->setVerdict(profile::judge(profile::traceFacts(record, chosenTextEncoding(parts)), *chosen),
+                                QString::fromStdString(batch::profileTitle(*chosen)));
 }
 
 text::Encoding chosenTextEncoding(const WindowParts& parts)
@@ -228,6 +246,7 @@ void applyFormIor(const WindowParts& parts)
     parts.traceValues->scanRange = fresh.scanRange;
     showTrace(parts, nullptr, scaled, open.warnings);
     open.record = std::move(scaled);
+    showVerdict(parts);
 }
 
 std::optional<QString> measurementProblem(const WindowParts& parts, const QLineEdit* entry)
@@ -305,8 +324,10 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     }
     const std::string note =
         parts.plotImage->analysisPanel()->showEventsIn(record, shown, texts, chosenTextEncoding(parts), range);
-    const batch::PageResult built =
+    batch::PageResult built =
         batch::reportPage(record, texts, recordTimeText, chosenTextEncoding(parts), range, &shown, note);
+    if (const auto chosen = chosenProfile(parts.profileChoice); built.page && chosen)
+        batch::judgePage(*built.page, profile::traceFacts(record, chosenTextEncoding(parts)), *chosen);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

@@ -61,6 +61,7 @@ struct WindowParts {
     OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
     FormMarks* marks = nullptr;                 // which entries the user changed
     QActionGroup* plotRangeChoice = nullptr;    // how far the report's plot runs (plotRangeMenu.h)
+    QActionGroup* profileChoice = nullptr;      // the acceptance profile, none by default (profileMenu.h)
 };
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
@@ -87,9 +88,15 @@ bool generateReport(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the report of the form's current texts, the shown trace's plot (over the
 // chosen plot range) and the event rows to `path`, and tells the user the outcome.
 // A record time that does not parse, or a measurement field that is not a number,
-// writes nothing and says what is expected.
+// writes nothing and says what is expected. With a profile chosen, the page carries
+// its verdict as the command line's does.
 // Returns whether the report was written.
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
+
+// Judges the open trace, with the events the table shows, against the chosen profile
+// and shows the verdict in the view (summary line and result column); without a
+// profile or a trace, shows none.
+void showVerdict(const WindowParts& parts);
 
 // The report's proposed file name: the trace's name with ".pdf" ("report.pdf" before any trace).
 QString proposedReportName(const WindowParts& parts);

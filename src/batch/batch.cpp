@@ -5,6 +5,7 @@
 #include "batch/reportPage.h"
 #include "outfile/outputFile.h"
 #include "pdf/document.h"
+#include "profile/macrobend.h"
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -120,16 +122,56 @@ void finish(PageResult built, const std::vector<Prepared*>& members, const std::
             m->outcome.output = output;
 }
 
-Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage)
+// What a profile's verdict needs of every trace, and the bends found on each fibre.
+struct Judging {
+    std::vector<std::optional<profile::TraceFacts>> facts; // nullopt: the trace could not be read
+    std::vector<std::optional<std::vector<profile::Bend>>> bends;
+};
+
+// Every trace's facts with the events the batch shows, read ahead of the reports: a page
+// can only be judged once the batch's other wavelengths of its fibre are known.
+Judging judging(const std::vector<std::string>& files, const Options& options, const std::atomic<bool>& cancel)
+{
+    Judging j;
+    j.facts.resize(files.size());
+    forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
+        const ReadTrace t = readTrace(files[i], i, options);
+        if (!t.loaded.error)
+            j.facts[i] = profile::traceFacts(t.loaded.record, options.textEncoding);
+    });
+    std::vector<const profile::TraceFacts*> traces;
+    for (const auto& f : j.facts)
+        traces.push_back(f ? &*f : nullptr);
+    j.bends = profile::findBends(traces, options.profile->macrobendThreshold);
+    return j;
+}
+
+// Judges the page of trace `index` against the batch's profile, when there is one; its
+// summary row takes the same verdict.
+void judge(PageResult& built, Outcome& outcome, std::size_t index, const Options& options, const Judging& judged)
+{
+    if (!built.page || !options.profile || index >= judged.facts.size() || !judged.facts[index])
+        return;
+    const auto& bends = judged.bends[index];
+    outcome.row.profileResult =
+        judgePage(*built.page, *judged.facts[index], *options.profile, bends.value_or(std::vector<profile::Bend>{}))
+            .result();
+    if (bends)
+        outcome.row.bends = bends->size();
+}
+
+Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage,
+                 const Judging& judged)
 {
     ReadTrace t = readTrace(path, index, options);
     Prepared p;
     p.outcome = t.outcome;
     if (t.outcome.error)
         return p;
-    finish(reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding, options.plotRange,
-                      nullptr, t.eventsNote),
-           {&p}, {path}, options, keepPage);
+    PageResult built = reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding,
+                                  options.plotRange, nullptr, t.eventsNote);
+    judge(built, p.outcome, index, options, judged);
+    finish(std::move(built), {&p}, {path}, options, keepPage);
     return p;
 }
 
@@ -161,7 +203,7 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
 // The traces of one fibre at several wavelengths on one page, named after the first.
 // A trace that cannot be read fails alone; the others still make the page.
 std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const std::vector<std::size_t>& group,
-                                   const Options& options, bool keepPage)
+                                   const Options& options, bool keepPage, const Judging& judged)
 {
     std::vector<Prepared> prepared(group.size());
     std::vector<ReadTrace> read;
@@ -182,9 +224,28 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
     records.reserve(read.size());
     for (const ReadTrace& t : read)
         records.push_back(&t.loaded.record);
-    finish(groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding,
-                     options.plotRange, read.front().eventsNote),
-           members, paths, options, keepPage);
+    PageResult built = groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding,
+                                 options.plotRange, read.front().eventsNote);
+    if (built.page && options.profile) {
+        std::vector<const profile::TraceFacts*> facts(group.size(), nullptr);
+        std::vector<std::vector<profile::Bend>> bends(group.size());
+        for (std::size_t m = 0; m < group.size(); ++m) {
+            const std::size_t i = group[m];
+            if (prepared[m].outcome.error || i >= judged.facts.size() || !judged.facts[i])
+                continue;
+            facts[m] = &*judged.facts[i];
+            bends[m] = judged.bends[i].value_or(std::vector<profile::Bend>{});
+        }
+        const auto verdicts = judgeGroupPage(*built.page, facts, *options.profile, bends);
+        for (std::size_t m = 0; m < group.size(); ++m) {
+            if (!verdicts[m])
+                continue;
+            prepared[m].outcome.row.profileResult = verdicts[m]->result();
+            if (judged.bends[group[m]])
+                prepared[m].outcome.row.bends = judged.bends[group[m]]->size();
+        }
+    }
+    finish(std::move(built), members, paths, options, keepPage);
     return prepared;
 }
 
@@ -208,7 +269,8 @@ std::vector<std::vector<std::size_t>> reportGroups(const std::vector<std::string
     return fiberGroups(facts);
 }
 
-report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds)
+report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds,
+                                  bool judged)
 {
     report::SummaryTable table;
     table.columns = {
@@ -216,7 +278,8 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         {"Length [m]", 17, "R"},     {"Loss [dB]", 14, "R"},      {"Events", 11, "R"},  {"Max splice [dB]", 21, "R"},
         {"Max refl. [dB]", 19, "R"}, {"End refl. [dB]", 19, "R"},
     };
-    if (thresholds.any() || std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
+    if (judged || thresholds.any() ||
+        std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
         table.columns.push_back({"Result", 22, "L"});
     bool implausible = false;
     for (const auto& o : outcomes) {
@@ -248,7 +311,7 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
         marked[9] = r.endReflectanceFails;
         if (table.columns.size() > cells.size()) {
             // The values over a limit are marked in their own columns.
-            cells.push_back(!thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
+            cells.push_back(!judged && !thresholds.any() ? std::string() : r.failed() ? "fail" : "pass");
             marked.push_back(r.failed());
         }
         table.rows.push_back(std::move(cells));
@@ -297,7 +360,7 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
     if (auto refused = outfile::checkOutput(options.combinedPath, inputs))
         return refused;
     const std::string title = options.shared.title.toStdString();
-    const report::SummaryTable table = summaryTable(outcomes, options.thresholds);
+    const report::SummaryTable table = summaryTable(outcomes, options.thresholds, options.profile.has_value());
     std::vector<std::string_view> texts{title};
     for (const auto& row : table.rows)
         texts.insert(texts.end(), row.begin(), row.end());
@@ -350,6 +413,7 @@ Plan planBatch(const Request& request)
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
     o.plotRange = request.plotRange;
+    o.profile = request.profile;
     o.thresholds = request.thresholds;
     o.events = request.events;
     o.outputFolder = request.outputFolder;
@@ -457,6 +521,10 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
         }
     }
 
+    Judging judged;
+    if (options.profile)
+        judged = judging(files, options, cancel);
+
     std::mutex reporting;
     std::size_t finished = 0;
     forEachIndex(groups.size(), options.jobs, cancel, [&](std::size_t g) {
@@ -473,9 +541,9 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
         } else if (group.front() < options.otherEnds.size()) {
             made.push_back(preparePair(group.front(), files, options, combined));
         } else if (group.size() == 1) {
-            made.push_back(prepare(files[group.front()], group.front(), options, combined));
+            made.push_back(prepare(files[group.front()], group.front(), options, combined, judged));
         } else {
-            made = prepareGroup(files, group, options, combined);
+            made = prepareGroup(files, group, options, combined, judged);
         }
         std::lock_guard<std::mutex> lock(reporting);
         for (std::size_t m = 0; m < group.size(); ++m) {

@@ -6,6 +6,7 @@
 #include "analysis/eventChoice.h"
 #include "form/traceForm.h"
 #include "plot/plotAxes.h"
+#include "profile/profile.h"
 #include "summary/traceSummary.h"
 
 #include <atomic>
@@ -32,6 +33,9 @@ struct Options {
     // A cable measured from both ends: the trace from end B of each file, in the files'
     // order; each pair makes one page and one row. Empty: every file on its own.
     std::vector<std::string> otherEnds;
+    // Every page judged against it, with the bends found on each fibre across the
+    // batch's wavelengths; the summary rows take the same verdicts.
+    std::optional<profile::Profile> profile;
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.
@@ -50,6 +54,7 @@ struct Request {
     // The traces from end B (files, folders) to pair with `traces`, the ones from end A
     // (bidir::pairFolders); the traces left unpaired fail with the reason.
     std::vector<std::string> otherEnd;
+    std::optional<profile::Profile> profile; // the acceptance profile each report is judged against
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.

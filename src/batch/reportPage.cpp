@@ -2,6 +2,7 @@
 
 #include "sor/traceText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -82,8 +83,72 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      pageFooter(record, encoding),
                                      eventsNote,
                                      {},
-                                     {}};
+                                     {},
+                                     std::nullopt};
     return result;
+}
+
+std::string profileTitle(const profile::Profile& chosen)
+{
+    return chosen.standard.empty() ? chosen.name : chosen.standard;
+}
+
+profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
+                                const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
+{
+    profile::TraceVerdict verdict = profile::judge(facts, chosen, bends);
+    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
+    for (report::EventRow& row : page.events) {
+        row.Result.reset();
+        for (const profile::EventVerdict& judged : verdict.events) {
+            if (judged.number != row.No)
+                continue;
+            report::EventResult result;
+            result.pass = judged.pass;
+            for (const profile::Check& check : judged.checks) {
+                if (check.pass)
+                    continue;
+                if (check.quantity == profile::Quantity::Reflectance)
+                    result.reflectanceFails = true;
+                else
+                    result.lossFails = true;
+            }
+            // A bend shows in the loss that grew with the wavelength.
+            if (judged.bend && verdict.bendsFail)
+                result.lossFails = true;
+            row.Result = result;
+        }
+    }
+    return verdict;
+}
+
+std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportPage& page,
+                                                                 const std::vector<const profile::TraceFacts*>& facts,
+                                                                 const profile::Profile& chosen,
+                                                                 const std::vector<std::vector<profile::Bend>>& bends)
+{
+    std::vector<std::optional<profile::TraceVerdict>> verdicts(facts.size());
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+        if (facts[i] == nullptr)
+            continue;
+        verdicts[i] = profile::judge(*facts[i], chosen, i < bends.size() ? bends[i] : std::vector<profile::Bend>{});
+        const std::string at = facts[i]->wavelength ? std::to_string(*facts[i]->wavelength) + " nm: " : "";
+        for (const std::string& failure : verdicts[i]->failures()) {
+            // A bend names both wavelengths already, and is the same seen from each.
+            const std::string named = failure.starts_with("macrobend") ? failure : at + failure;
+            if (std::find(failures.begin(), failures.end(), named) == failures.end())
+                failures.push_back(named);
+        }
+    }
+    std::string reason = "PASS";
+    if (!failures.empty()) {
+        reason = "FAIL: " + failures.front();
+        for (std::size_t i = 1; i < failures.size(); ++i)
+            reason += "; " + failures[i];
+    }
+    page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen)};
+    return verdicts;
 }
 
 } // namespace batch

@@ -5,6 +5,8 @@
 #include "analysis/eventChoice.h"
 #include "form/traceForm.h"
 #include "plot/plot.h"
+#include "profile/profile.h"
+#include "profile/verdict.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
@@ -56,5 +58,25 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                       const std::optional<QString>& recordTime, text::Encoding encoding,
                       plot::PlotRange range = plot::PlotRange::Fibre, const QImage* shownPlot = nullptr,
                       const std::string& eventsNote = {});
+
+// The profile's name as a page prints it after "Profile: ": the standard it comes
+// from ("ISO/IEC 11801-1"), else its own name ("ACME").
+std::string profileTitle(const profile::Profile& chosen);
+
+// Judges the page's trace against the profile (profile::judge on `facts`, with the
+// bends found on its fibre across the wavelengths at hand) and gives the page its
+// verdict box and each judged event its result. Returns the verdict, which the
+// summary row of the trace takes, so that row and page agree.
+profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
+                                const profile::Profile& chosen, const std::vector<profile::Bend>& bends = {});
+
+// The same for the page of one fibre at several wavelengths: each trace judged on its own
+// (`facts` and `bends` parallel, nullptr for a trace left out), the page's verdict box
+// failing when any of them fails, each failure named with its wavelength (a bend, the
+// same at every wavelength, once). Returns each trace's verdict for its summary row.
+std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportPage& page,
+                                                                 const std::vector<const profile::TraceFacts*>& facts,
+                                                                 const profile::Profile& chosen,
+                                                                 const std::vector<std::vector<profile::Bend>>& bends);
 
 } // namespace batch

@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "summary/profileRows.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -179,6 +181,7 @@ const std::vector<CommandSpec>& commands()
           Opt::MaxReflectance,
           Opt::MaxTotalLoss,
           Opt::MaxEndReflectance,
+          Opt::Profile,
           Opt::PlotRange,
           Opt::Events,
           Opt::SpliceThreshold,
@@ -322,14 +325,7 @@ std::optional<std::string> check(Request& r, const Given& given)
         profile::ProfileResult found = profile::findProfile(*v);
         if (found.error)
             return "--profile: " + printable(*found.error);
-        r.profile = std::move(found.profile);
-        // The free limits given beside a profile replace its own.
-        if (r.limits.maxSpliceLoss)
-            r.profile->maxSpliceLoss = r.limits.maxSpliceLoss;
-        if (r.limits.maxReflectance)
-            r.profile->maxReflectance = r.limits.maxReflectance;
-        if (r.limits.maxTotalLoss)
-            r.profile->maxTotalLoss = r.limits.maxTotalLoss;
+        r.profile = summary::withFreeLimits(std::move(*found.profile), r.limits);
     }
     if (const std::string* v = given.value(Opt::Events)) {
         r.events = analysis::eventSourceFromName(*v);

@@ -215,6 +215,7 @@ int runBatch(const cli::Request& request)
     asked.plotRange = plotRange(request);
     if (!request.otherEnd.empty())
         asked.otherEnd = {request.otherEnd};
+    asked.profile = request.profile;
     const batch::Plan plan = batch::planBatch(asked);
     for (const auto& name : plan.options.unreadable)
         printError(name.path + ": " + name.reason + ": failed");
@@ -321,12 +322,15 @@ int reportCommand(const cli::Request& request)
         return 1;
     const std::string eventsNote = batch::showChosenEvents(*record, request.eventChoice());
     const form::FormTexts texts = batch::textsForTrace(*record, givenTexts(request), request.textEncoding);
-    const batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding,
-                                                      plotRange(request), nullptr, eventsNote);
+    batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding,
+                                                plotRange(request), nullptr, eventsNote);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;
     }
+    // One trace alone: no other wavelength of its fibre to find bends by.
+    if (request.profile)
+        batch::judgePage(*built.page, profile::traceFacts(*record, request.textEncoding), *request.profile);
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;

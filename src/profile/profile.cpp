@@ -1,6 +1,7 @@
 #include "profile/profile.h"
 
 #include "json/jsonReader.h"
+#include "json/traceJson.h"
 #include "text/plainText.h"
 
 #include <algorithm>
@@ -303,6 +304,35 @@ ProfileResult findProfile(const std::string& nameOrPath, const std::string& user
         return result;
     }
     return readProfileFile(file);
+}
+
+std::string profileText(const Profile& p)
+{
+    const auto limit = [](const std::optional<double>& v) { return v ? json::jsonNumber(*v) : std::string("null"); };
+    std::string attenuation;
+    for (const auto& [nm, dbPerKm] : p.maxAttenuation)
+        attenuation +=
+            (attenuation.empty() ? "" : ", ") + json::jsonString(std::to_string(nm)) + ": " + json::jsonNumber(dbPerKm);
+    const std::pair<const char*, std::string> fields[] = {
+        {"name", json::jsonString(p.name)},
+        {"standard", json::jsonString(p.standard)},
+        {"description", json::jsonString(p.description)},
+        {"max_splice_loss_db", limit(p.maxSpliceLoss)},
+        {"max_connector_loss_db", limit(p.maxConnectorLoss)},
+        {"max_reflectance_db", limit(p.maxReflectance)},
+        {"max_attenuation_db_per_km", "{" + attenuation + "}"},
+        {"max_total_loss_db", limit(p.maxTotalLoss)},
+        {"min_orl_db", limit(p.minOrl)},
+        {"min_fiber_length_m", limit(p.minFiberLength)},
+        {"max_fiber_length_m", limit(p.maxFiberLength)},
+        {"macrobend_threshold_db", json::jsonNumber(p.macrobendThreshold)},
+        {"macrobend_fails", p.macrobendFails ? "true" : "false"},
+    };
+    std::string text = "{\n";
+    for (const auto& [name, value] : fields)
+        text += std::string("  \"") + name + "\": " + value +
+                (&value == &fields[std::size(fields) - 1].second ? "\n" : ",\n");
+    return text + "}\n";
 }
 
 } // namespace profile

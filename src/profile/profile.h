@@ -51,6 +51,10 @@ struct ProfileResult {
 ProfileResult parseProfile(std::string_view text, const std::string& fileName);
 ProfileResult readProfileFile(const std::string& path);
 
+// The profile as a customer file, one field a line, every field written (an unset
+// limit as null): parseProfile reads it back as it was.
+std::string profileText(const Profile& p);
+
 // The folder of the user's own profiles: $XDG_CONFIG_HOME/tracelume/profiles, else
 // ~/.config/tracelume/profiles; "" when neither variable is set.
 std::string userProfileFolder();

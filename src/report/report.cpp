@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace report {
 
@@ -228,21 +229,63 @@ constexpr std::array<EventColumn, 5> kEventColumns = {{
     {"Insertion loss [dB]", 42, "R"},
     {"Reflection loss [dB]", 42, "R"},
 }};
+// The same columns narrowed for a sixth, the result against a profile.
+constexpr std::array<EventColumn, 6> kJudgedEventColumns = {{
+    {"No.", 10, "C"},
+    {"Type", 50, "L"},
+    {"Position [m]", 26, "R"},
+    {"Insertion loss [dB]", 38, "R"},
+    {"Reflection loss [dB]", 38, "R"},
+    {"Result", 19, "C"},
+}};
 constexpr std::size_t kTypeColumn = 1;
+constexpr std::size_t kLossColumn = 3;
+constexpr std::size_t kReflectanceColumn = 4;
+constexpr std::size_t kResultColumn = 5;
 constexpr double kTypeCodePoints = 7; // the stored code beside the type's words
 constexpr double kEventColumnsTotal = 181;
 constexpr std::string_view kImplausibleReflectanceNote =
     "* Stored above 0 dB, which no reflection can be: not plausible, left out of every worst value and verdict.";
 
-void drawEventHeader(Document& doc, double scale)
+std::span<const EventColumn> eventColumns(bool withResults)
 {
-    doc.setFont("Arial", "B", 11);
+    if (withResults)
+        return kJudgedEventColumns;
+    return kEventColumns;
+}
+
+void drawEventHeader(Document& doc, double scale, std::span<const EventColumn> columns)
+{
+    // The header's size is the largest up to 11 points at which every title fits its column.
+    double points = 11;
+    const auto fits = [&] {
+        doc.setFont("Arial", "B", points);
+        return std::all_of(columns.begin(), columns.end(), [&](const EventColumn& c) {
+            return doc.stringWidth(c.header) + 2 * doc.cellMargin() <= c.nominalWidth * scale;
+        });
+    };
+    while (points > 8 && !fits())
+        points -= 0.5;
     doc.setTextColor(255, 255, 255);
-    for (const auto& column : kEventColumns)
+    for (const auto& column : columns)
         doc.cell(column.nominalWidth * scale, kEventHeaderHeight, column.header, "1", 0, "C", true);
     doc.newLine(doc.lastCellHeight());
     doc.setFont("Arial", "", kRowPoints);
     doc.setTextColor(0, 0, 0);
+}
+
+// A value cell, in red bold when the value failed its limit.
+void drawValueCell(Document& doc, double width, const std::string& text, const char* align, bool failed)
+{
+    if (failed) {
+        doc.setFont("Arial", "B", kRowPoints);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, kEventRowHeight, text, "1", 0, align, false);
+    if (failed) {
+        doc.setFont("Arial", "", kRowPoints);
+        doc.setTextColor(0, 0, 0);
+    }
 }
 
 } // namespace
@@ -291,32 +334,127 @@ void drawImplausibleReflectanceNote(Document& doc)
     doc.setFont("Arial", "", 10);
 }
 
-void drawEventTable(Document& doc, const std::vector<EventRow>& events)
+void drawResultCell(Document& doc, double width, double height, const std::optional<EventResult>& result)
 {
+    const double points = doc.fontSizePt();
+    const bool bold = doc.fontBold();
+    if (result && !result->pass) {
+        doc.setFont("Arial", "B", points);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, height, result ? (result->pass ? "pass" : "fail") : "", "1", 0, "C", false);
+    doc.setFont("Arial", bold ? "B" : "", points);
+    doc.setTextColor(0, 0, 0);
+}
+
+void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool withResults)
+{
+    const std::span<const EventColumn> columns = eventColumns(withResults);
     const double scale = usableWidth(doc) / kEventColumnsTotal;
     // The header never stands alone at the foot of a page.
     keepTogether(doc, kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
-    drawEventHeader(doc, scale);
+    drawEventHeader(doc, scale, columns);
     for (const auto& event : events) {
         if (shouldMoveToNewPage(doc, doc.y(), kEventRowHeight)) {
             doc.addPage();
-            drawEventHeader(doc, scale); // the list continues under its header
+            drawEventHeader(doc, scale, columns); // the list continues under its header
         }
         const std::string reflectance = reflectanceCell(event.ReflectdB, event.ReflectImplausible);
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
                                                   formatFixed2(event.InsLossdB), reflectance};
-        for (std::size_t i = 0; i < kEventColumns.size(); ++i) {
-            const double width = kEventColumns[i].nominalWidth * scale;
+        const EventResult result = event.Result.value_or(EventResult{});
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const double width = columns[i].nominalWidth * scale;
             if (i == kTypeColumn)
                 drawTypeCell(doc, width, event);
+            else if (i == kResultColumn)
+                drawResultCell(doc, width, kEventRowHeight, event.Result);
             else
-                doc.cell(width, kEventRowHeight, texts[i], "1", 0, kEventColumns[i].align, false);
+                drawValueCell(doc, width, texts[i], columns[i].align,
+                              (i == kLossColumn && result.lossFails) ||
+                                  (i == kReflectanceColumn && result.reflectanceFails));
         }
         doc.newLine(doc.lastCellHeight());
     }
     if (std::any_of(events.begin(), events.end(),
                     [](const EventRow& e) { return e.ReflectdB && e.ReflectImplausible; }))
         drawImplausibleReflectanceNote(doc);
+}
+
+namespace {
+
+constexpr double kVerdictPadding = 1.5;     // mm inside the box's frame
+constexpr double kVerdictProfilePoints = 9; // "Profile: ..."
+constexpr double kVerdictReasonPoints = 11; // the verdict itself
+constexpr double kVerdictGapBelow = 2;      // mm under the box
+
+// The reason's lines as the box prints them in cells `width` wide: wrapped, at most
+// kVerdictLines, the last cut with "…" when more remains.
+std::vector<std::string> verdictLines(Document& doc, const std::string& reason, double width)
+{
+    doc.setFont("Arial", "B", kVerdictReasonPoints);
+    std::vector<std::string> lines = doc.splitLines(reason, width);
+    if (lines.size() > kVerdictLines) {
+        lines.resize(kVerdictLines);
+        lines.back() = fitOnOneLine(doc, lines.back() + " \u2026", width - 2 * doc.cellMargin());
+    }
+    if (lines.empty())
+        lines.emplace_back();
+    return lines;
+}
+
+double profileLineHeight(Document& doc)
+{
+    doc.setFont("Arial", "", kVerdictProfilePoints);
+    return 1.2 * doc.fontSizeMm();
+}
+
+} // namespace
+
+double verdictBoxHeight(Document& doc, const PageVerdict& verdict)
+{
+    const double inner = usableWidth(doc) - 2 * kVerdictPadding;
+    const std::size_t lines = verdictLines(doc, verdict.reason, inner).size();
+    const double reasonLine = 1.2 * doc.fontSizeMm();
+    return profileLineHeight(doc) + static_cast<double>(lines) * reasonLine + 2 * kVerdictPadding + kVerdictGapBelow;
+}
+
+void drawVerdictBox(Document& doc, const PageVerdict& verdict)
+{
+    const double height = verdictBoxHeight(doc, verdict);
+    keepTogether(doc, height);
+    const double x0 = doc.leftMargin();
+    const double y0 = doc.y();
+    const double width = usableWidth(doc);
+    const double inner = width - 2 * kVerdictPadding;
+    const bool autoBreak = doc.autoPageBreak();
+    // The box is placed whole above; inside it nothing may start another page.
+    doc.setAutoPageBreak(false, doc.pageHeight() - doc.pageBreakTrigger());
+    doc.setXY(x0, y0);
+    doc.cell(width, height - kVerdictGapBelow, "", "1", 0, "L", false);
+
+    const double profileLine = profileLineHeight(doc);
+    doc.setTextColor(90, 90, 90);
+    doc.setXY(x0 + kVerdictPadding, y0 + kVerdictPadding);
+    doc.cell(inner, profileLine, fitOnOneLine(doc, "Profile: " + verdict.profile, inner - 2 * doc.cellMargin()), "", 0,
+             "L", false);
+
+    const std::vector<std::string> lines = verdictLines(doc, verdict.reason, inner);
+    if (verdict.pass)
+        doc.setTextColor(0, 128, 0);
+    else
+        doc.setTextColor(200, 0, 0);
+    const double reasonLine = 1.2 * doc.fontSizeMm();
+    double y = y0 + kVerdictPadding + profileLine;
+    for (const std::string& line : lines) {
+        doc.setXY(x0 + kVerdictPadding, y);
+        doc.cell(inner, reasonLine, line, "", 0, "L", false);
+        y += reasonLine;
+    }
+    doc.setTextColor(0, 0, 0);
+    doc.setFont("Arial", "", 11);
+    doc.setAutoPageBreak(autoBreak, doc.pageHeight() - doc.pageBreakTrigger());
+    doc.setXY(x0, y0 + height);
 }
 
 EncodedImage encodeForPage(const QImage& image)
@@ -396,6 +534,10 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
     if (page.pair) {
         const auto pair = pairTexts(*page.pair);
         texts.insert(texts.end(), pair.begin(), pair.end());
+    }
+    if (page.verdict) {
+        texts.push_back(page.verdict->reason);
+        texts.push_back(page.verdict->profile);
     }
     return texts;
 }
@@ -503,6 +645,8 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
                           {{"Remarks", t.remarks}},
                       });
     doc.newLine(2);
+    if (page.verdict)
+        drawVerdictBox(doc, *page.verdict);
 
     constexpr double kPlotHeight = 90; // mm at most
     keepTogether(doc, kSectionHeaderHeight + imageHeight(doc, page.plot, kPlotHeight));
@@ -521,7 +665,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         if (page.group)
             drawGroupTable(doc, *page.group);
         else
-            drawEventTable(doc, events);
+            drawEventTable(doc, events, page.verdict.has_value());
     }
     if (!page.eventsNote.empty()) {
         doc.setFont("Arial", "", 9);
@@ -602,7 +746,7 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
     return writeReportPage(outputPath,
-                           ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}});
+                           ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}, std::nullopt});
 }
 
 } // namespace report

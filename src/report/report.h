@@ -17,6 +17,14 @@
 
 namespace report {
 
+// One event against an acceptance profile: the event table's result column, and which
+// of its values failed (they are marked in their own cells).
+struct EventResult {
+    bool pass = true;
+    bool lossFails = false;        // over its limit, or the loss of a bend
+    bool reflectanceFails = false; // over its limit
+};
+
 // One row of the report's event table.
 struct EventRow {
     std::int64_t No = 0;             // the event's number
@@ -25,6 +33,15 @@ struct EventRow {
     double InsLossdB = 0;            // insertion loss, dB
     std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
     bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
+    std::optional<EventResult> Result =
+        std::nullopt; // against the page's profile; nullopt: not judged (launch, end, beyond)
+};
+
+// A trace's verdict against an acceptance profile, as its page prints it.
+struct PageVerdict {
+    bool pass = true;
+    std::string reason;  // "PASS", or "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ..."
+    std::string profile; // the profile's name as a reader knows it: "ISO/IEC 11801-1"
 };
 
 // A label (without trailing colon) and its value.
@@ -63,7 +80,23 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // with the stored code small beside them. A value the trace does not hold (an
 // unknown position, no reflectance) is an empty cell. An implausible reflectance
 // is printed as stored with "*", explained by a footnote under the table.
-void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events);
+// `withResults` adds a sixth column, "Result": each judged event's "pass" or
+// "fail" (drawResultCell), its failed values in red bold.
+void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false);
+
+// One framed cell of a result column at the current position: "pass", "fail" in red
+// bold, or empty for an event that was not judged. Moves right by its width.
+void drawResultCell(pdf::Document& doc, double width, double height, const std::optional<EventResult>& result);
+
+// The verdict in a framed box over the full width: "Profile: NAME" small on its first
+// line, then the verdict's reason in bold (green for a pass, red for a fail), wrapped
+// to at most kVerdictLines lines, the last cut with "…" when more remains. Moves whole
+// to a new page rather than straddle the page break; leaves the position at the left
+// margin 2 mm under the box.
+inline constexpr std::size_t kVerdictLines = 3;
+void drawVerdictBox(pdf::Document& doc, const PageVerdict& verdict);
+// The height drawVerdictBox takes, the 2 mm under it included.
+double verdictBoxHeight(pdf::Document& doc, const PageVerdict& verdict);
 
 // The event tables' header row and body rows, mm high, and the rows' text in points.
 inline constexpr double kEventHeaderHeight = 7;
@@ -122,6 +155,9 @@ struct ReportPage {
     // A fibre measured from both ends: its table in place of the event list, and each
     // direction's length and loss beside the means (texts.fiberLength, texts.totalLoss).
     std::optional<PairSection> pair;
+    // Against a profile: the verdict box under the texts and the event table's result
+    // column. Without one the page shows neither.
+    std::optional<PageVerdict> verdict = std::nullopt;
 };
 
 // Every text of the page that comes from the form or the trace.

@@ -1,6 +1,7 @@
 #include "summary/profileRows.h"
 
 #include "profile/macrobend.h"
+#include "profile/verdict.h"
 
 namespace summary {
 
@@ -21,6 +22,24 @@ void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<pr
             rows[i].profileResult =
                 profile::judge(*traces[i], *chosen, bends[i].value_or(std::vector<profile::Bend>{})).result();
     }
+}
+
+profile::Profile withFreeLimits(profile::Profile chosen, const Thresholds& limits)
+{
+    std::string given;
+    const auto replace = [&given](std::optional<double>& own, const std::optional<double>& limit, const char* what) {
+        if (!limit)
+            return;
+        own = limit;
+        given += (given.empty() ? "" : ", ") + std::string(what) + " " + profile::decibels(*limit) + " dB";
+    };
+    replace(chosen.maxSpliceLoss, limits.maxSpliceLoss, "splice loss");
+    replace(chosen.maxReflectance, limits.maxReflectance, "reflectance");
+    replace(chosen.maxTotalLoss, limits.maxTotalLoss, "total loss");
+    // A page must not name a standard's limits for those it was not judged by.
+    if (!given.empty())
+        chosen.standard = (chosen.standard.empty() ? chosen.name : chosen.standard) + "; limits given: " + given;
+    return chosen;
 }
 
 } // namespace summary

@@ -18,4 +18,9 @@ namespace summary {
 void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<profile::TraceFacts>>& facts,
                const profile::Profile* chosen);
 
+// The profile with the free limits given beside it (--max-splice-loss, ...) in place
+// of its own splice loss, reflectance and total loss; its standard then says so
+// ("ISO/IEC 11801-1; limits given: splice loss 0.20 dB"), for the page that names it.
+profile::Profile withFreeLimits(profile::Profile chosen, const Thresholds& limits);
+
 } // namespace summary

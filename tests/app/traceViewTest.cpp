@@ -326,8 +326,9 @@ TEST_F(TraceViewTest, SummaryAndTableOfTheDemo)
     EXPECT_TRUE(summary.contains("4 events")) << summary.toStdString();
 
     const app::EventTableModel* events = view.events();
-    const QStringList headers = {"No.",          "Type", "Position (km)", "Splice loss (dB)", "Reflectance (dB)",
-                                 "Slope (dB/km)"};
+    // "Result" is hidden until a profile is chosen.
+    const QStringList headers = {"No.",           "Type",  "Position (km)", "Splice loss (dB)", "Reflectance (dB)",
+                                 "Slope (dB/km)", "Result"};
     ASSERT_EQ(events->columnCount(), headers.size());
     for (int c = 0; c < headers.size(); ++c)
         EXPECT_EQ(events->headerData(c, Qt::Horizontal).toString(), headers[c]);

@@ -1,9 +1,11 @@
 // Opening a trace and writing its report from the window, with scripted dialogs.
+#include "app/analysisPanel.h"
 #include "app/batchDialog.h"
 #include "app/batchReport.h"
 #include "app/dialogs.h"
 #include "app/formMarks.h"
 #include "app/mainWindow.h"
+#include "app/profileMenu.h"
 #include "app/traceView.h"
 #include "batch/batch.h"
 #include "scriptedDialogs.h"
@@ -22,10 +24,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -600,3 +605,88 @@ TEST(TraceFileFilter, ListsSorFilesInAnyLetterCase)
 }
 
 } // namespace
+
+namespace {
+
+// A trace whose splice at 2,169 m loses 0.32 dB: over the 0.3 dB of ISO/IEC 11801-1's splices.
+std::string traceWithLossySplice()
+{
+    const auto event = [](std::uint16_t number, double metres, const char* type, std::int16_t lossMdb,
+                          std::int32_t reflectanceMdb) {
+        sortest::EventFields e;
+        e.number = number;
+        e.travelTime = static_cast<std::uint32_t>(std::lround(metres * 1.468 / 0.029979181901)); // 0.1 ns
+        e.type = type;
+        e.spliceLoss = lossMdb;         // 0.001 dB
+        e.reflectance = reflectanceMdb; // 0.001 dB
+        return e;
+    };
+    sortest::FxdFields fxd;
+    fxd.sampleCounts = {4};
+    sortest::KeyEventFields ke;
+    ke.events = {event(1, 0, "1F9999LS", 0, -50000), event(2, 1000, "0F9999LS", 100, 0),
+                 event(3, 2169, "0F9999LS", 320, 0), event(4, 4000, "1E9999LS", 0, -14000)};
+    ke.totalLoss = 1500;
+    return sortest::SorBuilder()
+        .add("GenParams", sortest::genParamsBody({}))
+        .add("SupParams", sortest::supParamsBody({}))
+        .add("FxdParams", sortest::fxdParamsBody(fxd))
+        .add("KeyEvents", sortest::keyEventsBody(ke))
+        .add("DataPts", sortest::dataPtsBody({1000, 2000, 3000, 4000}))
+        .build();
+}
+
+} // namespace
+
+TEST_F(WindowFixture, AProfileJudgesTheTableTheSummaryLineAndTheReport)
+{
+    auto* choices = window.findChild<QActionGroup*>("profileChoice");
+    ASSERT_NE(choices, nullptr);
+    const auto choose = [choices](const QString& name) {
+        for (QAction* choice : choices->actions())
+            if (choice->data().toString() == name)
+                choice->trigger();
+    };
+    auto* view = window.findChild<app::TraceView*>("plotImage");
+    const QAbstractItemModel* events = view->eventTable()->model();
+    const auto results = [&] {
+        QStringList column;
+        for (int row = 0; row < events->rowCount(); ++row)
+            column << events->index(row, app::EventTableModel::Result).data().toString();
+        return column;
+    };
+    EXPECT_TRUE(choices->checkedAction()->data().toString().isEmpty()) << "none by default";
+    open(writeFile("lossy.sor", traceWithLossySplice()));
+    EXPECT_TRUE(view->eventTable()->isColumnHidden(app::EventTableModel::Result));
+    EXPECT_FALSE(view->summary()->text().contains("Profile"));
+
+    choose("iso-11801");
+    EXPECT_EQ(QSettings().value(app::kProfileKey).toString(), "iso-11801");
+    EXPECT_FALSE(view->eventTable()->isColumnHidden(app::EventTableModel::Result));
+    // The launch and the end are not judged.
+    EXPECT_EQ(results(), (QStringList{"", "pass", "fail", ""}));
+    EXPECT_EQ(events->index(2, app::EventTableModel::Result).data(Qt::ToolTipRole).toString(),
+              "splice loss at 2,169 m 0.32 dB > 0.30 dB");
+    EXPECT_TRUE(view->summary()->text().startsWith(
+        "Profile: ISO/IEC 11801-1 · FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB · "))
+        << view->summary()->text().toStdString();
+
+    // The verdict follows the events listed: the failing splice deleted, the trace passes.
+    view->eventTable()->selectRow(2);
+    view->analysisPanel()->deleteSelected();
+    EXPECT_EQ(results(), (QStringList{"", "pass", "", ""}));
+    EXPECT_TRUE(view->summary()->text().startsWith("Profile: ISO/IEC 11801-1 · PASS · "));
+    open(writeFile("lossy.sor", traceWithLossySplice()));
+
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        const QString path = dir.filePath("judged.pdf");
+        generate(path);
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains("Profile: ISO/IEC 11801-1")) << text.toStdString();
+        EXPECT_TRUE(text.contains("FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB")) << text.toStdString();
+    }
+
+    choose("");
+    EXPECT_TRUE(view->eventTable()->isColumnHidden(app::EventTableModel::Result));
+    EXPECT_FALSE(view->summary()->text().contains("Profile"));
+}

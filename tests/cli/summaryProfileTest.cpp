@@ -1,6 +1,8 @@
-// `tracelume-cli summary --profile`: builder-made traces judged against a profile,
-// read back from the JSON a user's tools would read.
+// `tracelume-cli summary --profile` and `report --profile`: builder-made traces judged
+// against a profile, read back from the JSON a user's tools would read and from the
+// report's text.
 #include "json/jsonReader.h"
+#include "support/pdfTestSupport.h"
 #include "support/sorBuilder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +28,9 @@ struct SummaryRun {
     std::string err;
 };
 
-SummaryRun summary(const fs::path& dir, const std::vector<std::string>& args)
+SummaryRun cli(const fs::path& dir, const std::vector<std::string>& args)
 {
-    std::string command = "'" TRACELUME_CLI "' summary";
+    std::string command = "'" TRACELUME_CLI "'";
     for (const auto& a : args)
         command += " '" + a + "'"; // the test's own names: no quotes in them
     command += " 2>'" + (dir / "stderr.txt").string() + "'";
@@ -42,6 +45,12 @@ SummaryRun summary(const fs::path& dir, const std::vector<std::string>& args)
     std::ifstream in(dir / "stderr.txt", std::ios::binary);
     r.err.assign(std::istreambuf_iterator<char>(in), {});
     return r;
+}
+
+SummaryRun summary(const fs::path& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), "summary");
+    return cli(dir, args);
 }
 
 struct Ev {
@@ -209,4 +218,114 @@ TEST(SummaryProfile, TracesAgainstACustomerProfile)
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("no profile called \"no-such-profile\""), std::string::npos) << unknown.err;
     fs::remove_all(dir);
+}
+
+namespace {
+
+// The page's text with its layout, its lines' runs of spaces made one.
+std::string pageText(const fs::path& pdf, int page)
+{
+    std::string text = pdftest::runTool("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                        " '" + pdf.string() + "' -")
+                           .value_or("");
+    std::string squeezed;
+    for (const char c : text)
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ')
+            squeezed += c;
+    return squeezed;
+}
+
+} // namespace
+
+TEST(ReportProfile, PagesPrintTheVerdictAndEachEventsResult)
+{
+    if (!pdftest::haveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path dir = fs::temp_directory_path() / ("tracelume-report-profile-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "traces");
+    std::ofstream(dir / "acme.json") << R"({"name": "ACME", "max_splice_loss_db": 0.3, "max_reflectance_db": -35})";
+    const Ev launch{0, "1F9999LS", 0, -50000};
+    const Ev end{4000, "1E9999LS", 0, -14000};
+    std::vector<Ev> manySplices = {launch};
+    for (int i = 1; i <= 12; ++i)
+        manySplices.push_back({i * 300.0, "0F9999LS", 400 + i});
+    manySplices.push_back(end);
+    const struct {
+        Trace trace;
+        std::vector<std::string> lines; // patterns in the page's text, its spaces squeezed
+    } cases[] = {
+        {{"good.sor", "1", 1310, {launch, {1000, "0F9999LS", 100}, end}},
+         {R"(Profile: ACME\n PASS\n)", R"( 2 Non-reflective 0F9999LS [\d.]+ 0\.10 pass\n)"}},
+        {{"splice.sor", "2", 1310, {launch, {2169, "0F9999LS", 320}, {3000, "1F9999LS", 500, -30000}, end}},
+         {R"(FAIL: splice loss at 2,169 m 0\.32 dB > 0\.30 dB; reflectance at 3,000 m -30\.00 dB > -35\.00 dB\n)",
+          R"( 2 Non-reflective 0F9999LS [\d.]+ 0\.32 fail\n)",
+          R"( 3 Reflective 1F9999LS [\d.]+ 0\.50 -30\.00 fail\n)"}},
+        // Exactly at their limits: they pass.
+        {{"at-limit.sor", "3", 1310, {launch, {1000, "0F9999LS", 300}, {2000, "1F9999LS", 200, -35000}, end}},
+         {R"( PASS\n)", R"( 2 Non-reflective 0F9999LS [\d.]+ 0\.30 pass\n)",
+          R"( 3 Reflective 1F9999LS [\d.]+ 0\.20 -35\.00 pass\n)"}},
+        // More failures than the box holds: its last line is cut.
+        {{"many.sor", "4", 1310, manySplices},
+         {R"(FAIL: splice loss at 300 m 0\.40 dB > 0\.30 dB; )", "\u2026\\n\\s*Curve Trace"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path trace = dir / "traces" / c.trace.file;
+        std::ofstream(trace, std::ios::binary) << build(c.trace);
+        const fs::path pdf = dir / (std::string(c.trace.file) + ".pdf");
+        const SummaryRun run =
+            cli(dir, {"report", trace.string(), "--profile", (dir / "acme.json").string(), "-o", pdf.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string text = pageText(pdf, 1);
+        for (const auto& line : c.lines)
+            EXPECT_TRUE(std::regex_search(text, std::regex(line))) << c.trace.file << ": " << line << "\n" << text;
+        // The launch and the end are not judged: their rows have no result.
+        EXPECT_NE(text.find(" 1 Reflective 1F9999LS 0.00 0.00 -50.00\n"), std::string::npos) << text;
+    }
+
+    // Without a profile the page is as it always was.
+    const SummaryRun plain =
+        cli(dir, {"report", (dir / "traces" / "splice.sor").string(), "-o", (dir / "plain.pdf").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string plainText = pageText(dir / "plain.pdf", 1);
+    EXPECT_EQ(plainText.find("Profile:"), std::string::npos) << plainText;
+    EXPECT_EQ(plainText.find("Result"), std::string::npos) << plainText;
+
+    // A combined document: each page its own verdict, the free limits over the
+    // profile's, the summary's result agreeing; a fibre at two wavelengths shows its bend.
+    fs::remove(dir / "traces" / "many.sor");
+    std::ofstream(dir / "traces" / "f8-1310.sor", std::ios::binary)
+        << build({"f8-1310.sor", "8", 1310, {launch, {2500, "0F9999LS", 200}, end}});
+    std::ofstream(dir / "traces" / "f8-1550.sor", std::ios::binary)
+        << build({"f8-1550.sor", "8", 1550, {launch, {2497, "0F9999LS", 1100}, end}});
+    const fs::path combined = dir / "all.pdf";
+    const SummaryRun all = cli(dir, {"report", (dir / "traces").string(), "--profile", (dir / "acme.json").string(),
+                                     "--max-splice-loss", "0.31", "--combined", combined.string(), "--quiet"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::string summaryPage = pageText(combined, 1);
+    // In the order of their names: at-limit, fibre 8 at both wavelengths on one page, good, splice.
+    const struct {
+        const char* file;
+        int page;
+        const char* verdict;
+        bool pass;
+    } expected[] = {
+        {"at-limit.sor", 2, "PASS\n", true},
+        {"f8-1310.sor", 3, "FAIL: macrobend at 2,497 m 1.10 dB at 1550 nm, 0.20 dB at 1310 nm; 1550 nm: splice loss",
+         false},
+        {"f8-1550.sor", 3, "FAIL: macrobend at 2,497 m", false},
+        {"good.sor", 4, "PASS\n", true},
+        {"splice.sor", 5, "FAIL: splice loss at 2,169 m 0.32 dB > 0.31 dB;", false},
+    };
+    for (const auto& e : expected) {
+        const std::string text = pageText(combined, e.page);
+        EXPECT_NE(text.find(e.verdict), std::string::npos) << e.file << "\n" << text;
+        EXPECT_NE(text.find("Profile: ACME; limits given: splice loss 0.31 dB\n"), std::string::npos) << text;
+        const auto row = summaryPage.find(std::string(e.file) + " ");
+        ASSERT_NE(row, std::string::npos) << summaryPage;
+        const std::string line = summaryPage.substr(row, summaryPage.find('\n', row) - row);
+        EXPECT_TRUE(line.ends_with(e.pass ? " pass" : " fail")) << line;
+    }
+    if (!HasFailure())
+        fs::remove_all(dir);
 }

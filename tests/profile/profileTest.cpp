@@ -191,3 +191,31 @@ TEST(Profile, UserFolderFollowsTheXdgVariables)
     savedXdg ? (void)::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1) : (void)::unsetenv("XDG_CONFIG_HOME");
     savedHome ? (void)::setenv("HOME", home.c_str(), 1) : (void)::unsetenv("HOME");
 }
+
+TEST(Profile, WrittenTextReadsBackAsItWas)
+{
+    for (const profile::Profile& builtin : profile::builtinProfiles()) {
+        SCOPED_TRACE(builtin.name);
+        profile::Profile p = builtin;
+        p.description = "with \"quotes\" and \u00e9";
+        p.minFiberLength = 100;
+        p.macrobendFails = false;
+        const std::string text = profile::profileText(p);
+        const auto read = profile::parseProfile(text, "copy.json");
+        ASSERT_TRUE(read.profile) << read.error.value_or("") << "\n" << text;
+        const profile::Profile& q = *read.profile;
+        EXPECT_EQ(q.name, p.name);
+        EXPECT_EQ(q.standard, p.standard);
+        EXPECT_EQ(q.description, p.description);
+        EXPECT_EQ(q.maxSpliceLoss, p.maxSpliceLoss);
+        EXPECT_EQ(q.maxConnectorLoss, p.maxConnectorLoss);
+        EXPECT_EQ(q.maxReflectance, p.maxReflectance);
+        EXPECT_EQ(q.maxAttenuation, p.maxAttenuation);
+        EXPECT_EQ(q.maxTotalLoss, p.maxTotalLoss);
+        EXPECT_EQ(q.minOrl, p.minOrl);
+        EXPECT_EQ(q.minFiberLength, p.minFiberLength);
+        EXPECT_EQ(q.maxFiberLength, p.maxFiberLength);
+        EXPECT_EQ(q.macrobendThreshold, p.macrobendThreshold);
+        EXPECT_EQ(q.macrobendFails, p.macrobendFails);
+    }
+}
