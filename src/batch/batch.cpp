@@ -195,8 +195,13 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
     // Numbered fibres print their number, the others their own fibre id where they have one.
     if (!o.row.fiberNo.empty())
         given.fiberNo = QString::fromStdString(o.row.fiberNo);
-    finish(pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding, options.plotRange),
-           {&p}, {traces.fromA, traces.fromB}, options, keepPage);
+    PageResult built =
+        pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding, options.plotRange);
+    // A pair is judged on its averages: what the link loses whichever way the light goes.
+    if (built.page && options.profile)
+        o.row.profileResult =
+            judgePage(*built.page, summary::pairFacts(loaded, options.textEncoding), *options.profile).result();
+    finish(std::move(built), {&p}, {traces.fromA, traces.fromB}, options, keepPage);
     return p;
 }
 

@@ -161,31 +161,11 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Writes the one-page PDF report of a trace, or of one fibre's traces at several wavelengths, or of every "
          "trace given (files, folders): one report per fibre in the folder -o names, or one --combined document.",
-         {Opt::Help,
-          Opt::Output,
-          Opt::OtherEnd,
-          Opt::Title,
-          Opt::Project,
-          Opt::Customer,
-          Opt::Remarks,
-          Opt::Tester,
-          Opt::Contact,
-          Opt::FiberNo,
-          Opt::RecordTime,
-          Opt::TextEncoding,
-          Opt::Combined,
-          Opt::Recursive,
-          Opt::Jobs,
-          Opt::Quiet,
-          Opt::MaxSpliceLoss,
-          Opt::MaxReflectance,
-          Opt::MaxTotalLoss,
-          Opt::MaxEndReflectance,
-          Opt::Profile,
-          Opt::PlotRange,
-          Opt::Events,
-          Opt::SpliceThreshold,
-          Opt::ReflectanceThreshold,
+         {Opt::Help,        Opt::Output,        Opt::OtherEnd,       Opt::Title,           Opt::Project,
+          Opt::Customer,    Opt::Remarks,       Opt::Tester,         Opt::Contact,         Opt::FiberNo,
+          Opt::RecordTime,  Opt::TextEncoding,  Opt::Combined,       Opt::Recursive,       Opt::Jobs,
+          Opt::Quiet,       Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss,    Opt::MaxEndReflectance,
+          Opt::Profile,     Opt::PlotRange,     Opt::Events,         Opt::SpliceThreshold, Opt::ReflectanceThreshold,
           Opt::EndThreshold}},
         {Command::Edit,
          "edit",
@@ -402,8 +382,6 @@ std::optional<std::string> check(Request& r, const Given& given)
         if (isDirectory(r.files.front()) != isDirectory(r.otherEnd))
             return "--other-end names a folder when FILE is a folder, and a trace when it is a trace: " +
                    printable(r.otherEnd);
-        if (r.profile)
-            return std::string("--profile judges one direction's trace; it cannot be used with --other-end");
     }
     if (r.command == Command::Edit) {
         if (r.inPlace && !r.output.empty())

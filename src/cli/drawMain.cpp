@@ -14,6 +14,7 @@
 #include "png/pngEncoder.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
+#include "summary/pairSummary.h"
 #include "summary/traceSummary.h"
 #include "text/codePage.h"
 
@@ -295,13 +296,14 @@ int pairReportCommand(const cli::Request& request)
     }
     sor::dropFileBytes(loaded.fromA.record);
     sor::dropFileBytes(loaded.fromB.record);
-    const batch::PageResult built =
-        batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(), recordTime(request),
-                              request.textEncoding, plotRange(request));
+    batch::PageResult built = batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(),
+                                                    recordTime(request), request.textEncoding, plotRange(request));
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;
     }
+    if (request.profile)
+        batch::judgePage(*built.page, summary::pairFacts(loaded, request.textEncoding), *request.profile);
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;

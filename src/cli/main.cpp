@@ -71,6 +71,8 @@ int pairSummaryCommand(const cli::Request& request)
         printError(name.path + ": failed: " + name.reason);
         rows.push_back(summary::unreadableRow(name));
     }
+    // A pair is judged on its averages.
+    std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
     for (std::size_t i = 0; i < list.pairs.size(); ++i) {
         const bidir::TracePair& traces = list.pairs[i];
@@ -82,7 +84,9 @@ int pairSummaryCommand(const cli::Request& request)
         if (row.error)
             printError(traces.fromA + ": failed: " + *row.error);
         rows.push_back(std::move(row));
+        facts.push_back(loaded.error ? std::nullopt : std::optional(summary::pairFacts(loaded, request.textEncoding)));
     }
+    summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
     if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
                                   : summary::summaryCsv(rows, request.limits)))
         return 1;

@@ -73,4 +73,34 @@ SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair
     return row;
 }
 
+profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding encoding)
+{
+    profile::TraceFacts facts = profile::traceFacts(loaded.fromA.record, encoding);
+    const bidir::Result& pair = loaded.pair;
+    facts.events.clear();
+    facts.start = 0;
+    facts.endAttenuation.reset();
+    for (std::size_t i = 0; i < pair.events.size(); ++i) {
+        const bidir::PairedEvent& e = pair.events[i];
+        if (e.kind == analysis::EventKind::Launch) {
+            facts.start = e.position;
+            continue;
+        }
+        if (e.kind == analysis::EventKind::End)
+            continue;
+        profile::LinkEvent event;
+        event.number = static_cast<std::int64_t>(i) + 1; // the page's row
+        event.position = e.position;
+        event.reflective = e.kind == analysis::EventKind::Reflective;
+        event.loss = e.loss.value_or(0);
+        // No reflection reaches 0 dB: such a stored value is left out, as for one trace.
+        if (e.reflectance && *e.reflectance < 0)
+            event.reflectance = e.reflectance;
+        facts.events.push_back(event);
+    }
+    facts.end = pair.fiberLength;
+    facts.totalLoss = pair.totalLoss;
+    return facts;
+}
+
 } // namespace summary

@@ -5,6 +5,7 @@
 
 #include "bidir/bidir.h"
 #include "bidir/pairing.h"
+#include "profile/verdict.h"
 #include "summary/traceSummary.h"
 
 #include <string>
@@ -30,5 +31,10 @@ PairList collectPairs(const std::vector<std::string>& fromA, const std::vector<s
 // trace could not be read or the pair was refused.
 SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair& loaded, const Thresholds& thresholds,
                          text::Encoding encoding = text::Encoding::Automatic);
+
+// What a verdict needs of the pair: its events between the launch and the end with their
+// average losses and the worse reflectance, numbered as the page's rows; the mean length
+// and total loss; the A→B trace's fibre, wavelength and ORL.
+profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding encoding);
 
 } // namespace summary

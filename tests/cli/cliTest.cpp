@@ -267,7 +267,6 @@ TEST(Cli, WrongUsageIsRefusedBeforeAnyWork)
         // The other end is of the same kind as FILE: a trace, or a folder of them.
         {{"report", demo, "--other-end", (dir / "empty").string(), "-o", out + ".pdf"}, "--other-end names a folder"},
         {{"summary", demo, demo, "--other-end", demo}, "--other-end pairs one FILE"},
-        {{"summary", demo, "--other-end", demo, "--profile", "strict"}, "cannot be used with --other-end"},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);
@@ -685,6 +684,21 @@ TEST(Cli, FibreMeasuredFromBothEnds)
     EXPECT_NE(text.find("3.78 dB / 2.78 dB"), std::string::npos) << text; // each direction's
     EXPECT_NE(text.find("Length difference"), std::string::npos) << text;
     EXPECT_NE(text.find("8000.01 m / 8000.01 m"), std::string::npos) << text;
+
+    // Against a profile the pair is judged on its averages: the splice that reads 0.60 dB
+    // from A passes a 0.15 dB limit at its true 0.10 dB; the connector's 0.30 dB fails 0.25 dB.
+    std::ofstream(dir / "acme.json") << R"({"name": "ACME", "max_splice_loss_db": 0.15,
+                                           "max_connector_loss_db": 0.25})";
+    const std::string judgedPage = (dir / "F01-judged.pdf").string();
+    const CliRun judged =
+        cli({"report", a, "--other-end", b, "--profile", (dir / "acme.json").string(), "-o", judgedPage});
+    ASSERT_EQ(judged.status, 0) << judged.err;
+    const std::string judgedText = pdfText(judgedPage);
+    EXPECT_NE(judgedText.find("FAIL: connector loss at 5,500 m 0.30 dB > 0.25 dB\n"), std::string::npos) << judgedText;
+    const CliRun judgedRows =
+        cli({"summary", a, "--other-end", b, "--profile", (dir / "acme.json").string(), "--format", "json"});
+    EXPECT_NE(judgedRows.out.find("fail: connector loss at 5,500 m 0.30 dB > 0.25 dB\""), std::string::npos)
+        << judgedRows.out;
 
     // A pair the page cannot be made of: named, both files, nothing written.
     const std::string refusedPage = (dir / "F03.pdf").string();
