@@ -12,6 +12,7 @@
 #include "outfile/outputFile.h"
 #include "plot/plot.h"
 #include "png/pngEncoder.h"
+#include "profile/macrobend.h"
 #include "report/report.h"
 #include "sor/otdrRawData.h"
 #include "summary/pairSummary.h"
@@ -265,11 +266,28 @@ int groupReport(const cli::Request& request)
     for (const auto& record : records)
         traces.push_back(&record);
     const form::FormTexts texts = batch::textsForTrace(records.front(), givenTexts(request), request.textEncoding);
-    const batch::PageResult built =
+    batch::PageResult built =
         batch::groupPage(traces, texts, recordTime(request), request.textEncoding, plotRange(request), notes.front());
     if (built.error) {
         printError(*built.error);
         return 1;
+    }
+    if (request.profile) {
+        // Each wavelength judged on its own, with the bends the wavelengths show together.
+        std::vector<profile::TraceFacts> facts;
+        facts.reserve(records.size());
+        for (const auto& record : records)
+            facts.push_back(profile::traceFacts(record, request.textEncoding));
+        std::vector<const profile::TraceFacts*> judged;
+        judged.reserve(facts.size());
+        for (const auto& f : facts)
+            judged.push_back(&f);
+        const auto found = profile::findBends(judged, request.profile->macrobendThreshold);
+        std::vector<std::vector<profile::Bend>> bends;
+        bends.reserve(found.size());
+        for (const auto& b : found)
+            bends.push_back(b.value_or(std::vector<profile::Bend>{}));
+        batch::judgeGroupPage(*built.page, judged, *request.profile, bends);
     }
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);

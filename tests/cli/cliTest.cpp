@@ -313,6 +313,10 @@ TEST(Cli, BatchNamesAndMessages)
     fs::remove_all(dir);
 }
 
+namespace {
+std::string pdfText(const std::string& pdf); // the document's text, "" without pdftotext
+} // namespace
+
 TEST(Cli, OneFibresWavelengthsMakeOnePageOtherFibresAreRefused)
 {
     const fs::path dir = scratch() / "group";
@@ -332,6 +336,17 @@ TEST(Cli, OneFibresWavelengthsMakeOnePageOtherFibresAreRefused)
     const CliRun one = cli({"report", a1310, a1550, "-o", pdf});
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_TRUE(fs::exists(pdf));
+    // Against a profile each wavelength is judged, each failure named with its wavelength.
+    std::ofstream(dir / "tight.json") << R"({"name": "tight", "max_splice_loss_db": 0.05})";
+    const std::string judgedPdf = (dir / "judged.pdf").string();
+    const CliRun judged = cli({"report", a1310, a1550, "--profile", (dir / "tight.json").string(), "-o", judgedPdf});
+    EXPECT_EQ(judged.status, 0) << judged.err;
+    const std::string judgedText = pdfText(judgedPdf);
+    if (!judgedText.empty()) {
+        EXPECT_NE(judgedText.find("FAIL: 1310 nm: splice loss at 1,500 m 0.10 dB > 0.05 dB; 1550 nm: splice loss"),
+                  std::string::npos)
+            << judgedText;
+    }
 
     const struct {
         std::string second;
