@@ -745,8 +745,8 @@ std::optional<std::string> writeReportPage(const std::string& outputPath, const 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    return writeReportPage(outputPath,
-                           ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}, std::nullopt});
+    return writeReportPage(
+        outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}, std::nullopt});
 }
 
 } // namespace report
