@@ -229,8 +229,11 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
     records.reserve(read.size());
     for (const ReadTrace& t : read)
         records.push_back(&t.loaded.record);
-    PageResult built = groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding,
-                                 options.plotRange, read.front().eventsNote);
+    // The table marks bends by the profile's threshold, the one its verdict uses.
+    PageResult built =
+        groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding, options.plotRange,
+                  read.front().eventsNote,
+                  options.profile ? options.profile->macrobendThreshold : profile::kDefaultMacrobendThreshold);
     if (built.page && options.profile) {
         std::vector<const profile::TraceFacts*> facts(group.size(), nullptr);
         std::vector<std::vector<profile::Bend>> bends(group.size());

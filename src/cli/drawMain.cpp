@@ -267,7 +267,8 @@ int groupReport(const cli::Request& request)
         traces.push_back(&record);
     const form::FormTexts texts = batch::textsForTrace(records.front(), givenTexts(request), request.textEncoding);
     batch::PageResult built =
-        batch::groupPage(traces, texts, recordTime(request), request.textEncoding, plotRange(request), notes.front());
+        batch::groupPage(traces, texts, recordTime(request), request.textEncoding, plotRange(request), notes.front(),
+                         request.profile ? request.profile->macrobendThreshold : profile::kDefaultMacrobendThreshold);
     if (built.error) {
         printError(*built.error);
         return 1;
