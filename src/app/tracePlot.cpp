@@ -117,11 +117,20 @@ plot::PlotViewport TracePlot::fitViewport() const
     const double length = *end - model_.xRange.min;
     fit.x.max = std::min(full.x.max, *end + std::max(length * kFitMargin, kLeastFitMargin));
     // Levels of the samples in view, so that the noise past the end does not squeeze the fibre.
+    if (const auto levels = levelsWithin(fit.x)) {
+        const double pad = std::max((levels->max - levels->min) * kFitPadding, kLeastLevelSpan);
+        fit.y = {std::max(full.y.min, levels->min - pad), std::min(full.y.max, levels->max + pad)};
+    }
+    return fit;
+}
+
+std::optional<plot::AxisRange> TracePlot::levelsWithin(plot::AxisRange distances) const
+{
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     const auto take = [&](const std::vector<std::pair<double, double>>& points) {
         for (const auto& [x, level] : points) {
-            if (x >= fit.x.min && x <= fit.x.max) {
+            if (x >= distances.min && x <= distances.max) {
                 low = std::min(low, level);
                 high = std::max(high, level);
             }
@@ -131,11 +140,9 @@ plot::PlotViewport TracePlot::fitViewport() const
     for (const plot::OverlayTrace& overlay : model_.overlays)
         if (overlay.visible)
             take(overlay.points);
-    if (low <= high) {
-        const double pad = std::max((high - low) * kFitPadding, kLeastLevelSpan);
-        fit.y = {std::max(full.y.min, low - pad), std::min(full.y.max, high + pad)};
-    }
-    return fit;
+    if (low > high)
+        return std::nullopt;
+    return plot::AxisRange{low, high};
 }
 
 void TracePlot::clampView(plot::PlotViewport& view) const
@@ -203,23 +210,9 @@ void TracePlot::zoomToDistance(double metres)
     const double half = std::max({span(model_.xRange) * 0.01, 30 * spacing, 25.0});
     plot::PlotViewport view{{metres - half, metres + half}, view_.y};
     // Levels of the samples in that window, with room above and below.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    const auto take = [&](const std::vector<std::pair<double, double>>& points) {
-        for (const auto& [x, level] : points) {
-            if (x < view.x.min || x > view.x.max)
-                continue;
-            low = std::min(low, level);
-            high = std::max(high, level);
-        }
-    };
-    take(model_.trace);
-    for (const plot::OverlayTrace& overlay : model_.overlays)
-        if (overlay.visible)
-            take(overlay.points);
-    if (low <= high) {
-        const double pad = std::max((high - low) * 0.2, 0.5);
-        view.y = {low - pad, high + pad};
+    if (const auto levels = levelsWithin(view.x)) {
+        const double pad = std::max((levels->max - levels->min) * 0.2, 0.5);
+        view.y = {levels->min - pad, levels->max + pad};
     }
     setViewport(view);
 }
@@ -278,6 +271,7 @@ void TracePlot::addOverlay(std::string name, std::vector<std::pair<double, doubl
         return;
     plot::addOverlay(model_, std::move(name), std::move(points), fibreEnd);
     overlaysEdited();
+    fit(); // the trace just added is what the user wants to see
 }
 
 void TracePlot::setOverlayVisible(std::size_t index, bool visible)

@@ -135,6 +135,9 @@ private:
     void invalidate();
     const QPixmap& base() const;
     void clampView(plot::PlotViewport& view) const;
+    // The lowest and highest level of the shown traces' samples within `distances`, or
+    // nothing when none lies there.
+    std::optional<plot::AxisRange> levelsWithin(plot::AxisRange distances) const;
     void updateCursor(QPointF pixel);
     void clickAt(QPointF pixel);
     std::optional<Marker> markerUnder(QPointF pixel) const;

@@ -62,6 +62,16 @@ bool printOutput(std::string text)
     return false;
 }
 
+// Prints the summary rows as asked; the exit status is 1 when a row failed or the output could not be written.
+int printRows(const std::vector<summary::SummaryRow>& rows, const cli::Request& request)
+{
+    if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
+                                  : summary::summaryCsv(rows, request.limits)))
+        return 1;
+    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
+    return anyFailed ? 1 : 0;
+}
+
 // One row per pair of traces from the two ends, the unpaired ones failed with the reason.
 int pairSummaryCommand(const cli::Request& request)
 {
@@ -87,11 +97,7 @@ int pairSummaryCommand(const cli::Request& request)
         facts.push_back(loaded.error ? std::nullopt : std::optional(summary::pairFacts(loaded, request.textEncoding)));
     }
     summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
-    if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
-                                  : summary::summaryCsv(rows, request.limits)))
-        return 1;
-    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
-    return anyFailed ? 1 : 0;
+    return printRows(rows, request);
 }
 
 int summaryCommand(const cli::Request& request)
@@ -127,11 +133,7 @@ int summaryCommand(const cli::Request& request)
                                      : std::optional(profile::traceFacts(loaded.record, request.textEncoding)));
     }
     summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
-    if (!printOutput(request.json ? summary::summaryJson(rows, request.limits)
-                                  : summary::summaryCsv(rows, request.limits)))
-        return 1;
-    const bool anyFailed = std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r.error.has_value(); });
-    return anyFailed ? 1 : 0;
+    return printRows(rows, request);
 }
 
 // The folder of the running executable, from the kernel's own link.
