@@ -113,6 +113,8 @@ struct Trace {
     std::vector<double> y;
     std::size_t n = 0;
     double spacing = 0;     // metres per sample (0 when unknown)
+    double origin = 0;      // metres of the first sample
+    std::size_t zero = 0;   // the sample at the instrument's zero, when the trace begins before it
     std::size_t pulse = 1;  // samples one pulse spans
     std::size_t window = 8; // samples of each detection fit
     double pulseWidth = 0;  // ns
@@ -120,7 +122,7 @@ struct Trace {
     double top = 0; // the highest sample: the top of the scale
     Thresholds thresholds;
 
-    double metres(std::size_t i) const { return static_cast<double>(i) * spacing; }
+    double metres(std::size_t i) const { return origin + static_cast<double>(i) * spacing; }
 };
 
 Trace prepare(const TraceInput& in)
@@ -140,6 +142,9 @@ Trace prepare(const TraceInput& in)
     t.top = t.n > 0 ? *std::max_element(t.y.begin(), t.y.end()) : 0;
 
     t.spacing = plausible(in.spacing, 1e-6, 1e6) ? in.spacing : 0;
+    t.origin = std::isfinite(in.origin) && t.spacing > 0 ? in.origin : 0;
+    if (t.origin < 0)
+        t.zero = static_cast<std::size_t>(std::min(std::round(-t.origin / t.spacing), static_cast<double>(t.n)));
     t.pulseWidth = plausible(in.pulseWidth, 0.1, 1e6) ? in.pulseWidth : 0;
     t.backscatter = plausible(in.backscatter, -120, -30) ? in.backscatter : kDefaultBackscatter;
     const double index = plausible(in.groupIndex, 1.2, 2) ? in.groupIndex : kDefaultGroupIndex;
@@ -312,7 +317,8 @@ std::size_t settle(const Trace& t, const Sums& sums, const Noise& noise, std::si
     const std::size_t h = std::max<std::size_t>(8, t.pulse / 2);
     limit = std::min(limit, t.n >= 2 * h ? t.n - 2 * h : 0);
     constexpr double kFastestFibre = 2; // dB/km
-    const double fibreFall = t.spacing > 0 ? kFastestFibre * t.metres(h) / 1000 : 0.01 * static_cast<double>(h);
+    const double fibreFall =
+        t.spacing > 0 ? kFastestFibre * static_cast<double>(h) * t.spacing / 1000 : 0.01 * static_cast<double>(h);
     for (std::size_t j = from; j < limit; ++j) {
         const double fall = sums.mean(j, j + h) - sums.mean(j + h, j + 2 * h);
         // The bump detector's noise over a pulse stands in for the noise of a mean.
@@ -737,6 +743,32 @@ Layout layoutOf(const Trace& t, const std::vector<Event>& events)
     return l;
 }
 
+// A trace that begins before the instrument's zero (the front panel inside it, or a
+// launch cable the user set off) holds a fibre that starts at the zero: the launch
+// is there, and what the trace shows before it (the instrument's own connector, the
+// launch cable) is no event of the fibre.
+void startAtZero(const Trace& t, Detection& d)
+{
+    if (t.zero <= d.launchStart || t.zero >= t.n)
+        return;
+    if (d.ended && d.events.back().index <= t.zero + t.pulse)
+        return; // the trace ends before the zero: nothing of the fibre to re-place
+    std::size_t launchEnd = std::max(d.launchEnd, t.zero + 1);
+    std::vector<Found> kept;
+    for (const Found& f : d.events) {
+        if (f.kind != EventKind::End && f.index <= t.zero + t.pulse) {
+            // At the zero (its connector) it is the launch; before it, the lead's.
+            if (f.index + t.pulse >= t.zero)
+                launchEnd = std::max(launchEnd, f.end);
+            continue;
+        }
+        kept.push_back(f);
+    }
+    d.events = std::move(kept);
+    d.launchStart = t.zero;
+    d.launchEnd = std::min(t.n, launchEnd);
+}
+
 } // namespace
 
 Analysis analyseTrace(const TraceInput& input)
@@ -748,11 +780,8 @@ Analysis analyseTrace(const TraceInput& input)
         return result;
     const Sums sums(t.y);
     Detection d = detect(t, sums);
+    startAtZero(t, d);
 
-    Event launch;
-    launch.kind = EventKind::Launch;
-    launch.index = d.launchStart;
-    launch.endIndex = d.launchEnd;
     std::vector<Found> found{Found{EventKind::Launch, d.launchStart, d.launchEnd, d.launchStart, false, false}};
     found.insert(found.end(), d.events.begin(), d.events.end());
     const auto eventsOf = [&](const std::vector<Found>& list) {
@@ -855,7 +884,7 @@ Analysis analyseTrace(const TraceInput& input)
         result.sections.push_back(sec);
     }
     if (d.ended) {
-        // From the launch: after a blank lead-in, the fibre starts there.
+        // From the launch: after a blank lead-in or a lead before the zero, the fibre starts there.
         result.fiberLength = result.events.back().position - result.events.front().position;
         result.totalLoss = total;
     }
@@ -874,7 +903,7 @@ std::optional<Line> fitLine(const TraceInput& input, std::size_t first, std::siz
     const Sums sums(part);
     const Sums::Fit f = sums.fit(0, part.size());
     Line line;
-    line.origin = static_cast<double>(first) * input.spacing;
+    line.origin = metresAt(input, first);
     line.level = f.intercept;
     line.slope = f.slope / input.spacing;
     line.first = first;
@@ -967,6 +996,21 @@ std::optional<Event> measureEventAt(const TraceInput& input, const std::vector<E
     return e;
 }
 
+double metresAt(const TraceInput& input, std::size_t sample)
+{
+    return input.origin + static_cast<double>(sample) * input.spacing;
+}
+
+std::optional<std::size_t> sampleNear(const TraceInput& input, double metres)
+{
+    if (!(input.spacing > 0) || input.samples.empty() || !std::isfinite(metres) || !std::isfinite(input.origin))
+        return std::nullopt;
+    const double i = std::round((metres - input.origin) / input.spacing);
+    if (i < 0 || i > static_cast<double>(input.samples.size() - 1))
+        return std::nullopt;
+    return static_cast<std::size_t>(i);
+}
+
 Thresholds storedThresholds(const sor::OtdrRawData& record)
 {
     Thresholds t;
@@ -991,6 +1035,8 @@ TraceInput traceInput(const sor::OtdrRawData& record)
         in.samples.push_back(level);
     if (!f.Resolution.empty())
         in.spacing = f.Resolution.front() / sor::kScaledPerMetre;
+    if (!record.DataPoints.empty())
+        in.origin = record.DataPoints.front().first / sor::kScaledPerMetre;
     if (!f.PulseWidth.empty())
         in.pulseWidth = static_cast<double>(f.PulseWidth.front());
     in.groupIndex = f.IOR;

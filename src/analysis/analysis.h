@@ -24,6 +24,7 @@ struct Thresholds {
 struct TraceInput {
     std::vector<double> samples; // level in dB (higher is more light), one per spacing from the start
     double spacing = 0;          // metres between samples
+    double origin = 0;           // metres of the first sample from the instrument's zero (negative: a lead before it)
     double pulseWidth = 0;       // ns
     double groupIndex = 0;       // e.g. 1.4680
     double backscatter = 0;      // backscatter coefficient, dB for a 1 ns pulse (e.g. -80)
@@ -41,7 +42,7 @@ std::string_view methodName(LossMethod method);
 struct Event {
     EventKind kind = EventKind::NonReflective;
     std::size_t index = 0;             // sample where the event begins
-    double position = 0;               // metres, index * spacing
+    double position = 0;               // metres, origin + index * spacing
     std::size_t endIndex = 0;          // first sample past its dead zone
     std::optional<double> loss;        // dB, negative for a gainer; none for the launch and the end
     std::optional<double> reflectance; // dB, reflective events and a reflective end
@@ -61,7 +62,7 @@ struct Section {
 struct Analysis {
     std::vector<Event> events; // by position; the end of fibre, when found, is the last
     std::vector<Section> sections;
-    std::optional<double> fiberLength; // metres from the launch to the end (the end's position, but for a lead-in)
+    std::optional<double> fiberLength; // metres from the launch to the end
     std::optional<double> totalLoss;   // dB from the launch to the end, measured on the trace
     Thresholds thresholds;             // the values used
 };
@@ -87,6 +88,11 @@ std::vector<std::size_t> deadZoneEnds(const TraceInput& input, const std::vector
 // The kind is reflective, non-reflective or gainer; a sample inside the launch's dead
 // zone or past the trace gives nullopt.
 std::optional<Event> measureEventAt(const TraceInput& input, const std::vector<Event>& events, std::size_t sample);
+
+// Metres of a sample from the instrument's zero; and the sample nearest a distance,
+// nullopt for a distance off the trace (or a trace without spacing).
+double metresAt(const TraceInput& input, std::size_t sample);
+std::optional<std::size_t> sampleNear(const TraceInput& input, double metres);
 
 // The thresholds stored in the trace's fixed parameters, each replaced by the
 // default where the trace leaves it at 0.

@@ -65,7 +65,9 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
     const auto ticksAt = [&](std::size_t sample) -> std::int64_t {
         if (!timed || !(spacing > 0))
             return 0;
-        const double ticks = std::round(static_cast<double>(sample) * spacing * sor::kScaledPerMetre / perTick);
+        const double scaled = record.DataPoints.empty() ? 0 : record.DataPoints.front().first;
+        const double ticks =
+            std::round((scaled + static_cast<double>(sample) * spacing * sor::kScaledPerMetre) / perTick);
         return static_cast<std::int64_t>(std::clamp(ticks, 0.0, 2147483647.0));
     };
 

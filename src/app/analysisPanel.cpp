@@ -34,7 +34,8 @@ std::optional<std::size_t> sampleAt(const analysis::TraceInput& input, double me
 {
     if (!(input.spacing > 0) || input.samples.empty() || !std::isfinite(metres))
         return std::nullopt;
-    const double i = std::clamp(std::round(metres / input.spacing), 0.0, static_cast<double>(input.samples.size() - 1));
+    const double i = std::clamp(std::round((metres - input.origin) / input.spacing), 0.0,
+                                static_cast<double>(input.samples.size() - 1));
     return static_cast<std::size_t>(i);
 }
 
@@ -459,18 +460,17 @@ void AnalysisPanel::showSelectedFits()
         return;
     const double at = measured.events.events[*measured.index].position;
     std::vector<TracePlot::FitLine> lines;
-    const double spacing = input_.spacing;
     if (loss->before) {
         const auto& l = *loss->before;
-        const double from = static_cast<double>(l.first) * spacing;
-        const double to = static_cast<double>(l.last) * spacing;
+        const double from = analysis::metresAt(input_, l.first);
+        const double to = analysis::metresAt(input_, l.last);
         lines.push_back({from, l.at(from), to, l.at(to), false});
         lines.push_back({to, l.at(to), at, l.at(at), true});
     }
     if (loss->after) {
         const auto& l = *loss->after;
-        const double from = static_cast<double>(l.first) * spacing;
-        const double to = static_cast<double>(l.last) * spacing;
+        const double from = analysis::metresAt(input_, l.first);
+        const double to = analysis::metresAt(input_, l.last);
         lines.push_back({at, l.at(at), from, l.at(from), true});
         lines.push_back({from, l.at(from), to, l.at(to), false});
     }

@@ -11,10 +11,10 @@ namespace {
 std::size_t sampleOf(double scaled, const analysis::TraceInput& input)
 {
     const double metres = scaled / sor::kScaledPerMetre;
-    if (!std::isfinite(metres) || !(input.spacing > 0) || input.samples.empty() || metres <= 0)
+    if (!std::isfinite(metres) || !(input.spacing > 0) || input.samples.empty())
         return 0;
-    const double index = std::round(metres / input.spacing);
-    return static_cast<std::size_t>(std::min(index, static_cast<double>(input.samples.size() - 1)));
+    const double index = std::round((metres - input.origin) / input.spacing);
+    return static_cast<std::size_t>(std::clamp(index, 0.0, static_cast<double>(input.samples.size() - 1)));
 }
 
 } // namespace
@@ -101,10 +101,10 @@ std::optional<std::size_t> addEventAt(EventList& list, const sor::OtdrRawData& r
                                       const analysis::TraceInput& input, const analysis::Analysis& analysed,
                                       double metres)
 {
-    if (!(input.spacing > 0) || !std::isfinite(metres) || metres < 0 ||
-        metres / input.spacing > static_cast<double>(input.samples.size()) - 0.5)
+    const auto near = analysis::sampleNear(input, metres);
+    if (!near)
         return std::nullopt;
-    const std::size_t sample = sampleOf(metres * sor::kScaledPerMetre, input);
+    const std::size_t sample = *near;
     for (const EditableEvent& r : list.rows)
         if (!r.deleted && r.sample == sample)
             return std::nullopt;

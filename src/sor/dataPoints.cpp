@@ -45,7 +45,7 @@ void OtdrRawData::getDataPoints(std::vector<Warning>& warnings)
 
     const FixInfo& f = FixedParams;
     DataPoints.reserve(static_cast<std::size_t>(available));
-    double x = 0;
+    double x = firstSampleDistance(f, UserOffset);
     double step = 0;
     std::int64_t first = 0; // index of the first sample of the current pulse width
     auto append = [&](std::int64_t k) {

@@ -32,6 +32,8 @@ struct FxdLayout {
     std::int64_t backscatter() const { return groupIndex() + 4; }                       // u16, -0.1 dB
     std::int64_t averages() const { return backscatter() + 2; }                         // u32
     std::int64_t averagingTime() const { return averages() + 4; }                       // u16, revision 2 only
+    // Past the range (and, in revision 2, the averaging time and the range distance).
+    std::int64_t frontPanelOffset() const { return averages() + (revisionOne ? 8 : 14); } // i32, 100 ps
     // Past the range, front panel offset, noise floor and power offset (revision 1
     // lacks the averaging time and the range distance): the analysis thresholds.
     std::int64_t lossThreshold() const { return averages() + (revisionOne ? 18 : 24); } // u16, 0.001 dB
@@ -109,6 +111,9 @@ void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
         f.AveragingTime = static_cast<double>(body.value(at.averagingTime(), 2)) / 600;
     for (std::size_t i = 0; i < f.SampleQTY.size(); ++i)
         f.Range.push_back(static_cast<double>(f.SampleQTY[i]) * f.Resolution[i]);
+
+    if (body.fits(at.frontPanelOffset(), 4))
+        f.FrontPanelOffset = static_cast<double>(body.signed32(at.frontPanelOffset()));
 
     // Older layouts may end before the thresholds: they are optional, never a truncation.
     if (body.fits(at.endOfFiberThreshold(), 2)) {

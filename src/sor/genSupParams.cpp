@@ -70,7 +70,9 @@ void OtdrRawData::getGenParams(std::vector<Warning>& warnings)
     g.LocationB = text(walk.zeroTerminated());
     g.CableCode = text(walk.zeroTerminated());
     g.BuildCondition = text(walk.fixed(2));
-    walk.i32(); // user offset, 100 ps: not kept
+    const std::int32_t userOffset = walk.i32(); // 100 ps
+    if (!walk.overrun())
+        UserOffset = userOffset;
     if (!RevisionOne)
         walk.i32(); // user offset distance: not kept (writers disagree on its unit)
     g.Operator = text(walk.zeroTerminated());

@@ -82,6 +82,7 @@ struct FixInfo {
     std::vector<double> Range;            // "Scan Range", scaled distance
     double AO = 0;                        // "AO", acquisition offset as stored (signed, 100 ps)
     double AOD = 0;                       // "AOD", acquisition offset distance as stored (signed)
+    double FrontPanelOffset = 0;          // where the front panel lies in the trace, 100 ps as stored (signed)
     // The instrument's analysis thresholds, dB; 0 where the trace stores none.
     double LossThreshold = 0;        // smallest splice loss it reports
     double ReflectanceThreshold = 0; // faintest reflectance it reports (negative)
@@ -150,15 +151,19 @@ struct OtdrRawData {
     std::optional<double> TotalLoss;   // dB, from the key-events summary; nullopt without one (or a stored 0)
     std::optional<double> ORL;         // optical return loss, dB, from the same summary, alike
     std::optional<double> FiberLength; // scaled distance of the end-of-fibre event (fiberEnd.h), nullopt without one
+    double UserOffset = 0;             // the general parameters' user offset, 100 ps as stored (signed)
     GenParam GeneralParams;
     SupParam SupplierParams;
-    std::map<std::int64_t, OTDREvent> Events;          // by event number
-    double BellCoreVersion = 0;                        // format revision / 100
-    bool RevisionOne = false;                          // the blocks have the revision-1 layouts
-    bool BlocksFromMap = false;                        // BlockSpans follow the map, not a search for names
-    std::map<std::string, BlockSpan> BlockSpans;       // each present recognised block, as the decoders read it
-    std::optional<bool> ChecksumOk;                    // stored checksum matches; nullopt when the file stores none
-    std::vector<std::pair<double, double>> DataPoints; // (scaled distance, level in dB)
+    std::map<std::int64_t, OTDREvent> Events;    // by event number
+    double BellCoreVersion = 0;                  // format revision / 100
+    bool RevisionOne = false;                    // the blocks have the revision-1 layouts
+    bool BlocksFromMap = false;                  // BlockSpans follow the map, not a search for names
+    std::map<std::string, BlockSpan> BlockSpans; // each present recognised block, as the decoders read it
+    std::optional<bool> ChecksumOk;              // stored checksum matches; nullopt when the file stores none
+    // (scaled distance, level in dB). Distances are the instrument's, as its events'
+    // are: the first sample lies at firstSampleDistance (negative when the trace
+    // begins before the front panel or a launch cable set off by the user).
+    std::vector<std::pair<double, double>> DataPoints;
     std::string MiscField1;
     std::string MiscField2;
 

@@ -237,6 +237,32 @@ TEST(Analysis, BlankLeadIn)
     EXPECT_NEAR(*a.fiberLength, 6000, f.pulseMetres() / 2);
 }
 
+// A trace that begins before the instrument's zero (a launch cable the user set off,
+// or the front panel inside the trace): positions count from the zero, the fibre
+// starts there, and the lead's own connector is no event of the fibre.
+TEST(Analysis, LeadBeforeTheZero)
+{
+    constexpr double kLead = 500; // metres of launch cable, its far connector at the zero
+    const model::Fibre f = fibre({{kLead, 0.3, -45}, {kLead + 2500, 0.2, {}}}, kLead + 6000);
+    analysis::TraceInput in = inputFor(f);
+    in.origin = -kLead;
+    const analysis::Analysis a = analysis::analyseTrace(in);
+    ASSERT_EQ(a.events.size(), 3u);
+    EXPECT_EQ(a.events[0].kind, EventKind::Launch);
+    EXPECT_NEAR(a.events[0].position, 0, f.spacing);
+    EXPECT_EQ(a.events[1].kind, EventKind::NonReflective);
+    EXPECT_NEAR(a.events[1].position, 2500, 3 * f.spacing);
+    ASSERT_TRUE(a.events[1].loss);
+    EXPECT_NEAR(*a.events[1].loss, 0.2, 0.05);
+    EXPECT_EQ(a.events[2].kind, EventKind::End);
+    ASSERT_TRUE(a.fiberLength);
+    EXPECT_NEAR(*a.fiberLength, 6000, f.pulseMetres() / 2);
+    // By hand: distances and samples agree on the same zero.
+    EXPECT_EQ(analysis::sampleNear(in, 2500), static_cast<std::size_t>(3000 / f.spacing));
+    EXPECT_DOUBLE_EQ(analysis::metresAt(in, 0), -kLead);
+    EXPECT_FALSE(analysis::sampleNear(in, -kLead - 10 * f.spacing));
+}
+
 // A peak cut at the top of the scale is flagged, and its reflectance is a lower bound.
 TEST(Analysis, SaturatedPeak)
 {

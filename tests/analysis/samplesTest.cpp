@@ -41,7 +41,41 @@ struct Tally {
     int endsFound = 0;
 };
 
+// The goal's tolerance: max(3 samples, one pulse length).
+double tolerance(const analysis::TraceInput& input)
+{
+    const double pulseMetres =
+        input.pulseWidth * 1e-9 * kLightSpeed / (2 * (input.groupIndex > 1 ? input.groupIndex : 1.468));
+    return std::max(3 * input.spacing, pulseMetres);
+}
+
 } // namespace
+
+// Where the instrument stored an end of fibre, the analysis finds it there: on these
+// traces both agree (the rest are in the table below). The instrument's distances
+// count from its zero, not from the first sample.
+TEST(RealTraces, EndsWhereTheInstrumentPutsThem)
+{
+    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no shared samples at " << dir;
+    logging::setDiagnosticsSilenced(true);
+    for (const char* name : {"anritsu-mt9085.sor", "exfo-maxtester730c.sor", "hp-e6000-revision1.sor",
+                             "iit-mtp6000-cyrillic.sor", "noyes-ofl280.sor", "optixs-sample1310-lowdr.sor",
+                             "svpribor-cp1251.sor", "viavi-smartotdr-1310.sor", "wavetek-mts5100-resaved.sor"}) {
+        const sor::SorResult r = sor::ReadSorFile((dir / name).string());
+        ASSERT_FALSE(r.error) << name;
+        const analysis::TraceInput input = analysis::traceInput(r.record);
+        const analysis::Analysis a = analysis::analyseTrace(input);
+        const std::optional<double> storedEnd = sor::fiberEndMetres(r.record);
+        ASSERT_TRUE(storedEnd) << name;
+        ASSERT_FALSE(a.events.empty()) << name;
+        EXPECT_EQ(a.events.back().kind, analysis::EventKind::End) << name;
+        EXPECT_NEAR(a.events.back().position, *storedEnd, tolerance(input)) << name;
+        ASSERT_TRUE(a.fiberLength) << name;
+        EXPECT_NEAR(*a.fiberLength, *storedEnd, tolerance(input)) << name;
+    }
+}
 
 // Prints the table; the goal (nine in ten of the instrument's events, every end)
 // is not met yet, so it runs on request: --gtest_also_run_disabled_tests.
@@ -68,17 +102,14 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
 
         const double pulseMetres =
             input.pulseWidth * 1e-9 * kLightSpeed / (2 * (input.groupIndex > 1 ? input.groupIndex : 1.468));
-        const double tolerance = std::max(3 * input.spacing, pulseMetres);
+        const double within = tolerance(input);
         const std::optional<double> storedEnd = sor::fiberEndMetres(rec);
-        // The instrument measures from its launch; a trace may hold a blank lead-in
-        // before it, which the analysis' launch skips.
-        const double launch = a.events.empty() ? 0 : a.events.front().position;
 
         std::printf("\n%s: %zu samples, %.3f m apart, pulse %.0f ns (%.1f m); thresholds %.3f / %.1f / %.1f dB\n",
                     file.filename().c_str(), input.samples.size(), input.spacing, input.pulseWidth, pulseMetres,
                     a.thresholds.spliceLoss, a.thresholds.reflectance, a.thresholds.endOfFiber);
-        if (launch > 0)
-            std::printf("  a blank lead-in: the launch at %.1f m of the trace, positions from there\n", launch);
+        if (input.origin != 0)
+            std::printf("  the first sample at %.1f m from the instrument's zero\n", input.origin);
         std::printf("  %-40s | %s\n", "instrument (m, type, loss, reflectance)",
                     "analysis (m, kind, method, loss, reflectance)");
         std::vector<Row> rows;
@@ -89,32 +120,42 @@ TEST(RealTraces, DISABLED_InstrumentEventsFound)
                           e.RefLoss.value_or(std::nan("")));
             rows.push_back({m, buf, ""});
             // Between the launch and the end: what the goal counts.
-            const bool atLaunch = m <= tolerance;
+            const bool atLaunch = m <= within;
             const bool beyond = storedEnd && m >= *storedEnd - 1e-6;
             if (atLaunch || beyond || sor::isEndOfFiber(e))
                 continue;
             ++tally.stored;
             const bool found = std::any_of(a.events.begin() + 1, a.events.end(), [&](const analysis::Event& x) {
-                return std::abs(x.position - launch - m) <= tolerance;
+                return std::abs(x.position - m) <= within;
             });
             tally.found += found;
-            if (!found)
+            if (!found) {
+                // What the same fits measure at the instrument's own position.
                 rows.back().stored += "  MISSED";
+                const auto sample = analysis::sampleNear(input, m);
+                const auto there = sample ? analysis::measureEventAt(input, a.events, *sample) : std::nullopt;
+                if (there) {
+                    rows.back().stored += " (there: " + number(there->loss) + " dB";
+                    if (there->reflectance)
+                        rows.back().stored += ", " + number(there->reflectance) + " dB";
+                    rows.back().stored += ")";
+                }
+            }
         }
         for (const analysis::Event& e : a.events) {
             char buf[96];
-            std::snprintf(buf, sizeof buf, "%9.1f %-14s %s %7s %8s%s", e.position - launch,
+            std::snprintf(buf, sizeof buf, "%9.1f %-14s %s %7s %8s%s", e.position,
                           std::string(analysis::kindName(e.kind)).c_str(),
                           std::string(analysis::methodName(e.method)).c_str(), number(e.loss).c_str(),
                           number(e.reflectance).c_str(), e.saturated ? " sat" : "");
-            rows.push_back({e.position - launch, "", buf});
+            rows.push_back({e.position, "", buf});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) { return x.metres < y.metres; });
         for (const Row& row : rows)
             std::printf("  %-40s | %s\n", row.stored.c_str(), row.analysed.c_str());
         if (storedEnd) {
             ++tally.ends;
-            const bool ok = a.fiberLength && std::abs(*a.fiberLength - *storedEnd) <= tolerance;
+            const bool ok = a.fiberLength && std::abs(*a.fiberLength - *storedEnd) <= within;
             tally.endsFound += ok;
             std::printf("  end: instrument %.1f m, analysis %s m%s\n", *storedEnd, number(a.fiberLength).c_str(),
                         ok ? "" : "  MISSED");

@@ -174,3 +174,34 @@ TEST(RealTraces, WhatEachWriterGetsRight)
     EXPECT_NEAR(hp.Events.at(5).EventLocM / 1e5, 50728, 2);
     EXPECT_EQ(hp.ChecksumOk, true);
 }
+
+// The samples lie at the instrument's distances, those of its events: sample 0 sits
+// before the zero by the front panel's time in the trace (or the acquisition offset)
+// and the user offset. Distances worked out by hand from each header's times
+// (100 ps one way at the file's group index).
+TEST(RealTraces, FirstSampleAtTheInstrumentsDistance)
+{
+    if (!fs::is_directory(sharedSamples()))
+        GTEST_SKIP() << "no shared samples at " << sharedSamples();
+    const struct {
+        const char* file;
+        double metres;
+    } cases[] = {
+        {"noyes-ofl280.sor", -547.25},               // user offset 24641 + front panel 2147 (= -acquisition offset)
+        {"anritsu-cma4500-genparams.sor", -1071.71}, // front panel 52550: its blank lead-in
+        {"anritsu-mt9085.sor", -10.22},              // front panel 500
+        {"iit-mtp6000-cyrillic.sor", -2.63},         // acquisition offset -129
+        {"optixs-sample1310-lowdr.sor", -7.46},      // acquisition offset -367
+        {"exfo-maxtester730c.sor", 0},
+        {"hp-e6000-revision1.sor", 0},
+    };
+    for (const auto& c : cases) {
+        Decoded d = decodeSample(c.file);
+        ASSERT_FALSE(d.result.error) << c.file;
+        const auto& points = d.result.record.DataPoints;
+        ASSERT_GT(points.size(), 1u) << c.file;
+        EXPECT_NEAR(points.front().first / sor::kScaledPerMetre, c.metres, 0.01) << c.file;
+        // The spacing stays the resolution's.
+        EXPECT_NEAR(points[1].first - points[0].first, d.result.record.FixedParams.Resolution.front(), 0.001) << c.file;
+    }
+}
