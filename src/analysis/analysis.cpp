@@ -112,12 +112,13 @@ double lowSpread(std::vector<double>& v)
 struct Trace {
     std::vector<double> y;
     std::size_t n = 0;
-    double spacing = 0;     // metres per sample (0 when unknown)
-    double origin = 0;      // metres of the first sample
-    std::size_t zero = 0;   // the sample at the instrument's zero, when the trace begins before it
-    std::size_t pulse = 1;  // samples one pulse spans
-    std::size_t window = 8; // samples of each detection fit
-    double pulseWidth = 0;  // ns
+    double spacing = 0;          // metres per sample (0 when unknown)
+    double origin = 0;           // metres of the first sample
+    std::size_t zero = 0;        // the sample at the instrument's zero, when the trace begins before it
+    std::size_t pulse = 1;       // samples one pulse spans
+    std::size_t window = 8;      // samples of each detection fit
+    std::size_t longWindow = 32; // samples of the step detector's long fits, for small steps
+    double pulseWidth = 0;       // ns
     double backscatter = kDefaultBackscatter;
     double top = 0; // the highest sample: the top of the scale
     Thresholds thresholds;
@@ -155,6 +156,7 @@ Trace prepare(const TraceInput& in)
     // A pulse longer than a quarter of the trace leaves nothing to measure between events.
     t.pulse = std::max<std::size_t>(1, std::min(t.pulse, t.n / 4));
     t.window = std::max<std::size_t>(2 * t.pulse, 16);
+    t.longWindow = 4 * t.window;
 
     t.thresholds = in.thresholds;
     const Thresholds defaults;
@@ -188,10 +190,10 @@ struct Probe {
     double bumpVariance = 0;
 };
 
-Probe probe(const Trace& t, const Sums& sums, std::size_t from, std::size_t i)
+Probe probe(const Trace& t, const Sums& sums, std::size_t from, std::size_t i, std::size_t window)
 {
     Probe p;
-    const std::size_t a = i > from + t.window ? i - t.window : from;
+    const std::size_t a = i > from + window ? i - window : from;
     if (i < a + 2)
         return p;
     const Sums::Fit left = sums.fit(a, i);
@@ -202,7 +204,7 @@ Probe probe(const Trace& t, const Sums& sums, std::size_t from, std::size_t i)
     p.bumpVariance = 1 / static_cast<double>(pb) + left.variance(centre);
     const std::size_t ra = i + t.pulse + 1;
     if (ra + 2 <= t.n) {
-        const Sums::Fit right = sums.fit(ra, std::min(t.n, ra + t.window));
+        const Sums::Fit right = sums.fit(ra, std::min(t.n, ra + window));
         p.step = left.at(x) - right.at(x);
         p.stepVariance = left.variance(x) + right.variance(x);
     }
@@ -217,9 +219,18 @@ struct Noise {
     std::size_t block = 128;
     std::vector<double> step; // per unit of the detector's variance
     std::vector<double> bump;
+    std::size_t longBlock = 512;
+    std::vector<double> longStep; // the step detector with long fits
     double sigma(const std::vector<double>& v, std::size_t i) const
     {
         return v.empty() ? kMinSigma : v[std::min(i / block, v.size() - 1)];
+    }
+    // Both are the noise of one sample, which grows along the fibre: the long fits'
+    // wider blocks must not hide that, so the short fits' local figure is the least.
+    double longSigma(std::size_t i) const
+    {
+        const double local = sigma(step, i);
+        return longStep.empty() ? local : std::max(local, longStep[std::min(i / longBlock, longStep.size() - 1)]);
     }
 };
 
@@ -238,7 +249,7 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
         bumps.clear();
         // Every few samples tell the spread as well as all of them, for a fraction of the time.
         for (std::size_t i = a; i < b; i += stride) {
-            const Probe p = probe(t, sums, 0, i);
+            const Probe p = probe(t, sums, 0, i, t.window);
             if (p.bumpVariance > 0)
                 bumps.push_back(p.bump / std::sqrt(p.bumpVariance));
             if (p.step)
@@ -246,6 +257,19 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
         }
         rawStep.push_back(steps.size() >= 8 ? lowSpread(steps) : 0);
         rawBump.push_back(bumps.size() >= 8 ? lowSpread(bumps) : 0);
+    }
+    // The long fits' noise over blocks that hold several of their windows: instruments'
+    // smoothing and the fibre's own ripple make it more than white noise would.
+    noise.longBlock = std::max<std::size_t>(1024, 6 * t.longWindow);
+    const std::size_t longStride = std::max<std::size_t>(8, t.longWindow / 8);
+    std::vector<double> rawLong;
+    for (std::size_t a = 0; a < limit; a += noise.longBlock) {
+        const std::size_t b = std::min(limit, a + noise.longBlock);
+        steps.clear();
+        for (std::size_t i = a; i < b; i += longStride)
+            if (const Probe p = probe(t, sums, 0, i, t.longWindow); p.step)
+                steps.push_back(*p.step / std::sqrt(p.stepVariance));
+        rawLong.push_back(steps.size() >= 8 ? lowSpread(steps) : 0);
     }
     // Each block takes the larger of its neighbours': the noise grows along the
     // fibre, and an event at a block's edge must not meet an estimate too low.
@@ -263,6 +287,7 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
     };
     noise.step = widen(rawStep);
     noise.bump = widen(rawBump);
+    noise.longStep = widen(rawLong);
     return noise;
 }
 
@@ -497,7 +522,8 @@ Detection detect(const Trace& t, const Sums& sums)
     const Noise noise = measureNoise(t, sums, std::max<std::size_t>(fibreEnd, std::min<std::size_t>(n, 256)));
 
     // The variances of the detectors with whole windows: the noise was measured with them.
-    const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1));
+    const Probe whole = probe(t, sums, 0, std::min(n - 1, W + 1), W);
+    const Probe wholeLong = probe(t, sums, 0, std::min(n - 1, t.longWindow + 1), t.longWindow);
 
     // The launch: the front-end reflection at the start (past a blank lead-in), up to
     // where the trace settles.
@@ -515,20 +541,60 @@ Detection detect(const Trace& t, const Sums& sums)
     std::size_t s = d.launchEnd; // first sample the fits may use
     std::size_t i = s + minLeft;
     const std::size_t stopAt = std::min(n, floor.from);
-    while (i < stopAt && i + 2 < n) {
-        const Probe p = probe(t, sums, s, i);
+    // What the short fits see at sample j: a peak or a step over the noise.
+    struct Seen {
+        Probe p;
+        double bumpLimit2 = 0; // squared limits
+        double stepLimit2 = 0;
+        bool peak = false;
+        bool step = false;
+    };
+    const auto look = [&](std::size_t from, std::size_t j) {
+        Seen v;
+        v.p = probe(t, sums, from, j, W);
         // Compared squared: no square root for the many samples that are no event.
-        const double bumpSigma = noise.sigma(noise.bump, i);
-        const double stepSigma = noise.sigma(noise.step, i);
-        const double bumpLimit2 =
-            kDetectSigmas * kDetectSigmas * bumpSigma * bumpSigma * std::max(p.bumpVariance, whole.bumpVariance);
-        const double stepLimit2 =
-            kDetectSigmas * kDetectSigmas * stepSigma * stepSigma * std::max(p.stepVariance, whole.stepVariance);
-        const bool peakHere = p.bump > 0 && p.bump * p.bump > bumpLimit2;
-        const bool stepHere = p.step && std::abs(*p.step) > t.thresholds.spliceLoss && *p.step * *p.step > stepLimit2;
-        if (!peakHere && !stepHere) {
-            ++i;
-            continue;
+        const double bumpSigma = noise.sigma(noise.bump, j);
+        const double stepSigma = noise.sigma(noise.step, j);
+        v.bumpLimit2 =
+            kDetectSigmas * kDetectSigmas * bumpSigma * bumpSigma * std::max(v.p.bumpVariance, whole.bumpVariance);
+        v.stepLimit2 =
+            kDetectSigmas * kDetectSigmas * stepSigma * stepSigma * std::max(v.p.stepVariance, whole.stepVariance);
+        v.peak = v.p.bump > 0 && v.p.bump * v.p.bump > v.bumpLimit2;
+        v.step = v.p.step && std::abs(*v.p.step) > t.thresholds.spliceLoss && *v.p.step * *v.p.step > v.stepLimit2;
+        return v;
+    };
+    while (i < stopAt && i + 2 < n) {
+        const Seen seen = look(s, i);
+        const Probe& p = seen.p;
+        const double bumpLimit2 = seen.bumpLimit2;
+        // A small step the short fits lose in the noise, the long ones (back to the
+        // last event) may still tell.
+        bool longStep = false;
+        if (!seen.peak && !seen.step) {
+            // The short fits must see it too, if not clearly (half their limit): a bend of
+            // the trace (the tail of a reflection) tilts long fits without any step.
+            if (p.step && *p.step * *p.step > seen.stepLimit2 / 4) {
+                const Probe q = probe(t, sums, s, i, t.longWindow);
+                const double sigma = noise.longSigma(i);
+                longStep = q.step && *q.step * *p.step > 0 && std::abs(*q.step) > t.thresholds.spliceLoss &&
+                           *q.step * *q.step > kDetectSigmas * kDetectSigmas * sigma * sigma *
+                                                   std::max(q.stepVariance, wholeLong.stepVariance);
+            }
+            if (!longStep) {
+                ++i;
+                continue;
+            }
+            // A bigger event ahead tilts the long fit after the candidate too: the short
+            // fits find it where it is.
+            std::size_t ahead = 0;
+            const std::size_t reach = std::min(stopAt, i + P + 1 + t.longWindow);
+            for (std::size_t j = i + 1; j < reach && j + 2 < n && ahead == 0; ++j)
+                if (const Seen later = look(s, j); later.peak || later.step)
+                    ahead = j;
+            if (ahead != 0) {
+                i = ahead;
+                continue;
+            }
         }
         const double bumpNoise = std::sqrt(bumpLimit2) / kDetectSigmas;
 
@@ -559,7 +625,7 @@ Detection detect(const Trace& t, const Sums& sums)
         Found f;
         bool isEvent = false;
         double levelBefore = 0;
-        if (bestBump > kDetectSigmas * bumpNoise) {
+        if (!longStep && bestBump > kDetectSigmas * bumpNoise) {
             // A peak: it begins where the trace first rises clearly over the fibre's line.
             std::size_t k = peakAt;
             for (const Sums::Fit& line : lines)
@@ -585,12 +651,15 @@ Detection detect(const Trace& t, const Sums& sums)
             double bestStep = 0;
             double bestNoise = 0;
             const std::size_t stop = std::min(last, i + P + W);
+            const std::size_t window = longStep ? t.longWindow : W;
             for (std::size_t j = i; j <= stop; ++j) {
-                const Probe q = probe(t, sums, s, j);
+                const Probe q = probe(t, sums, s, j, window);
                 if (q.step && std::abs(*q.step) > std::abs(bestStep)) {
                     bestStep = *q.step;
                     best = j;
-                    bestNoise = noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
+                    bestNoise =
+                        longStep ? noise.longSigma(j) * std::sqrt(std::max(q.stepVariance, wholeLong.stepVariance))
+                                 : noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
                 }
             }
             if (std::abs(bestStep) > std::max(t.thresholds.spliceLoss, kDetectSigmas * bestNoise)) {

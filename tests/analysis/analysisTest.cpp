@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using analysis::EventKind;
 
@@ -31,6 +32,16 @@ analysis::TraceInput inputFor(const model::Fibre& f, analysis::Thresholds thresh
 bool near(const std::optional<double>& got, const std::optional<double>& want, double tolerance)
 {
     return got.has_value() == want.has_value() && (!got || std::abs(*got - *want) <= tolerance);
+}
+
+// The events found, for a failure's message.
+std::string described(const analysis::Analysis& a)
+{
+    std::string text;
+    for (const analysis::Event& e : a.events)
+        text += std::string(analysis::kindName(e.kind)) + " at " + std::to_string(e.position) + " m, loss " +
+                (e.loss ? std::to_string(*e.loss) : "-") + "; ";
+    return text;
 }
 
 struct Expected {
@@ -87,6 +98,17 @@ std::vector<Case> cases()
         k.fibre.noiseLevel = -50;
         c.push_back(k);
     }
+    {
+        // Noise that hides a 0.1 dB step from fits one window long; longer ones see it.
+        Case k{"splice 0.1 dB near the noise",
+               fibre({{4000, 0.1, {}}}),
+               {},
+               {{EventKind::NonReflective, 4000, 0.1, {}}},
+               {}};
+        k.fibre.noiseLevel = -22;
+        k.fibre.seed = 11;
+        c.push_back(k);
+    }
     c.push_back({"gainer", fibre({{4000, -0.2, {}}}), {}, {{EventKind::Gainer, 4000, -0.2, {}}}, {}});
     c.push_back({"connector -45 dB", fibre({{2500, 0.4, -45}}), {}, {{EventKind::Reflective, 2500, 0.4, -45}}, {}});
     {
@@ -132,7 +154,7 @@ void checkCase(const Case& k)
         const analysis::TraceInput in = inputFor(k.fibre, k.thresholds);
         const analysis::Analysis a = analysis::analyseTrace(in);
         const double pulse = k.fibre.pulseMetres();
-        ASSERT_EQ(a.events.size(), k.events.size() + 2);
+        ASSERT_EQ(a.events.size(), k.events.size() + 2) << described(a);
         EXPECT_EQ(a.events.front().kind, EventKind::Launch);
         for (std::size_t i = 0; i < k.events.size(); ++i) {
             const Expected& want = k.events[i];
