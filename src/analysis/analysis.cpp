@@ -573,7 +573,9 @@ Detection detect(const Trace& t, const Sums& sums)
         if (!seen.peak && !seen.step) {
             // The short fits must see it too, if not clearly (half their limit): a bend of
             // the trace (the tail of a reflection) tilts long fits without any step.
-            if (p.step && *p.step * *p.step > seen.stepLimit2 / 4) {
+            // Only with a whole long fit of settled fibre behind it: the slow tail of a
+            // reflection before would pass for a step.
+            if (i >= s + t.longWindow && p.step && *p.step * *p.step > seen.stepLimit2 / 4) {
                 const Probe q = probe(t, sums, s, i, t.longWindow);
                 const double sigma = noise.longSigma(i);
                 longStep = q.step && *q.step * *p.step > 0 && std::abs(*q.step) > t.thresholds.spliceLoss &&
@@ -607,14 +609,17 @@ Detection detect(const Trace& t, const Sums& sums)
         double peakExcess = -std::numeric_limits<double>::infinity();
         double bestBump = -std::numeric_limits<double>::infinity();
         for (std::size_t j = i; j <= last; ++j) {
+            const std::size_t q = std::min(P, n - j);
+            bestBump = std::max(bestBump,
+                                sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
+        }
+        // The peak among the samples those means covered.
+        for (std::size_t j = i; j <= std::min(n - 1, last + P - 1); ++j) {
             const double excess = t.y[j] - left.at(static_cast<double>(j));
             if (excess > peakExcess) {
                 peakExcess = excess;
                 peakAt = j;
             }
-            const std::size_t q = std::min(P, n - j);
-            bestBump = std::max(bestBump,
-                                sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
         }
         // The fibre's line before the event, fitted over one window and over up to
         // four (back to the last event): ripples tilt the short fit, a fibre that
@@ -623,6 +628,7 @@ Detection detect(const Trace& t, const Sums& sums)
         const Sums::Fit lines[] = {left, i >= ea + 3 ? sums.fit(ea, i) : left};
 
         Found f;
+        std::optional<Found> before; // a step just before a peak
         bool isEvent = false;
         double levelBefore = 0;
         if (!longStep && bestBump > kDetectSigmas * bumpNoise) {
@@ -644,6 +650,29 @@ Detection detect(const Trace& t, const Sums& sums)
             if (!(r && *r >= t.thresholds.reflectance))
                 f.kind = EventKind::NonReflective;
             isEvent = true;
+            // A step shortly before the peak (two events about two pulses apart): the
+            // trace already lies under the fibre's line where the peak begins.
+            const std::size_t m = std::max<std::size_t>(2, P / 4);
+            if (k >= i + m + P) {
+                const double under =
+                    left.at(static_cast<double>(k) - static_cast<double>(m + 1) / 2) - sums.mean(k - m, k);
+                const double limit =
+                    kDetectSigmas * bumpNoise * std::sqrt(static_cast<double>(P) / static_cast<double>(m));
+                if (under > std::max(t.thresholds.spliceLoss, limit)) {
+                    // It begins where the trace leaves the line: back from half its depth
+                    // to a tenth of it.
+                    const auto below = [&](std::size_t j) { return left.at(static_cast<double>(j)) - t.y[j]; };
+                    std::size_t start = i;
+                    while (start + 1 < k && below(start) < 0.5 * under)
+                        ++start;
+                    while (start > i && below(start - 1) > 0.1 * under)
+                        --start;
+                    // Only with a few samples of the level between, to measure the step by;
+                    // closer, the two are one event.
+                    if (start + P + margin + kMinFitSamples <= k)
+                        before = Found{EventKind::NonReflective, start, start + P + margin, start, false, false};
+                }
+            }
         } else {
             // A step: where the difference of the fits on both sides is largest. The fit
             // before moves along, so the difference falls off on both sides of the start.
@@ -695,6 +724,12 @@ Detection detect(const Trace& t, const Sums& sums)
         if (!isEvent) {
             i = last + 1;
             continue;
+        }
+        if (before) {
+            // The peak then starts from the level the step left.
+            d.events.push_back(*before);
+            const std::size_t from = std::max<std::size_t>(f.index, 1);
+            levelBefore = sums.mean(from - std::min<std::size_t>(from, 3), from);
         }
         if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, levelBefore, left.slope, f.end)) {
             f.kind = EventKind::End;

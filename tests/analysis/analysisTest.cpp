@@ -67,19 +67,6 @@ model::Fibre fibre(std::vector<model::Feature> features, double end = 8000)
     return f;
 }
 
-// A case the detector does not pass yet, run on request: two events two pulse
-// lengths apart (a pulse is 10.2 m at 100 ns) are taken for one.
-std::vector<Case> unmetCases()
-{
-    std::vector<Case> c;
-    c.push_back({"two events two pulses apart",
-                 fibre({{3000, 0.3, {}}, {3020.4, 0.4, -50}}),
-                 {},
-                 {{EventKind::NonReflective, 3000, 0.3, {}}, {EventKind::Reflective, 3020.4, 0.4, -50}},
-                 {}});
-    return c;
-}
-
 std::vector<Case> cases()
 {
     std::vector<Case> c;
@@ -127,6 +114,17 @@ std::vector<Case> cases()
         k.fibre.noiseLevel = -10 - 0.35 * 30 - 0.5 - 8;
         c.push_back(k);
     }
+    {
+        // A splice and a connector two pulse lengths apart (a pulse is 10.2 m at 100 ns),
+        // in noise that hides neither: each is its own event.
+        Case k{"two events two pulses apart",
+               fibre({{3000, 0.3, {}}, {3020.4, 0.4, -50}}),
+               {},
+               {{EventKind::NonReflective, 3000, 0.3, {}}, {EventKind::Reflective, 3020.4, 0.4, -50}},
+               {}};
+        k.fibre.noiseLevel = -30;
+        c.push_back(k);
+    }
     c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
 }
@@ -138,12 +136,6 @@ void checkCase(const Case& k);
 TEST(Analysis, ModelledTraces)
 {
     for (const Case& k : cases())
-        checkCase(k);
-}
-
-TEST(Analysis, DISABLED_ModelledTracesNotMetYet)
-{
-    for (const Case& k : unmetCases())
         checkCase(k);
 }
 
