@@ -206,6 +206,7 @@ void AnalysisPanel::setTrace(sor::OtdrRawData record)
     t.endOfFiber = remembered(kEndThresholdKey).value_or(t.endOfFiber);
     setBoxes(t);
     stored_ = storedEventList(*record_, input_);
+    edits_ = 0;
     runAnalysis();
     analysedOnOpen_ = record_->Events.empty();
     source_ = analysedOnOpen_ ? EventSource::Tracelume : EventSource::Instrument;
@@ -224,6 +225,7 @@ void AnalysisPanel::clear()
     tracelume_ = {};
     source_ = EventSource::Instrument;
     analysedOnOpen_ = false;
+    edits_ = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{sourceChoice_, analyseButton_, traceThresholdsButton_,
                                                       deleteButton_, addButton_, typeButton_})
         w->setEnabled(false);
@@ -344,6 +346,7 @@ void AnalysisPanel::deleteSelected()
     const auto row = selectedRow();
     if (!row || !toggleDeleted(shown(), *row))
         return;
+    countEdit();
     refresh();
     if (*row < shownList().rows.size())
         table_->selectRow(static_cast<int>(*row));
@@ -361,6 +364,7 @@ void AnalysisPanel::addAtMarkerA()
         status_->setText(QStringLiteral("No event can be added there (an event already there, or inside the launch)"));
         return;
     }
+    countEdit();
     refresh();
     table_->selectRow(static_cast<int>(*row));
 }
@@ -370,8 +374,15 @@ void AnalysisPanel::setSelectedType(EventType type)
     const auto row = selectedRow();
     if (!row || !setEventType(shown(), *row, type))
         return;
+    countEdit();
     refresh();
     table_->selectRow(static_cast<int>(*row));
+}
+
+void AnalysisPanel::countEdit()
+{
+    ++edits_;
+    emit eventsEdited();
 }
 
 void AnalysisPanel::refresh()

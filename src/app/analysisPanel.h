@@ -83,10 +83,12 @@ public:
     std::optional<analysis::ShownEvents> shownEvents(const sor::OtdrRawData& record) const;
 
     // Edits of the selected row (the first for none) and an event at marker A.
+    // Each one that changes the table counts, from 0 when a trace is set.
     void deleteSelected();
     void addAtMarkerA();
     void setSelectedType(EventType type);
     std::optional<std::size_t> selectedRow() const;
+    int edits() const { return edits_; }
 
     QComboBox* sourceChoice() const { return sourceChoice_; }
     QLabel* status() const { return status_; }
@@ -96,7 +98,11 @@ public:
     QDoubleSpinBox* reflectanceBox() const { return reflectanceBox_; }
     QDoubleSpinBox* endBox() const { return endBox_; }
 
+signals:
+    void eventsEdited();
+
 private:
+    void countEdit();
     EventList& shown();
     void runAnalysis();
     void refresh();
@@ -115,6 +121,7 @@ private:
     EventList tracelume_;
     EventSource source_ = EventSource::Instrument;
     bool analysedOnOpen_ = false;
+    int edits_ = 0;
 
     QComboBox* sourceChoice_ = nullptr;
     QLabel* status_ = nullptr;

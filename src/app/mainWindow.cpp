@@ -91,6 +91,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     connect(parts_.generateButton, &QPushButton::clicked, this, [this] {
         if (generateReport(parts_, dialogs_)) {
             reportedTexts_ = traceEntryTexts();
+            reportedEdits_ = parts_.plotImage->analysisPanel()->edits();
             updateTitle();
         }
     });
@@ -261,6 +262,19 @@ bool MainWindow::openFile(const QString& path)
 
 bool MainWindow::openLocalFile(const std::string& path)
 {
+    return openLocalFile(path, true);
+}
+
+bool MainWindow::openLocalFile(const std::string& path, bool ask)
+{
+    const QString unsaved = unsavedWork();
+    if (ask && !unsaved.isEmpty() && dialogs_.confirm &&
+        !dialogs_.confirm(
+            this, QStringLiteral("Open another trace"),
+            QStringLiteral("%1 for %2 are in no report or saved trace yet. Open %3 anyway and lose them?")
+                .arg(unsaved, traceNameLabel_->text(), QFileInfo(QFile::decodeName(path.c_str())).fileName()),
+            QStringLiteral("Open without saving")))
+        return false;
     if (!openTraceFile(parts_, dialogs_, path))
         return false;
     const QString shown = QFile::decodeName(path.c_str());
@@ -272,6 +286,7 @@ bool MainWindow::openLocalFile(const std::string& path)
     traceNameLabel_->setText(QFileInfo(shown).fileName());
     traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
     reportedTexts_ = traceEntryTexts();
+    reportedEdits_ = parts_.plotImage->analysisPanel()->edits();
     updateTitle();
     refreshFolderList();
     return true;
@@ -305,7 +320,22 @@ void MainWindow::updateTitle()
     }
     const QString name = QFileInfo(QFile::decodeName(tracePath_.c_str())).fileName();
     setWindowTitle(QStringLiteral("%1[*] — %2").arg(name, QLatin1String(kAppName)));
-    setWindowModified(traceEntryTexts() != reportedTexts_);
+    setWindowModified(!unsavedWork().isEmpty());
+}
+
+QString MainWindow::unsavedWork() const
+{
+    if (tracePath_.empty())
+        return {};
+    const bool texts = traceEntryTexts() != reportedTexts_;
+    const bool events = parts_.plotImage->analysisPanel()->edits() != reportedEdits_;
+    if (texts && events)
+        return QStringLiteral("The texts typed and the events edited");
+    if (texts)
+        return QStringLiteral("The texts typed");
+    if (events)
+        return QStringLiteral("The events edited");
+    return {};
 }
 
 void MainWindow::trackEdits()
@@ -319,6 +349,7 @@ void MainWindow::trackEdits()
          {parts_.titleEntry, parts_.projectEntry, parts_.customerEntry, parts_.testerEntry, parts_.contactEntry})
         parts_.marks->track(job, false);
     connect(parts_.marks, &FormMarks::changed, this, &MainWindow::updateTitle);
+    connect(parts_.plotImage->analysisPanel(), &AnalysisPanel::eventsEdited, this, &MainWindow::updateTitle);
 }
 
 void MainWindow::buildFolderPanel()
@@ -383,9 +414,10 @@ void MainWindow::saveTraceWithDialog()
     const auto saved = saveTraceAs(parts_, dialogs_);
     if (!saved)
         return;
-    // The saved trace becomes the open one; the form keeps what the user sees.
+    // The saved trace becomes the open one (it holds the edits; nothing is lost); the
+    // form keeps what the user sees.
     const FormSnapshot form = snapshotForm(parts_);
-    openFile(*saved);
+    openLocalFile(localPath(*saved), false);
     restoreForm(parts_, form);
 }
 
@@ -424,10 +456,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Job texts are kept in the settings as they are typed; what was typed for this
     // trace alone is lost unless a report holds it.
-    if (isWindowModified() && dialogs_.confirm &&
+    const QString unsaved = unsavedWork();
+    if (!unsaved.isEmpty() && dialogs_.confirm &&
         !dialogs_.confirm(this, QStringLiteral("Quit Tracelume"),
-                          QStringLiteral("The texts typed for %1 are in no report yet. Quit anyway and lose them?")
-                              .arg(traceNameLabel_->text()),
+                          QStringLiteral("%1 for %2 are in no report yet. Quit anyway and lose them?")
+                              .arg(unsaved, traceNameLabel_->text()),
                           QStringLiteral("Quit without a report"))) {
         event->ignore();
         return;

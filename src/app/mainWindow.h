@@ -45,6 +45,8 @@ public:
     bool openFile(const QString& path);
     // The same for a path as the file system's bytes, which need not be UTF-8 (the
     // command line, a desktop's file argument).
+    // Asks first when the open trace has texts typed or events edited that no report
+    // or saved trace holds yet.
     bool openLocalFile(const std::string& path);
 
     // The size, position and tab of the last run; the window saves them when it closes.
@@ -77,6 +79,10 @@ private:
     void trackEdits();
     void updateTitle();
     QStringList traceEntryTexts() const;
+    // What the open trace has that no report or saved trace holds ("the texts typed",
+    // "the events edited", both), or "" for nothing.
+    QString unsavedWork() const;
+    bool openLocalFile(const std::string& path, bool ask);
     void buildFolderPanel();
     void refreshFolderList();
     void narrowFolderPanel();
@@ -99,6 +105,7 @@ private:
     QAction* saveTraceAction_ = nullptr;
     QLabel* traceNameLabel_ = nullptr;
     QStringList reportedTexts_; // the trace entries as they were when the trace opened or a report was written
+    int reportedEdits_ = 0;     // the event table's edits when the trace opened or a report was written
     std::map<QLineEdit*, QLabel*> problemLabels_;
     QDockWidget* folderPanel_ = nullptr;
     QListWidget* folderList_ = nullptr;

@@ -207,6 +207,48 @@ TEST_F(AnalysisWindow, EditsShowTheReplacedValuesAndTheMarkersFollow)
     EXPECT_TRUE(panel()->status()->text().contains(QStringLiteral("edited, not saved")));
 }
 
+// Event edits that no report or saved trace holds are not dropped without asking:
+// not by opening another trace, not by quitting; a report or a save keeps them.
+TEST_F(AnalysisWindow, EventEditsAreNotLostWithoutAsking)
+{
+    const QString other = dir.filePath(QStringLiteral("other.sor"));
+    ASSERT_TRUE(QFile::copy(kDemo, other));
+    ASSERT_TRUE(open(kDemo));
+    ASSERT_TRUE(open(other));
+    EXPECT_TRUE(script.confirmQuestions.empty()) << "nothing edited: no question";
+
+    const auto editOne = [this] {
+        view()->eventTable()->selectRow(rowAt(3500));
+        panel()->deleteSelected();
+        EXPECT_TRUE(window.isWindowModified());
+    };
+    editOne();
+    script.confirmAnswers.push_back(false);
+    EXPECT_FALSE(open(kDemo));
+    ASSERT_EQ(script.confirmQuestions.size(), 1u);
+    EXPECT_TRUE(script.confirmQuestions[0].startsWith(QStringLiteral("The events edited for other.sor")))
+        << script.confirmQuestions[0].toStdString();
+    EXPECT_EQ(panel()->edits(), 1) << "declined: the edits stay";
+
+    // A report holds them: no question.
+    script.saveAnswers.push_back(dir.filePath(QStringLiteral("edited.pdf")));
+    window.findChild<QPushButton*>("generateButton")->click();
+    EXPECT_FALSE(window.isWindowModified());
+    ASSERT_TRUE(open(kDemo));
+    EXPECT_EQ(script.confirmQuestions.size(), 1u);
+
+    editOne();
+    script.confirmAnswers.push_back(false);
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(script.confirmQuestions.size(), 2u);
+    EXPECT_TRUE(script.confirmQuestions[1].startsWith(QStringLiteral("The events edited for demo.sor")));
+
+    // A save holds them too, and opens the saved trace without asking.
+    saveAs(QStringLiteral("saved.sor"));
+    EXPECT_EQ(script.confirmQuestions.size(), 2u);
+    EXPECT_FALSE(window.isWindowModified());
+}
+
 TEST_F(AnalysisWindow, ASelectedEventShowsItsLeastSquaresLossAndTheFits)
 {
     ASSERT_TRUE(open(kDemo));
