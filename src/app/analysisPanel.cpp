@@ -2,6 +2,7 @@
 
 #include "app/eventTable.h"
 #include "batch/reportPage.h"
+#include "form/measurementFields.h"
 #include "plot/plot.h"
 
 #include <QComboBox>
@@ -213,6 +214,35 @@ void AnalysisPanel::setTrace(sor::OtdrRawData record)
     for (QWidget* w : std::initializer_list<QWidget*>{sourceChoice_, analyseButton_, traceThresholdsButton_,
                                                       deleteButton_, addButton_, typeButton_})
         w->setEnabled(true);
+    refresh();
+}
+
+void AnalysisPanel::setGroupIndex(double ior)
+{
+    if (!record_)
+        return;
+    const double before = record_->FixedParams.IOR;
+    sor::OtdrRawData scaled = form::withGroupIndex(*record_, ior);
+    if (scaled.FixedParams.IOR == before)
+        return; // the same index, or one that cannot be rescaled
+    const double factor = before / ior;
+    record_ = std::move(scaled);
+    input_ = analysis::traceInput(*record_);
+    const auto rescale = [factor](EventList& list) {
+        for (EditableEvent& r : list.rows) {
+            r.event.EventLocM *= factor;
+            if (r.original)
+                r.original->EventLocM *= factor;
+        }
+    };
+    rescale(stored_);
+    if (tracelume_.edited()) {
+        rescale(tracelume_);
+        input_.thresholds = thresholds();
+        analysed_ = analysis::analyseTrace(input_);
+    } else {
+        runAnalysis();
+    }
     refresh();
 }
 

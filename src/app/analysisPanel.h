@@ -52,6 +52,9 @@ public:
     // The trace as read, with its file's bytes. A trace without stored events is
     // analysed at once and shows Tracelume's events.
     void setTrace(sor::OtdrRawData record);
+    // The trace at another group index (the form's IOR): its distances scale, its
+    // samples and the table's edits stay.
+    void setGroupIndex(double ior);
     void clear();
     bool hasTrace() const { return record_.has_value(); }
     const sor::OtdrRawData* record() const { return record_ ? &*record_ : nullptr; }

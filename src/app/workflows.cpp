@@ -245,6 +245,7 @@ void applyFormIor(const WindowParts& parts)
     parts.traceValues->fiberLength = fresh.fiberLength;
     parts.traceValues->scanRange = fresh.scanRange;
     showTrace(parts, nullptr, scaled, open.warnings);
+    parts.plotImage->analysisPanel()->setGroupIndex(scaled.FixedParams.IOR);
     open.record = std::move(scaled);
     showVerdict(parts);
 }

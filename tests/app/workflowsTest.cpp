@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -506,6 +507,17 @@ TEST_F(WindowFixture, AnotherIorRescalesPlotEventsLengthAndReport)
     EXPECT_NEAR(view->events()->index(2, app::EventTableModel::Position).data().toDouble(), connector * factor / 1000,
                 1e-4);
     EXPECT_NE(plot(), before) << "the report's image is drawn again";
+    // The markers and the analysis follow: the connector's marker and Tracelume's event
+    // are where the plot now draws it.
+    const auto& markers = view->plot()->model().markers;
+    ASSERT_GE(markers.size(), 3u);
+    EXPECT_NEAR(markers[2].x, connector * factor, 1e-3);
+    view->analysisPanel()->analyse();
+    const auto& analysed = view->analysisPanel()->shownList().rows;
+    EXPECT_TRUE(std::any_of(analysed.begin(), analysed.end(), [&](const app::EditableEvent& r) {
+        return std::abs(r.event.EventLocM / sor::kScaledPerMetre - connector * factor) < 5;
+    }));
+    view->analysisPanel()->showSource(app::EventSource::Instrument);
 
     const QString path = dir.filePath("scaled.pdf");
     generate(path);
