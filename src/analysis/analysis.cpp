@@ -902,15 +902,26 @@ Analysis analyseTrace(const TraceInput& input)
     };
 
     // Steps whose measured loss stays under the threshold are not events: drop the
-    // smallest such one and measure again, since its neighbours' fits then grow.
+    // smallest such one and measure again, since its neighbours' fits then grow. A
+    // peak whose reflectance, measured over the fibre before it, stays under its
+    // threshold is no reflective event: its loss decides as a step's does.
     for (;;) {
         const std::vector<Event> events = eventsOf(found);
         const Layout layout = layoutOf(t, events);
         std::size_t weakest = 0;
         double weakestLoss = std::numeric_limits<double>::infinity();
         for (std::size_t k = 1; k < found.size(); ++k) {
-            if (found[k].kind != EventKind::NonReflective && found[k].kind != EventKind::Gainer)
+            if (found[k].kind == EventKind::Reflective) {
+                const Stretch& before = layout.stretches[k - 1];
+                const double base = before.size() >= kMinFitSamples
+                                        ? lineOver(t, sums, before.first, before.last)->at(t.metres(found[k].peak))
+                                        : levelNear(t, sums, found[k].index > 0 ? found[k].index - 1 : 0, true);
+                const std::optional<double> r = reflectanceOf(t, t.y[found[k].peak] - base);
+                if (found[k].saturated || (r && *r >= t.thresholds.reflectance))
+                    continue;
+            } else if (found[k].kind != EventKind::NonReflective && found[k].kind != EventKind::Gainer) {
                 continue;
+            }
             const double loss = measureLoss(t, sums, found[k].index, layout.stretches[k - 1], layout.stretches[k]).loss;
             found[k].kind = loss < 0 ? EventKind::Gainer : EventKind::NonReflective;
             if (std::abs(loss) < t.thresholds.spliceLoss && std::abs(loss) < weakestLoss) {

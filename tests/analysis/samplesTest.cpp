@@ -77,6 +77,38 @@ TEST(RealTraces, EndsWhereTheInstrumentPutsThem)
     }
 }
 
+// Every event the analysis lists passes the thresholds it was given: a reflective one
+// by its reflectance (or a peak cut at the top), any other by its loss. Real traces,
+// at their own thresholds and at looser ones.
+TEST(RealTraces, EveryEventPassesItsThresholds)
+{
+    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no shared samples at " << dir;
+    logging::setDiagnosticsSilenced(true);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".sor")
+            continue;
+        const sor::SorResult r = sor::ReadSorFile(entry.path().string());
+        ASSERT_FALSE(r.error) << entry.path();
+        analysis::TraceInput input = analysis::traceInput(r.record);
+        for (const analysis::Thresholds t : {input.thresholds, analysis::Thresholds{0.05, -65, 3}}) {
+            input.thresholds = t;
+            const analysis::Analysis a = analysis::analyseTrace(input);
+            for (const analysis::Event& e : a.events) {
+                SCOPED_TRACE(entry.path().filename().string() + " at " + std::to_string(e.position) + " m");
+                if (e.kind == analysis::EventKind::Reflective) {
+                    ASSERT_TRUE(e.reflectance);
+                    EXPECT_TRUE(e.saturated || *e.reflectance >= a.thresholds.reflectance) << *e.reflectance;
+                } else if (e.kind == analysis::EventKind::NonReflective || e.kind == analysis::EventKind::Gainer) {
+                    ASSERT_TRUE(e.loss);
+                    EXPECT_GE(std::abs(*e.loss), a.thresholds.spliceLoss);
+                }
+            }
+        }
+    }
+}
+
 // Prints the table; the goal (nine in ten of the instrument's events, every end)
 // is not met yet, so it runs on request: --gtest_also_run_disabled_tests.
 TEST(RealTraces, DISABLED_InstrumentEventsFound)
