@@ -250,10 +250,12 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
         }
     }
 
-    // The axis shows at least the first scan range, as the instrument measured it.
+    // The axis shows at least the first scan range, as the instrument measured it:
+    // from its first sample (before the zero when the trace starts there) on.
     if (const auto scanned = firstScanRangeMetres(record.FixedParams.Range)) {
+        const double first = model.trace.empty() ? 0.0 : std::min(0.0, model.trace.front().first);
         cover(xData, 0.0);
-        cover(xData, *scanned);
+        cover(xData, first + *scanned);
     }
     model.scanRange = settleRange(xData, {});
     model.yRange = settleRange(yData, model.yTicks);

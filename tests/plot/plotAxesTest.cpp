@@ -258,6 +258,17 @@ TEST(PlotModel, TraceLevelsAxesAndMarkers)
     EXPECT_EQ(model.xRange.max, 200.0);
 }
 
+// A trace that starts before the instrument's zero (a lead before the front panel):
+// the axis runs from its first sample to where the scan range ends from there.
+TEST(PlotModel, ATraceStartingBeforeTheZeroKeepsItsScanRange)
+{
+    const auto model = plot::buildPlotModel(makeRecord({{-50, -2}, {100, -3}, {140, -4}}, {{1, 0}}, {200}));
+    EXPECT_EQ(model.xRange.min, -50.0);
+    EXPECT_EQ(model.xRange.max, 150.0);
+    ASSERT_EQ(model.markers.size(), 1u);
+    EXPECT_EQ(model.markers[0].x, 0.0);
+}
+
 TEST(PlotModel, LowestAndHighestStartAtZeroAndMinusHundred)
 {
     // Levels above 0 dB: L stays 0. Levels all below -100 dB: H stays -100.
