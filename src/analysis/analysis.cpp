@@ -815,6 +815,13 @@ EventLoss measureLoss(const Trace& t, const Sums& sums, std::size_t at, Stretch 
         r.before = lineOver(t, sums, before.first, before.last);
     if (after.size() >= kMinFitSamples)
         r.after = lineOver(t, sums, after.first, after.last);
+    // A stretch that falls or rises faster than any fibre is no fibre (the tail of a
+    // reflection, not yet settled): its line carried to the event would make up a loss.
+    constexpr double kSteepestFibre = 10; // dB/km
+    if (r.before && t.spacing > 0 && std::abs(r.before->attenuation()) > kSteepestFibre)
+        r.before.reset();
+    if (r.after && t.spacing > 0 && std::abs(r.after->attenuation()) > kSteepestFibre)
+        r.after.reset();
     // A side too short for a fit is the level at its edge, carried to the event's
     // position along the other side's slope when there is one.
     const double slope = r.before ? r.before->slope : r.after ? r.after->slope : 0;

@@ -392,6 +392,29 @@ TEST(Analysis, ByHandMeasurements)
     EXPECT_FALSE(analysis::eventLoss(traced, a, 3));
 }
 
+// The slow tail of a reflection is no fibre: a loss measured just past it takes the
+// level there, not the tail's steep line carried on (which makes up a gain).
+TEST(Analysis, ATailIsNoFibre)
+{
+    analysis::TraceInput in;
+    in.spacing = 1;
+    in.pulseWidth = 10;
+    in.groupIndex = 1.468;
+    in.backscatter = -80;
+    for (int i = 0; i < 2000; ++i) {
+        const double fibre = -10 - 0.00035 * i;
+        const double tail = i < 20 ? 10.0 : 0.5 * std::exp(-(i - 20) / 10.0);
+        in.samples.push_back(std::round((fibre + tail) * 1000) / 1000);
+    }
+    analysis::Event launch;
+    launch.kind = EventKind::Launch;
+    launch.endIndex = 20;
+    const auto placed = analysis::measureEventAt(in, {launch}, 60);
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->loss);
+    EXPECT_NEAR(*placed->loss, 0, 0.02) << "nothing happens at 60 m";
+}
+
 // The thresholds come from the trace's fixed parameters where it sets them.
 TEST(Analysis, StoredThresholds)
 {
