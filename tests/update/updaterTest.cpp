@@ -377,8 +377,14 @@ private slots:
         const CheckResult result = runCheck(config());
         if (followed) {
             QCOMPARE(result.outcome, CheckOutcome::NotNewer);
-            QCOMPARE(distinctRequestLines(),
-                     (QList<QByteArray>{"HEAD " + kExePath, QByteArray("HEAD /mirror/tracelume")}));
+            // The redirect is followed on this server and nowhere else. Qt may send the
+            // first HEAD again, after the redirected one when the close came late.
+            QList<QByteArray> asked = server_->requestLines();
+            std::sort(asked.begin(), asked.end());
+            asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+            QList<QByteArray> wanted{"HEAD " + kExePath, QByteArray("HEAD /mirror/tracelume")};
+            std::sort(wanted.begin(), wanted.end());
+            QCOMPARE(asked, wanted);
         } else {
             QCOMPARE(result.outcome, CheckOutcome::Failed);
             QCOMPARE(ui_->errors.size(), 1);
