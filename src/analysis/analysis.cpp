@@ -1123,14 +1123,32 @@ double metresAt(const TraceInput& input, std::size_t sample)
     return input.origin + static_cast<double>(sample) * input.spacing;
 }
 
-std::optional<std::size_t> sampleNear(const TraceInput& input, double metres)
+namespace {
+
+std::optional<double> unclampedSample(const TraceInput& input, double metres)
 {
     if (!(input.spacing > 0) || input.samples.empty() || !std::isfinite(metres) || !std::isfinite(input.origin))
         return std::nullopt;
     const double i = std::round((metres - input.origin) / input.spacing);
-    if (i < 0 || i > static_cast<double>(input.samples.size() - 1))
+    return std::isfinite(i) ? std::optional<double>(i) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::size_t> sampleNear(const TraceInput& input, double metres)
+{
+    const auto i = unclampedSample(input, metres);
+    if (!i || *i < 0 || *i > static_cast<double>(input.samples.size() - 1))
         return std::nullopt;
-    return static_cast<std::size_t>(i);
+    return static_cast<std::size_t>(*i);
+}
+
+std::optional<std::size_t> sampleWithin(const TraceInput& input, double metres)
+{
+    const auto i = unclampedSample(input, metres);
+    if (!i)
+        return std::nullopt;
+    return static_cast<std::size_t>(std::clamp(*i, 0.0, static_cast<double>(input.samples.size() - 1)));
 }
 
 Thresholds storedThresholds(const sor::OtdrRawData& record)
@@ -1148,13 +1166,10 @@ Thresholds storedThresholds(const sor::OtdrRawData& record)
     return t;
 }
 
-TraceInput traceInput(const sor::OtdrRawData& record)
+TraceInput traceFrame(const sor::OtdrRawData& record)
 {
     TraceInput in;
     const sor::FixInfo& f = record.FixedParams;
-    in.samples.reserve(record.DataPoints.size());
-    for (const auto& [x, level] : record.DataPoints)
-        in.samples.push_back(level);
     if (!f.Resolution.empty())
         in.spacing = f.Resolution.front() / sor::kScaledPerMetre;
     if (!record.DataPoints.empty())
@@ -1164,6 +1179,15 @@ TraceInput traceInput(const sor::OtdrRawData& record)
     in.groupIndex = f.IOR;
     in.backscatter = f.Backscattering;
     in.thresholds = storedThresholds(record);
+    return in;
+}
+
+TraceInput traceInput(const sor::OtdrRawData& record)
+{
+    TraceInput in = traceFrame(record);
+    in.samples.reserve(record.DataPoints.size());
+    for (const auto& [x, level] : record.DataPoints)
+        in.samples.push_back(level);
     return in;
 }
 

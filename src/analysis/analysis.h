@@ -89,16 +89,21 @@ std::vector<std::size_t> deadZoneEnds(const TraceInput& input, const std::vector
 // zone or past the trace gives nullopt.
 std::optional<Event> measureEventAt(const TraceInput& input, const std::vector<Event>& events, std::size_t sample);
 
-// Metres of a sample from the instrument's zero; and the sample nearest a distance,
-// nullopt for a distance off the trace (or a trace without spacing).
+// Metres of a sample from the instrument's zero; the sample nearest a distance,
+// nullopt for a distance off the trace; and the sample nearest a distance taken onto
+// the trace (the first or the last sample for one before or past it). Both give
+// nullopt for a trace without samples or spacing, or a distance that is no number.
 double metresAt(const TraceInput& input, std::size_t sample);
 std::optional<std::size_t> sampleNear(const TraceInput& input, double metres);
+std::optional<std::size_t> sampleWithin(const TraceInput& input, double metres);
 
 // The thresholds stored in the trace's fixed parameters, each replaced by the
 // default where the trace leaves it at 0.
 Thresholds storedThresholds(const sor::OtdrRawData& record);
-// The record's first-pulse samples and parameters, with its stored thresholds.
+// The record's first-pulse samples and parameters, with its stored thresholds; and
+// the same without the samples, for placing distances on them.
 TraceInput traceInput(const sor::OtdrRawData& record);
+TraceInput traceFrame(const sor::OtdrRawData& record);
 
 // By-hand measurements with the same fits.
 

@@ -60,14 +60,11 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
     // usable fibre speed the markers stay 0.
     const double perTick = 0.0001 * record.FixedParams.FiberSpeed;
     const bool timed = std::isfinite(perTick) && perTick > 0;
-    const double spacing =
-        record.FixedParams.Resolution.empty() ? 0 : record.FixedParams.Resolution.front() / sor::kScaledPerMetre;
+    const TraceInput frame = traceFrame(record);
     const auto ticksAt = [&](std::size_t sample) -> std::int64_t {
-        if (!timed || !(spacing > 0))
+        if (!timed || !(frame.spacing > 0))
             return 0;
-        const double scaled = record.DataPoints.empty() ? 0 : record.DataPoints.front().first;
-        const double ticks =
-            std::round((scaled + static_cast<double>(sample) * spacing * sor::kScaledPerMetre) / perTick);
+        const double ticks = std::round(metresAt(frame, sample) * sor::kScaledPerMetre / perTick);
         return static_cast<std::int64_t>(std::clamp(ticks, 0.0, 2147483647.0));
     };
 

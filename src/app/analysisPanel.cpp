@@ -31,15 +31,6 @@ QString level(double dB)
     return QStringLiteral("%1 dB").arg(dB, 0, 'f', 3);
 }
 
-std::optional<std::size_t> sampleAt(const analysis::TraceInput& input, double metres)
-{
-    if (!(input.spacing > 0) || input.samples.empty() || !std::isfinite(metres))
-        return std::nullopt;
-    const double i = std::clamp(std::round((metres - input.origin) / input.spacing), 0.0,
-                                static_cast<double>(input.samples.size() - 1));
-    return static_cast<std::size_t>(i);
-}
-
 QDoubleSpinBox* thresholdBox(QWidget* parent, const char* name, double low, double high, int decimals,
                              const QString& tip)
 {
@@ -86,8 +77,8 @@ QString markerReadoutText(const std::optional<TracePlot::Sample>& a, const std::
         span += QStringLiteral(", %1 dB/km").arg((near.level - far.level) / (distance / 1000.0), 0, 'f', 3);
     parts << span;
     if (input != nullptr && distance > 0) {
-        const auto first = sampleAt(*input, near.metres);
-        const auto last = sampleAt(*input, far.metres);
+        const auto first = analysis::sampleWithin(*input, near.metres);
+        const auto last = analysis::sampleWithin(*input, far.metres);
         if (first && last && *last > *first + 1)
             if (const auto line = analysis::fitLine(*input, *first, *last))
                 parts << QStringLiteral("LSA %1, %2 dB/km")

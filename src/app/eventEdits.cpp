@@ -3,21 +3,8 @@
 #include "sor/fiberEnd.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace app {
-namespace {
-
-std::size_t sampleOf(double scaled, const analysis::TraceInput& input)
-{
-    const double metres = scaled / sor::kScaledPerMetre;
-    if (!std::isfinite(metres) || !(input.spacing > 0) || input.samples.empty())
-        return 0;
-    const double index = std::round((metres - input.origin) / input.spacing);
-    return static_cast<std::size_t>(std::clamp(index, 0.0, static_cast<double>(input.samples.size() - 1)));
-}
-
-} // namespace
 
 bool EventList::edited() const
 {
@@ -58,7 +45,7 @@ EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceI
         EditableEvent row;
         row.event = event;
         row.original = event;
-        row.sample = sampleOf(event.EventLocM, input);
+        row.sample = analysis::sampleWithin(input, event.EventLocM / sor::kScaledPerMetre).value_or(0);
         list.rows.push_back(std::move(row));
     }
     std::vector<std::size_t> samples;

@@ -275,6 +275,10 @@ TEST(Analysis, LeadBeforeTheZero)
     EXPECT_EQ(analysis::sampleNear(in, 2500), static_cast<std::size_t>(3000 / f.spacing));
     EXPECT_DOUBLE_EQ(analysis::metresAt(in, 0), -kLead);
     EXPECT_FALSE(analysis::sampleNear(in, -kLead - 10 * f.spacing));
+    // Taken onto the trace, a distance before it or past it is its first or last sample.
+    EXPECT_EQ(analysis::sampleWithin(in, -kLead - 10 * f.spacing), 0u);
+    EXPECT_EQ(analysis::sampleWithin(in, 1e9), in.samples.size() - 1);
+    EXPECT_FALSE(analysis::sampleWithin(in, std::nan("")));
 }
 
 // A peak cut at the top of the scale is flagged, and its reflectance is a lower bound.
