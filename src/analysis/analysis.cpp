@@ -605,16 +605,46 @@ Detection detect(const Trace& t, const Sums& sums)
         const std::size_t a = i > s + W ? i - W : s;
         const Sums::Fit left = sums.fit(a, i);
         const std::size_t last = std::min(n - 1, i + 2 * P + W);
+        double bestBump = -std::numeric_limits<double>::infinity();
+        const auto bumpsOver = [&](std::size_t from, std::size_t to) {
+            for (std::size_t j = from; j <= to; ++j) {
+                const std::size_t q = std::min(P, n - j);
+                bestBump = std::max(bestBump, sums.mean(j, j + q) -
+                                                  left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
+            }
+        };
+        bumpsOver(i, last);
+        // A step: where the difference of the fits on both sides is largest. The fit
+        // before moves along, so the difference falls off on both sides of the start.
+        std::size_t best = i;
+        double bestStep = 0;
+        double bestNoise = 0;
+        std::size_t peakReach = last;
+        if (longStep || !(bestBump > kDetectSigmas * bumpNoise)) {
+            const std::size_t stop = std::min(last, i + P + W);
+            const std::size_t window = longStep ? t.longWindow : W;
+            for (std::size_t j = i; j <= stop; ++j) {
+                const Probe q = probe(t, sums, s, j, window);
+                if (q.step && std::abs(*q.step) > std::abs(bestStep)) {
+                    bestStep = *q.step;
+                    best = j;
+                    bestNoise =
+                        longStep ? noise.longSigma(j) * std::sqrt(std::max(q.stepVariance, wholeLong.stepVariance))
+                                 : noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
+                }
+            }
+            // The step's fit after it may already hold a peak a few pulses on (a splice
+            // shortly before a connector): then the two are measured as a step just
+            // before a peak, below.
+            if (!longStep && best + 4 * P > last) {
+                peakReach = std::min(n - 1, best + 4 * P);
+                bumpsOver(last + 1, peakReach);
+            }
+        }
         std::size_t peakAt = i;
         double peakExcess = -std::numeric_limits<double>::infinity();
-        double bestBump = -std::numeric_limits<double>::infinity();
-        for (std::size_t j = i; j <= last; ++j) {
-            const std::size_t q = std::min(P, n - j);
-            bestBump = std::max(bestBump,
-                                sums.mean(j, j + q) - left.at(static_cast<double>(j) + static_cast<double>(q - 1) / 2));
-        }
         // The peak among the samples those means covered.
-        for (std::size_t j = i; j <= std::min(n - 1, last + P - 1); ++j) {
+        for (std::size_t j = i; j <= std::min(n - 1, peakReach + P - 1); ++j) {
             const double excess = t.y[j] - left.at(static_cast<double>(j));
             if (excess > peakExcess) {
                 peakExcess = excess;
@@ -631,7 +661,8 @@ Detection detect(const Trace& t, const Sums& sums)
         std::optional<Found> before; // a step just before a peak
         bool isEvent = false;
         double levelBefore = 0;
-        if (!longStep && bestBump > kDetectSigmas * bumpNoise) {
+        bool asPeak = !longStep && bestBump > kDetectSigmas * bumpNoise;
+        if (asPeak) {
             // A peak: it begins where the trace first rises clearly over the fibre's line.
             std::size_t k = peakAt;
             for (const Sums::Fit& line : lines)
@@ -673,24 +704,15 @@ Detection detect(const Trace& t, const Sums& sums)
                         before = Found{EventKind::NonReflective, start, start + P + margin, start, false, false};
                 }
             }
-        } else {
-            // A step: where the difference of the fits on both sides is largest. The fit
-            // before moves along, so the difference falls off on both sides of the start.
-            std::size_t best = i;
-            double bestStep = 0;
-            double bestNoise = 0;
-            const std::size_t stop = std::min(last, i + P + W);
-            const std::size_t window = longStep ? t.longWindow : W;
-            for (std::size_t j = i; j <= stop; ++j) {
-                const Probe q = probe(t, sums, s, j, window);
-                if (q.step && std::abs(*q.step) > std::abs(bestStep)) {
-                    bestStep = *q.step;
-                    best = j;
-                    bestNoise =
-                        longStep ? noise.longSigma(j) * std::sqrt(std::max(q.stepVariance, wholeLong.stepVariance))
-                                 : noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
-                }
+            // A peak only the step's look further on found, that no step can be told
+            // from: the step is measured on its own and the peak found after it.
+            if (peakReach > last && !before) {
+                asPeak = false;
+                isEvent = false;
+                f = Found{};
             }
+        }
+        if (!asPeak) {
             if (std::abs(bestStep) > std::max(t.thresholds.spliceLoss, kDetectSigmas * bestNoise)) {
                 isEvent = true;
                 // Into the noise, a fit after the step says little; the mean level does.

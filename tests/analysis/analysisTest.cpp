@@ -124,6 +124,10 @@ std::vector<Case> cases()
                {}};
         k.fibre.noiseLevel = -30;
         c.push_back(k);
+        // Further apart, the step's own fits already hold the peak.
+        k.name = "splice three pulses before a connector";
+        k.fibre.features[1].position = k.events[1].position = 3030.6;
+        c.push_back(k);
     }
     c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
