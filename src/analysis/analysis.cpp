@@ -23,6 +23,7 @@ constexpr double kDetectSigmas = 5;
 constexpr std::size_t kMinFitSamples = 5;
 // Quantisation of stored samples (0.001 dB): no noise estimate goes below it.
 constexpr double kMinSigma = 0.002;
+constexpr double kNoiseGrowth = 4; // the most one block's noise may stand over the next one's
 
 bool plausible(double v, double lo, double hi)
 {
@@ -271,6 +272,25 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
                 steps.push_back(*p.step / std::sqrt(p.stepVariance));
         rawLong.push_back(steps.size() >= 8 ? lowSpread(steps) : 0);
     }
+    // The noise grows along the fibre. A block whose figure stands far over the next
+    // one's is full of events, not of noise (a clean trace, a long pulse, events a few
+    // pulses apart leave no quiet stretch in it): it takes a few times the next one's.
+    // Each block's figure scatters by half itself, so the larger of the next two tells,
+    // and a short last block tells nothing.
+    const auto capped = [limit](std::vector<double> raw, std::size_t block) {
+        std::size_t whole = raw.size();
+        if (whole > 0 && limit % block != 0 && limit % block < block / 2)
+            --whole;
+        for (std::size_t b = whole; b-- > 1;) {
+            const double next = std::max(raw[b], b + 1 < whole ? raw[b + 1] : 0.0);
+            if (next > 0)
+                raw[b - 1] = std::min(raw[b - 1], kNoiseGrowth * std::max(next, kMinSigma));
+        }
+        return raw;
+    };
+    rawStep = capped(rawStep, noise.block);
+    rawBump = capped(rawBump, noise.block);
+    rawLong = capped(rawLong, noise.longBlock);
     // Each block takes the larger of its neighbours': the noise grows along the
     // fibre, and an event at a block's edge must not meet an estimate too low.
     const auto widen = [](const std::vector<double>& raw) {

@@ -129,6 +129,18 @@ std::vector<Case> cases()
         k.fibre.features[1].position = k.events[1].position = 3030.6;
         c.push_back(k);
     }
+    {
+        // A clean trace and a long pulse (30.6 m): the stretch where the noise is measured
+        // holds little but the two events' edges, and must not hide them.
+        Case k{"clean trace, 1 dB splice eight long pulses before a connector",
+               fibre({{3000, 1.0, {}}, {3245, 0.4, -45}}),
+               {},
+               {{EventKind::NonReflective, 3000, 1.0, {}}, {EventKind::Reflective, 3245, 0.4, -45}},
+               {}};
+        k.fibre.pulseWidth = 300;
+        k.fibre.noiseLevel = -35;
+        c.push_back(k);
+    }
     c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
 }
