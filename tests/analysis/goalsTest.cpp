@@ -79,6 +79,17 @@ Drawn draw(std::uint32_t seed)
     return d;
 }
 
+analysis::TraceInput inputFor(const model::Fibre& f)
+{
+    analysis::TraceInput in;
+    in.samples = model::synthesise(f);
+    in.spacing = f.spacing;
+    in.pulseWidth = f.pulseWidth;
+    in.groupIndex = f.groupIndex;
+    in.backscatter = f.backscatter;
+    return in;
+}
+
 } // namespace
 
 TEST(Goals, RandomModelledTraces)
@@ -91,13 +102,7 @@ TEST(Goals, RandomModelledTraces)
     for (std::uint32_t seed = 1; seed <= kTraces; ++seed) {
         const Drawn d = draw(seed);
         const model::Fibre& f = d.fibre;
-        analysis::TraceInput in;
-        in.samples = model::synthesise(f);
-        in.spacing = f.spacing;
-        in.pulseWidth = f.pulseWidth;
-        in.groupIndex = f.groupIndex;
-        in.backscatter = f.backscatter;
-        const analysis::Analysis a = analysis::analyseTrace(in);
+        const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
         const double tolerance = std::max(3 * f.spacing, f.pulseMetres());
 
         for (const Truth& t : d.truth) {
@@ -159,4 +164,18 @@ TEST(Goals, RandomModelledTraces)
     EXPECT_EQ(endsClose, static_cast<int>(kTraces));
     EXPECT_GE(lossesClose * 10, losses * 9);
     EXPECT_GE(reflectancesClose * 10, reflectances * 9);
+}
+
+// A drawn link that once lost its end: a 30 ns pulse on 4 m samples falls 14 dB into
+// noise whose first stretch after the fall happens to pass the noise's ceiling.
+TEST(Goals, EndAtTheNoiseOnCoarseSamples)
+{
+    const Drawn d = draw(267);
+    const model::Fibre& f = d.fibre;
+    const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
+    ASSERT_FALSE(a.events.empty());
+    EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
+    ASSERT_TRUE(a.fiberLength);
+    EXPECT_NEAR(*a.fiberLength, f.end, std::max(3 * f.spacing, f.pulseMetres() / 2));
+    EXPECT_EQ(a.events.size(), d.truth.size() + 2); // nothing in the noise after it
 }
