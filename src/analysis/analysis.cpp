@@ -339,12 +339,13 @@ Floor findFloor(const Trace& t, const Sums& sums)
     f.level = median(means);
     f.ceiling = f.level + 3 * robustSpread(spread) + 0.05;
     // Noise rises above the ceiling now and then, a fibre stays above it: the
-    // first run of three stretches above it ends the noise.
+    // first run of three stretches above it, and clearly above it together (noise
+    // with deep spikes makes such runs of its own), ends the noise.
     std::size_t run = 0;
     for (std::size_t b = t.n; b >= piece; b -= piece) {
         const std::size_t a = b - piece;
         if (sums.mean(a, b) > f.ceiling) {
-            if (++run >= 3)
+            if (++run >= 3 && sums.mean(a, a + 3 * piece) > f.ceiling + (f.ceiling - f.level) / 2)
                 break;
         } else {
             run = 0;

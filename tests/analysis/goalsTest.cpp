@@ -166,16 +166,20 @@ TEST(Goals, RandomModelledTraces)
     EXPECT_GE(reflectancesClose * 10, reflectances * 9);
 }
 
-// A drawn link that once lost its end: a 30 ns pulse on 4 m samples falls 14 dB into
-// noise whose first stretch after the fall happens to pass the noise's ceiling.
-TEST(Goals, EndAtTheNoiseOnCoarseSamples)
+// Drawn links that once lost their end, in noise with deep spikes: a stretch of it
+// just after the fall passed the noise's ceiling (a 30 ns pulse on 4 m samples), or
+// three did together and the noise seemed to begin far behind the end (30 ns, 1 µs).
+TEST(Goals, EndAtTheNoise)
 {
-    const Drawn d = draw(267);
-    const model::Fibre& f = d.fibre;
-    const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
-    ASSERT_FALSE(a.events.empty());
-    EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
-    ASSERT_TRUE(a.fiberLength);
-    EXPECT_NEAR(*a.fiberLength, f.end, std::max(3 * f.spacing, f.pulseMetres() / 2));
-    EXPECT_EQ(a.events.size(), d.truth.size() + 2); // nothing in the noise after it
+    for (const std::uint32_t seed : {267u, 628u, 826u}) {
+        SCOPED_TRACE(seed);
+        const Drawn d = draw(seed);
+        const model::Fibre& f = d.fibre;
+        const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
+        ASSERT_FALSE(a.events.empty());
+        EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
+        ASSERT_TRUE(a.fiberLength);
+        EXPECT_NEAR(*a.fiberLength, f.end, std::max(3 * f.spacing, f.pulseMetres() / 2));
+        EXPECT_EQ(a.events.size(), d.truth.size() + 2); // nothing in the noise after it
+    }
 }
