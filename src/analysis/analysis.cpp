@@ -493,12 +493,15 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double leve
     const std::size_t span = floor.from - after;
     const std::size_t clear = std::max(2 * t.pulse, q / 2);
     const std::size_t reach = std::min(std::max(4 * q, span / 10), span > clear ? span - clear : 0);
-    // Too short a stretch for slopes, or the trace already next to the noise (the
-    // ceiling is drawn from few stretches, noise passes it now and then): the level
-    // after the event tells.
-    const bool nearFloor = reach < q && next <= floor.level + 2 * (floor.ceiling - floor.level);
-    if (reach < 8 || nearFloor)
-        return next <= levelBefore - t.thresholds.endOfFiber;
+    // Too short a stretch for slopes: the level after the event tells. So it does where
+    // the trace lies next to the noise already (the ceiling is drawn from few stretches,
+    // noise passes it now and then) and has fallen by the threshold.
+    const bool fallen = next <= levelBefore - t.thresholds.endOfFiber;
+    const bool nearFloor = next <= floor.level + 2 * (floor.ceiling - floor.level);
+    if (reach < 8 || (reach < q && nearFloor))
+        return fallen;
+    if (fallen && nearFloor)
+        return true;
     // The gentlest of four pieces: an event further on steepens one piece, a tail
     // steepens all of them.
     double gentlest = std::numeric_limits<double>::infinity();

@@ -167,11 +167,12 @@ TEST(Goals, RandomModelledTraces)
 }
 
 // Drawn links that once lost their end, in noise with deep spikes: a stretch of it
-// just after the fall passed the noise's ceiling (a 30 ns pulse on 4 m samples), or
-// three did together and the noise seemed to begin far behind the end (30 ns, 1 µs).
+// just after the fall passed the noise's ceiling (a 30 ns pulse on 4 m samples, a
+// 1 µs one on 2 m), or three did together and the noise seemed to begin far
+// behind the end (30 ns, 1 µs).
 TEST(Goals, EndAtTheNoise)
 {
-    for (const std::uint32_t seed : {267u, 628u, 826u}) {
+    for (const std::uint32_t seed : {267u, 628u, 703u, 826u}) {
         SCOPED_TRACE(seed);
         const Drawn d = draw(seed);
         const model::Fibre& f = d.fibre;
