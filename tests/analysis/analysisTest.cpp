@@ -16,18 +16,6 @@ using analysis::EventKind;
 
 namespace {
 
-analysis::TraceInput inputFor(const model::Fibre& f, analysis::Thresholds thresholds = {})
-{
-    analysis::TraceInput in;
-    in.samples = model::synthesise(f);
-    in.spacing = f.spacing;
-    in.pulseWidth = f.pulseWidth;
-    in.groupIndex = f.groupIndex;
-    in.backscatter = f.backscatter;
-    in.thresholds = thresholds;
-    return in;
-}
-
 // Both absent, or both present and within `tolerance`.
 bool near(const std::optional<double>& got, const std::optional<double>& want, double tolerance)
 {
@@ -159,7 +147,7 @@ void checkCase(const Case& k)
 {
     {
         SCOPED_TRACE(k.name);
-        const analysis::TraceInput in = inputFor(k.fibre, k.thresholds);
+        const analysis::TraceInput in = model::inputFor(k.fibre, k.thresholds);
         const analysis::Analysis a = analysis::analyseTrace(in);
         const double pulse = k.fibre.pulseMetres();
         ASSERT_EQ(a.events.size(), k.events.size() + 2) << described(a);
@@ -207,7 +195,7 @@ TEST(Analysis, RoundedEdgesBeginWhereTheyLeaveTheLine)
     model::Fibre f = fibre({{2500, 0.4, {}}, {4000, 0.3, -50}, {5500, -0.2, {}}}, 7000);
     f.endReflectance = -30;
     f.noiseLevel = -45;
-    analysis::TraceInput in = inputFor(f);
+    analysis::TraceInput in = model::inputFor(f);
     constexpr double kResponse = 0.2; // of the new level per sample: a time constant of half a pulse
     double p = std::pow(10.0, in.samples.front() / 5);
     for (double& v : in.samples) {
@@ -252,7 +240,7 @@ TEST(Analysis, SuddenStep)
 TEST(Analysis, BlankLeadIn)
 {
     const model::Fibre f = fibre({{3000, 0.3, -45}}, 6000);
-    analysis::TraceInput in = inputFor(f);
+    analysis::TraceInput in = model::inputFor(f);
     constexpr std::size_t kLead = 800;
     in.samples.insert(in.samples.begin(), kLead, -48.0);
     const analysis::Analysis a = analysis::analyseTrace(in);
@@ -274,7 +262,7 @@ TEST(Analysis, LeadBeforeTheZero)
 {
     constexpr double kLead = 500; // metres of launch cable, its far connector at the zero
     const model::Fibre f = fibre({{kLead, 0.3, -45}, {kLead + 2500, 0.2, {}}}, kLead + 6000);
-    analysis::TraceInput in = inputFor(f);
+    analysis::TraceInput in = model::inputFor(f);
     in.origin = -kLead;
     const analysis::Analysis a = analysis::analyseTrace(in);
     ASSERT_EQ(a.events.size(), 3u);
@@ -302,7 +290,7 @@ TEST(Analysis, SaturatedPeak)
 {
     model::Fibre f = fibre({{2000, 0.3, -25}});
     f.startLevel = -3;
-    const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
+    const analysis::Analysis a = analysis::analyseTrace(model::inputFor(f));
     ASSERT_EQ(a.events.size(), 3u);
     EXPECT_EQ(a.events[1].kind, EventKind::Reflective);
     EXPECT_TRUE(a.events[1].saturated);
@@ -315,12 +303,12 @@ TEST(Analysis, SaturatedPeak)
 TEST(Analysis, ThresholdsDecide)
 {
     const model::Fibre f = fibre({{2000, 0.1, -55}, {4000, 0.08, {}}});
-    const analysis::Analysis loose = analysis::analyseTrace(inputFor(f, {0.05, -65, 3}));
+    const analysis::Analysis loose = analysis::analyseTrace(model::inputFor(f, {0.05, -65, 3}));
     ASSERT_EQ(loose.events.size(), 4u);
     EXPECT_EQ(loose.events[1].kind, EventKind::Reflective);
     EXPECT_EQ(loose.events[2].kind, EventKind::NonReflective);
 
-    const analysis::Analysis strict = analysis::analyseTrace(inputFor(f, {0.2, -50, 3}));
+    const analysis::Analysis strict = analysis::analyseTrace(model::inputFor(f, {0.2, -50, 3}));
     ASSERT_EQ(strict.events.size(), 2u);
     EXPECT_EQ(strict.thresholds.spliceLoss, 0.2);
     EXPECT_EQ(strict.thresholds.reflectance, -50);
@@ -397,7 +385,7 @@ TEST(Analysis, ByHandMeasurements)
     EXPECT_FALSE(analysis::fitLine(in, 900, 1000));
 
     const model::Fibre f = fibre({{3000, 0.3, {}}});
-    const analysis::TraceInput traced = inputFor(f);
+    const analysis::TraceInput traced = model::inputFor(f);
     const analysis::Analysis a = analysis::analyseTrace(traced);
     ASSERT_EQ(a.events.size(), 3u);
     const std::optional<analysis::EventLoss> loss = analysis::eventLoss(traced, a, 1);

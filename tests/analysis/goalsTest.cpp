@@ -79,17 +79,6 @@ Drawn draw(std::uint32_t seed)
     return d;
 }
 
-analysis::TraceInput inputFor(const model::Fibre& f)
-{
-    analysis::TraceInput in;
-    in.samples = model::synthesise(f);
-    in.spacing = f.spacing;
-    in.pulseWidth = f.pulseWidth;
-    in.groupIndex = f.groupIndex;
-    in.backscatter = f.backscatter;
-    return in;
-}
-
 } // namespace
 
 TEST(Goals, RandomModelledTraces)
@@ -102,7 +91,7 @@ TEST(Goals, RandomModelledTraces)
     for (std::uint32_t seed = 1; seed <= kTraces; ++seed) {
         const Drawn d = draw(seed);
         const model::Fibre& f = d.fibre;
-        const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
+        const analysis::Analysis a = analysis::analyseTrace(model::inputFor(f));
         const double tolerance = std::max(3 * f.spacing, f.pulseMetres());
 
         for (const Truth& t : d.truth) {
@@ -176,7 +165,7 @@ TEST(Goals, EndAtTheNoise)
         SCOPED_TRACE(seed);
         const Drawn d = draw(seed);
         const model::Fibre& f = d.fibre;
-        const analysis::Analysis a = analysis::analyseTrace(inputFor(f));
+        const analysis::Analysis a = analysis::analyseTrace(model::inputFor(f));
         ASSERT_FALSE(a.events.empty());
         EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
         ASSERT_TRUE(a.fiberLength);

@@ -94,4 +94,16 @@ std::vector<double> synthesise(const Fibre& f)
     return out;
 }
 
+analysis::TraceInput inputFor(const Fibre& fibre, analysis::Thresholds thresholds)
+{
+    analysis::TraceInput in;
+    in.samples = synthesise(fibre);
+    in.spacing = fibre.spacing;
+    in.pulseWidth = fibre.pulseWidth;
+    in.groupIndex = fibre.groupIndex;
+    in.backscatter = fibre.backscatter;
+    in.thresholds = thresholds;
+    return in;
+}
+
 } // namespace model

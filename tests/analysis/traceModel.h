@@ -3,6 +3,8 @@
 // display dB (5 log10 of the received power); losses are one-way dB.
 #pragma once
 
+#include "analysis/analysis.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -38,6 +40,10 @@ struct Fibre {
 
 // The trace's samples in dB, quantised like stored ones (0.001 dB).
 std::vector<double> synthesise(const Fibre& fibre);
+
+// The analysis' input for the fibre's trace: its samples and parameters, with the
+// thresholds given.
+analysis::TraceInput inputFor(const Fibre& fibre, analysis::Thresholds thresholds = {});
 
 // The height of the peak a reflectance gives over the backscatter.
 double peakHeight(const Fibre& fibre, double reflectance);
