@@ -565,6 +565,25 @@ Detection detect(const Trace& t, const Sums& sums)
     d.launchEnd = std::min(
         n,
         settle(t, sums, noise, launchPeak, std::numeric_limits<double>::quiet_NaN(), launchPeak + 20 * P + W) + margin);
+    // A receiver slow to recover from the front-end reflection bends the trace down onto
+    // the fibre's line over hundreds of metres, at first faster than any fibre falls,
+    // then as slowly as some do: where the trace runs at the fibre's own slope (the
+    // median of windows spread along it: events and the bend tilt only a few), the
+    // launch ends.
+    std::vector<double> slopes;
+    const std::size_t fibreTo = std::min(n, floor.from);
+    if (fibreTo > d.launchEnd + 4 * W) {
+        constexpr std::size_t kWindows = 16;
+        const std::size_t span = fibreTo - d.launchEnd - W;
+        for (std::size_t k = 0; k < kWindows; ++k) {
+            const std::size_t a = d.launchEnd + span * k / kWindows;
+            slopes.push_back(sums.fit(a, a + W).slope);
+        }
+    }
+    if (!slopes.empty())
+        d.launchEnd = std::max(
+            d.launchEnd,
+            std::min(n, settle(t, sums, noise, launchPeak, median(slopes), d.launchEnd + 20 * P + W) + margin));
 
     std::size_t s = d.launchEnd; // first sample the fits may use
     std::size_t i = s + minLeft;

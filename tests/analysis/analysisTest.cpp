@@ -129,6 +129,23 @@ std::vector<Case> cases()
         k.fibre.noiseLevel = -35;
         c.push_back(k);
     }
+    {
+        // A receiver that recovers slowly from the front-end reflection: the trace bends
+        // down onto the fibre's line over a few hundred metres (seen on a real 1 µs
+        // trace). The bend is no event, and the launch ends where the line begins.
+        Case k{"slow recovery after the launch",
+               fibre({{3000, 0.2, {}}}),
+               {},
+               {{EventKind::NonReflective, 3000, 0.2, {}}},
+               {}};
+        k.fibre.pulseWidth = 1000;
+        k.fibre.spacing = 5;
+        k.fibre.range = 12000;
+        k.fibre.noiseLevel = -45;
+        k.fibre.recoveryExcess = 2;
+        k.fibre.recoveryLength = 50;
+        c.push_back(k);
+    }
     c.push_back({"launch and end only", fibre({}, 5000), {}, {}, {}});
     return c;
 }

@@ -87,7 +87,11 @@ std::vector<double> synthesise(const Fibre& f)
         window += impulse[i];
         if (i >= pulse)
             window -= impulse[i - pulse];
-        const double received = std::max(window, 0.0) / static_cast<double>(pulse) + floorPower + gauss(random);
+        double signal = std::max(window, 0.0) / static_cast<double>(pulse);
+        const double past = static_cast<double>(i) * f.spacing - f.pulseMetres();
+        if (f.recoveryExcess != 0 && past > 0)
+            signal *= power(f.recoveryExcess * std::exp(-past / f.recoveryLength));
+        const double received = signal + floorPower + gauss(random);
         const double dB = received > floorPower * 1e-3 ? level(received) : level(floorPower * 1e-3);
         out[i] = std::round(std::min(dB, f.top) * 1000) / 1000;
     }

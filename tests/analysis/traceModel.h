@@ -30,8 +30,13 @@ struct Fibre {
     double end = 8000;                    // metres: no fibre past here
     std::optional<double> endReflectance; // dB: a reflective end
     double launchReflectance = -40;       // dB: the front-end reflection
-    double noiseLevel = -40;              // dB: the level of the noise's standard deviation
-    double top = 0;                       // dB: the top of the scale, where peaks are cut
+    // The receiver's slow recovery from the front-end reflection: its gain stands this
+    // much over normal where the pulse has left the front end, and falls by a factor
+    // of e every `recoveryLength`.
+    double recoveryExcess = 0;  // dB
+    double recoveryLength = 50; // metres
+    double noiseLevel = -40;    // dB: the level of the noise's standard deviation
+    double top = 0;             // dB: the top of the scale, where peaks are cut
     std::uint32_t seed = 1;
 
     double pulseMetres() const; // the pulse's length along the fibre, one way
