@@ -131,17 +131,25 @@ Trace prepare(const TraceInput& in)
 {
     Trace t;
     t.n = in.samples.size();
-    t.y.resize(t.n);
-    double lowest = std::numeric_limits<double>::infinity();
-    for (double v : in.samples)
-        if (std::isfinite(v))
-            lowest = std::min(lowest, v);
-    if (!std::isfinite(lowest))
-        lowest = 0;
-    // Samples that are not numbers count as the bottom of the trace.
+    t.y = in.samples;
+    // Samples that are not numbers (rare) count as the bottom of the trace.
+    const auto finite = [](double v) { return std::isfinite(v); };
+    if (!std::all_of(t.y.begin(), t.y.end(), finite)) {
+        double lowest = std::numeric_limits<double>::infinity();
+        for (double v : t.y)
+            if (std::isfinite(v))
+                lowest = std::min(lowest, v);
+        if (!std::isfinite(lowest))
+            lowest = 0;
+        std::replace_if(
+            t.y.begin(), t.y.end(), [&](double v) { return !finite(v); }, lowest);
+    }
+    // The highest sample, over four running maxima: one alone waits on each comparison.
+    double high[4] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
     for (std::size_t i = 0; i < t.n; ++i)
-        t.y[i] = std::isfinite(in.samples[i]) ? in.samples[i] : lowest;
-    t.top = t.n > 0 ? *std::max_element(t.y.begin(), t.y.end()) : 0;
+        high[i % 4] = std::max(high[i % 4], t.y[i]);
+    t.top = t.n > 0 ? std::max(std::max(high[0], high[1]), std::max(high[2], high[3])) : 0;
 
     t.spacing = plausible(in.spacing, 1e-6, 1e6) ? in.spacing : 0;
     t.origin = std::isfinite(in.origin) && t.spacing > 0 ? in.origin : 0;
