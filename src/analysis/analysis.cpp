@@ -675,7 +675,7 @@ Detection detect(const Trace& t, const Sums& sums)
         double bestStep = 0;
         double bestNoise = 0;
         std::size_t peakReach = last;
-        if (longStep || !(bestBump > kDetectSigmas * bumpNoise)) {
+        const auto findStep = [&] {
             const std::size_t stop = std::min(last, i + P + W);
             const std::size_t window = longStep ? t.longWindow : W;
             for (std::size_t j = i; j <= stop; ++j) {
@@ -688,6 +688,9 @@ Detection detect(const Trace& t, const Sums& sums)
                                  : noise.sigma(noise.step, j) * std::sqrt(std::max(q.stepVariance, whole.stepVariance));
                 }
             }
+        };
+        if (longStep || !(bestBump > kDetectSigmas * bumpNoise)) {
+            findStep();
             // The step's fit after it may already hold a peak a few pulses on (a splice
             // shortly before a connector): then the two are measured as a step just
             // before a peak, below.
@@ -765,6 +768,19 @@ Detection detect(const Trace& t, const Sums& sums)
                 asPeak = false;
                 isEvent = false;
                 f = Found{};
+            }
+            // A peak too faint to be reflective that barely clears the noise, just before a
+            // fall as deep as the end's, is a wiggle of the noise, not a reflection: the
+            // fibre ends where the fall begins.
+            if (asPeak && !before && f.kind == EventKind::NonReflective && bestBump < 2 * kDetectSigmas * bumpNoise) {
+                const std::size_t ra = std::min(n - 1, peakAt + 2 * P + 1);
+                const double fall = left.at(static_cast<double>(peakAt)) - sums.mean(ra, std::min(n, ra + W));
+                if (fall >= t.thresholds.endOfFiber) {
+                    asPeak = false;
+                    isEvent = false;
+                    f = Found{};
+                    findStep();
+                }
             }
         }
         if (!asPeak) {

@@ -155,21 +155,38 @@ TEST(Goals, RandomModelledTraces)
     EXPECT_GE(reflectancesClose * 10, reflectances * 9);
 }
 
+namespace {
+
+// The drawn link's end is found where the model puts it, with nothing after it.
+void expectEnd(std::uint32_t seed)
+{
+    SCOPED_TRACE(seed);
+    const Drawn d = draw(seed);
+    const model::Fibre& f = d.fibre;
+    const analysis::Analysis a = analysis::analyseTrace(model::inputFor(f));
+    ASSERT_FALSE(a.events.empty());
+    EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
+    ASSERT_TRUE(a.fiberLength);
+    EXPECT_NEAR(*a.fiberLength, f.end, std::max(3 * f.spacing, f.pulseMetres() / 2));
+    EXPECT_EQ(a.events.size(), d.truth.size() + 2); // nothing in the noise after it
+}
+
+} // namespace
+
 // Drawn links that once lost their end, in noise with deep spikes: a stretch of it
 // just after the fall passed the noise's ceiling (a 30 ns pulse on 4 m samples, a
 // 1 µs one on 2 m), or three did together and the noise seemed to begin far
 // behind the end (30 ns, 1 µs).
 TEST(Goals, EndAtTheNoise)
 {
-    for (const std::uint32_t seed : {267u, 628u, 703u, 826u}) {
-        SCOPED_TRACE(seed);
-        const Drawn d = draw(seed);
-        const model::Fibre& f = d.fibre;
-        const analysis::Analysis a = analysis::analyseTrace(model::inputFor(f));
-        ASSERT_FALSE(a.events.empty());
-        EXPECT_EQ(a.events.back().kind, analysis::EventKind::End);
-        ASSERT_TRUE(a.fiberLength);
-        EXPECT_NEAR(*a.fiberLength, f.end, std::max(3 * f.spacing, f.pulseMetres() / 2));
-        EXPECT_EQ(a.events.size(), d.truth.size() + 2); // nothing in the noise after it
-    }
+    for (const std::uint32_t seed : {267u, 628u, 703u, 826u})
+        expectEnd(seed);
+}
+
+// Drawn links whose end was put a few samples early: a wiggle of the noise just
+// before the fall barely cleared the noise, and the end was placed at its rise.
+TEST(Goals, EndWhereTheFallBegins)
+{
+    for (const std::uint32_t seed : {110u, 430u, 701u, 747u})
+        expectEnd(seed);
 }
