@@ -77,6 +77,47 @@ TEST(RealTraces, EndsWhereTheInstrumentPutsThem)
     }
 }
 
+// Instrument events the analysis finds too, at the trace's own thresholds: steps and
+// peaks on every kind of trace. The Noyes splice, a few pulses after the connector at
+// its zero, once hid in a noise figure drawn from too few of the detector's values.
+TEST(RealTraces, FindsTheInstrumentsClearEvents)
+{
+    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no shared samples at " << dir;
+    logging::setDiagnosticsSilenced(true);
+    struct Expected {
+        const char* file;
+        std::vector<double> metres; // the instrument's positions
+    };
+    const Expected table[] = {
+        {"anritsu-cma4500-genparams.sor", {498.6}},
+        {"anritsu-mt9085.sor", {1010.7, 6950.9}},
+        {"emulator-200k-points.sor", {10192.0, 11426.0, 12532.0, 19678.9, 21939.9}},
+        {"exfo-maxtester730c.sor", {150.3}},
+        {"hp-e6000-revision1.sor", {12711.2, 25351.1, 38047.1}},
+        {"iit-mtp6000-cyrillic.sor", {812.8}},
+        {"jdsu-mts6000-1310.sor", {1100.6, 1161.9, 1227.6, 1311.3}},
+        {"noyes-ofl280.sor", {10.9}},
+        {"optixs-sample1310-lowdr.sor", {2019.9}},
+        {"viavi-smartotdr-1310.sor", {2056.9}},
+        {"wavetek-mts5100-resaved.sor", {2169.1, 5729.8}},
+    };
+    for (const Expected& k : table) {
+        const sor::SorResult r = sor::ReadSorFile((dir / k.file).string());
+        ASSERT_FALSE(r.error) << k.file;
+        const analysis::TraceInput input = analysis::traceInput(r.record);
+        const analysis::Analysis a = analysis::analyseTrace(input);
+        for (const double m : k.metres) {
+            const bool found = std::any_of(a.events.begin(), a.events.end(), [&](const analysis::Event& e) {
+                return e.kind != analysis::EventKind::Launch && e.kind != analysis::EventKind::End &&
+                       std::abs(e.position - m) <= tolerance(input);
+            });
+            EXPECT_TRUE(found) << k.file << " at " << m << " m";
+        }
+    }
+}
+
 // Every event the analysis lists passes the thresholds it was given: a reflective one
 // by its reflectance (or a peak cut at the top), any other by its loss. Real traces,
 // at their own thresholds and at looser ones.
