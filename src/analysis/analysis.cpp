@@ -123,7 +123,7 @@ Trace prepare(const TraceInput& in)
     if (!std::all_of(t.y.begin(), t.y.end(), finite)) {
         double lowest = std::numeric_limits<double>::infinity();
         for (double v : t.y)
-            if (std::isfinite(v))
+            if (finite(v))
                 lowest = std::min(lowest, v);
         if (!std::isfinite(lowest))
             lowest = 0;
@@ -709,6 +709,12 @@ Detection detect(const Trace& t, const Sums& sums)
             }
         };
         bumpsOver(i, last);
+        // How far the level past an event starting at j lies under the fibre's line
+        // there: into the noise, a fit after it says little; the mean level does.
+        const auto fallPast = [&](std::size_t j) {
+            const std::size_t ra = std::min(n - 1, j + 2 * P + 1);
+            return left.at(static_cast<double>(j)) - sums.mean(ra, std::min(n, ra + W));
+        };
         // A step: where the difference of the fits on both sides is largest. The fit
         // before moves along, so the difference falls off on both sides of the start.
         std::size_t best = i;
@@ -813,9 +819,7 @@ Detection detect(const Trace& t, const Sums& sums)
             // fall as deep as the end's, is a wiggle of the noise, not a reflection: the
             // fibre ends where the fall begins.
             if (asPeak && !before && f.kind == EventKind::NonReflective && bestBump < 2 * kDetectSigmas * bumpNoise) {
-                const std::size_t ra = std::min(n - 1, peakAt + 2 * P + 1);
-                const double fall = left.at(static_cast<double>(peakAt)) - sums.mean(ra, std::min(n, ra + W));
-                if (fall >= t.thresholds.endOfFiber) {
+                if (fallPast(peakAt) >= t.thresholds.endOfFiber) {
                     asPeak = false;
                     isEvent = false;
                     f = Found{};
@@ -826,9 +830,7 @@ Detection detect(const Trace& t, const Sums& sums)
         if (!asPeak) {
             if (std::abs(bestStep) > std::max(t.thresholds.spliceLoss, kDetectSigmas * bestNoise)) {
                 isEvent = true;
-                // Into the noise, a fit after the step says little; the mean level does.
-                const std::size_t ra = std::min(n - 1, best + 2 * P + 1);
-                const double drop = left.at(static_cast<double>(best)) - sums.mean(ra, std::min(n, ra + W));
+                const double drop = fallPast(best);
                 // A fit after the candidate that still holds a sudden step tilts, and
                 // carried back it can turn a loss into a gain: the level past it decides.
                 const bool turned = drop * bestStep < 0 && std::abs(drop) >= t.thresholds.spliceLoss;
