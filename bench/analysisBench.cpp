@@ -13,7 +13,7 @@ namespace {
 
 void analyseFile(benchmark::State& state, const std::string& name)
 {
-    const std::string path = std::string(TRACELUME_SHARED_SAMPLES_DIR) + "/" + name;
+    const std::string path = std::string(TRACELUME_REAL_TRACES_DIR) + "/" + name;
     if (!std::filesystem::exists(path)) {
         state.SkipWithError(("missing " + path).c_str());
         return;

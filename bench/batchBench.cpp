@@ -25,7 +25,7 @@ std::vector<std::string> samplePaths()
     std::vector<std::string> samples;
     samples.push_back(TRACELUME_SAMPLES_DIR "/demo.sor");
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(TRACELUME_SHARED_SAMPLES_DIR, error))
+    for (const auto& entry : fs::directory_iterator(TRACELUME_REAL_TRACES_DIR, error))
         if (entry.path().extension() == ".sor")
             samples.push_back(entry.path().string());
     std::sort(samples.begin(), samples.end());

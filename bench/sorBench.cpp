@@ -79,9 +79,9 @@ std::string generatedPath()
 } // namespace
 
 BENCHMARK_CAPTURE(readFile, demo, std::string(TRACELUME_SAMPLES_DIR) + "/demo.sor")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(readFile, exfo_106KB, std::string(TRACELUME_SHARED_SAMPLES_DIR) + "/exfo-maxtester730c.sor")
+BENCHMARK_CAPTURE(readFile, exfo_106KB, std::string(TRACELUME_REAL_TRACES_DIR) + "/exfo-maxtester730c.sor")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(readFile, emulator_418KB, std::string(TRACELUME_SHARED_SAMPLES_DIR) + "/emulator-200k-points.sor")
+BENCHMARK_CAPTURE(readFile, emulator_418KB, std::string(TRACELUME_REAL_TRACES_DIR) + "/emulator-200k-points.sor")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(readFile, generated_60k_30ev, generatedPath())->Unit(benchmark::kMicrosecond);
 

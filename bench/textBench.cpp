@@ -17,7 +17,7 @@ std::vector<sor::OtdrRawData> sampleRecords()
 {
     std::vector<std::string> paths{TRACELUME_SAMPLES_DIR "/demo.sor"};
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(TRACELUME_SHARED_SAMPLES_DIR, error))
+    for (const auto& entry : fs::directory_iterator(TRACELUME_REAL_TRACES_DIR, error))
         if (entry.path().extension() == ".sor")
             paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());

@@ -18,7 +18,7 @@ namespace {
 
 plot::PlotModel emulatorModel()
 {
-    const sor::SorResult result = sor::ReadSorFile(TRACELUME_SHARED_SAMPLES_DIR "/emulator-200k-points.sor");
+    const sor::SorResult result = sor::ReadSorFile(TRACELUME_REAL_TRACES_DIR "/emulator-200k-points.sor");
     if (result.error)
         std::fprintf(stderr, "%s\n", result.error->c_str());
     return plot::buildPlotModel(result.record);

@@ -4,11 +4,8 @@
 
 // The fields written below (the document's memory manager and cross-reference
 // table, a stream dictionary's class, filter, write hook and stream) are libharu's
-// private layout, checked against 2.3.0 only. Another version may have moved them:
-// read its hpdf_objects.h and hpdf_doc.h, then widen this check.
-#if HPDF_MAJOR_VERSION != 2 || HPDF_MINOR_VERSION != 3 || HPDF_BUGFIX_VERSION != 0
-#error "pdf/hpdfPassThrough.cpp is written for libharu 2.3.0: check its use of libharu's private structures"
-#endif
+// private layout, checked against 2.3.0 only: the build compiles this file for that
+// version alone (hpdfNoPassThrough.cpp elsewhere).
 
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>

@@ -220,7 +220,7 @@ ProfileResult parseProfile(std::string_view text, const std::string& fileName)
             p.macrobendFails = v.boolean;
         } else
             ok = f.fail(v, field,
-                        "is not a field of a profile (see the README for name, standard, description, "
+                        "is not a field of a profile (see the manual for name, standard, description, "
                         "max_splice_loss_db, max_connector_loss_db, max_reflectance_db, max_attenuation_db_per_km, "
                         "max_total_loss_db, min_orl_db, min_fiber_length_m, max_fiber_length_m, "
                         "macrobend_threshold_db, macrobend_fails)");

@@ -1,6 +1,6 @@
 // Acceptance profiles: the named sets of limits a link is signed off against (a
 // standard's, or a customer's contract). Built-in ones, and customer files in JSON
-// (the format is in the README). No Qt.
+// (the format is in doc/manual.md). No Qt.
 #pragma once
 
 #include <map>

@@ -92,11 +92,12 @@ TEST(EventChoice, SavedAnalysisReadsBack)
 {
     std::vector<std::pair<std::string, std::string>> traces = {{"demo.sor", sortest::demoTrace()},
                                                                {"bare.sor", sortest::demoTraceWithoutEvents()}};
-    const std::filesystem::path shared(TRACELUME_SHARED_SAMPLES_DIR);
-    for (const char* name : {"anritsu-mt9085.sor", "viavi-smartotdr-1310.sor", "svpribor-cp1251.sor"}) {
-        std::ifstream in(shared / name, std::ios::binary);
-        if (in)
-            traces.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    const std::filesystem::path real(TRACELUME_REAL_TRACES_DIR);
+    for (const char* name :
+         {"anritsu-mt9085.sor", "viavi-smartotdr-1310.sor", "hp-e6000-revision1.sor", "exfo-maxtester730c.sor"}) {
+        std::ifstream in(real / name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        traces.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
     }
     for (const auto& [name, bytes] : traces) {
         SCOPED_TRACE(name);

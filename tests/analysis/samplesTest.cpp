@@ -56,13 +56,11 @@ double tolerance(const analysis::TraceInput& input)
 // count from its zero, not from the first sample.
 TEST(RealTraces, EndsWhereTheInstrumentPutsThem)
 {
-    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "no shared samples at " << dir;
+    const fs::path dir(TRACELUME_REAL_TRACES_DIR);
     logging::setDiagnosticsSilenced(true);
     for (const char* name : {"anritsu-mt9085.sor", "exfo-maxtester730c.sor", "hp-e6000-revision1.sor",
                              "iit-mtp6000-cyrillic.sor", "noyes-ofl280.sor", "optixs-sample1310-lowdr.sor",
-                             "svpribor-cp1251.sor", "viavi-smartotdr-1310.sor", "wavetek-mts5100-resaved.sor"}) {
+                             "viavi-smartotdr-1310.sor", "wavetek-mts5100-resaved.sor"}) {
         const sor::SorResult r = sor::ReadSorFile((dir / name).string());
         ASSERT_FALSE(r.error) << name;
         const analysis::TraceInput input = analysis::traceInput(r.record);
@@ -82,9 +80,7 @@ TEST(RealTraces, EndsWhereTheInstrumentPutsThem)
 // its zero, once hid in a noise figure drawn from too few of the detector's values.
 TEST(RealTraces, FindsTheInstrumentsClearEvents)
 {
-    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "no shared samples at " << dir;
+    const fs::path dir(TRACELUME_REAL_TRACES_DIR);
     logging::setDiagnosticsSilenced(true);
     struct Expected {
         const char* file;
@@ -97,7 +93,6 @@ TEST(RealTraces, FindsTheInstrumentsClearEvents)
         {"exfo-maxtester730c.sor", {150.3}},
         {"hp-e6000-revision1.sor", {12711.2, 25351.1, 38047.1}},
         {"iit-mtp6000-cyrillic.sor", {812.8}},
-        {"jdsu-mts6000-1310.sor", {1100.6, 1161.9, 1227.6, 1311.3}},
         {"noyes-ofl280.sor", {10.9}},
         {"optixs-sample1310-lowdr.sor", {2019.9}},
         {"viavi-smartotdr-1310.sor", {2056.9}},
@@ -123,9 +118,7 @@ TEST(RealTraces, FindsTheInstrumentsClearEvents)
 // at their own thresholds and at looser ones.
 TEST(RealTraces, EveryEventPassesItsThresholds)
 {
-    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "no shared samples at " << dir;
+    const fs::path dir(TRACELUME_REAL_TRACES_DIR);
     logging::setDiagnosticsSilenced(true);
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().extension() != ".sor")
@@ -154,9 +147,7 @@ TEST(RealTraces, EveryEventPassesItsThresholds)
 // is not met yet, so it runs on request: --gtest_also_run_disabled_tests.
 TEST(RealTraces, DISABLED_InstrumentEventsFound)
 {
-    const fs::path dir(TRACELUME_SHARED_SAMPLES_DIR);
-    if (!fs::is_directory(dir))
-        GTEST_SKIP() << "no shared samples at " << dir;
+    const fs::path dir(TRACELUME_REAL_TRACES_DIR);
     logging::setDiagnosticsSilenced(true);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dir))

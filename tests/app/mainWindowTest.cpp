@@ -203,9 +203,8 @@ TEST(MainWindow, PreferencesThatCannotBeSavedAreSaidOnceWithoutBlocking)
 
 TEST(MainWindow, TextEncodingRereadsTheUntouchedFieldsAndIsRemembered)
 {
-    const std::string trace = std::string(TRACELUME_SHARED_SAMPLES_DIR) + "/iit-mtp6000-cyrillic.sor";
-    if (!QFileInfo::exists(QString::fromStdString(trace)))
-        GTEST_SKIP() << "no shared samples";
+    const std::string trace = std::string(TRACELUME_REAL_TRACES_DIR) + "/iit-mtp6000-cyrillic.sor";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(trace))) << trace;
     clearPreferences();
     apptest::ScriptedDialogs script;
     app::MainWindow window(script.dialogs());

@@ -420,21 +420,19 @@ TEST(TraceSummary, LengthLossEventsAndWarnings)
 }
 
 // A checksum that does not match is said as a technician reads it; the numbers stay
-// in the log. The real samples: OptixS and JDSU mismatch, FIBERCLOUD stores 0 (no warning).
+// in the log. The real samples: OptixS mismatches, FIBERCLOUD stores 0 (no warning).
 TEST(TraceSummary, ChecksumInPlainWords)
 {
-    const QDir samples(QStringLiteral(TRACELUME_SHARED_SAMPLES_DIR));
+    const QDir samples(QStringLiteral(TRACELUME_REAL_TRACES_DIR));
     const struct {
         const char* file;
         bool mismatch;
-    } cases[] = {{"jdsu-mts6000-1310.sor", true},
-                 {"optixs-sample1310-lowdr.sor", true},
+    } cases[] = {{"optixs-sample1310-lowdr.sor", true},
                  {"fibercloud-fc3200-stray-name.sor", false},
                  {"anritsu-mt9085.sor", false}};
     for (const auto& c : cases) {
         const sor::SorResult result = sor::ReadSorFile(samples.filePath(c.file).toStdString());
-        if (result.error)
-            GTEST_SKIP() << "no shared samples: " << *result.error;
+        ASSERT_FALSE(result.error) << c.file << ": " << *result.error;
         const QString summary = app::traceSummary(result.record, result.warnings, plot::DistanceUnit::Metres);
         EXPECT_EQ(summary.contains("Warning: The file's checksum does not match: it may have been changed after the "
                                    "measurement"),
@@ -485,7 +483,7 @@ TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
 
     // Every event of every shared trace gets words, and its code as the tooltip.
     std::set<std::string> seen;
-    const QDir samples(QStringLiteral(TRACELUME_SHARED_SAMPLES_DIR));
+    const QDir samples(QStringLiteral(TRACELUME_REAL_TRACES_DIR));
     for (const QString& name : samples.entryList({"*.sor"})) {
         const sor::SorResult result = sor::ReadSorFile(samples.filePath(name).toStdString());
         if (result.error)

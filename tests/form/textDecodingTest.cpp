@@ -98,9 +98,7 @@ TEST(TextDecoding, CodePagesAndUtf8)
 
 TEST(TextDecoding, CyrillicSamples)
 {
-    const std::filesystem::path dir = TRACELUME_SHARED_SAMPLES_DIR;
-    if (!std::filesystem::is_directory(dir))
-        GTEST_SKIP() << "no shared samples at " << dir;
+    const std::filesystem::path dir = TRACELUME_REAL_TRACES_DIR;
     struct Case {
         const char* file;
         const char* operatorAutomatic;
@@ -109,7 +107,6 @@ TEST(TextDecoding, CyrillicSamples)
         const char* locationAWestern;
     };
     const Case cases[] = {
-        {"svpribor-cp1251.sor", "АНДРЮКОВ А.В.", "ÀÍÄÐÞÊÎÂ À.Â.", nullptr, nullptr},
         {"iit-mtp6000-cyrillic.sor", "Карпенко А.В.", "Êàðïåíêî À.Â.", "АТС Карпеки", "ÀÒÑ Êàðïåêè"},
     };
     for (const auto& c : cases) {

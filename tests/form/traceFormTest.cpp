@@ -165,13 +165,12 @@ TEST(TraceForm, FiberLengthOfRealTraces)
         const char* fiberLength;
     } cases[] = {
         {"exfo-maxtester730c.sor", "3739.22"},   {"optixs-sample1310-lowdr.sor", "17065.41"},
-        {"noyes-ofl280.sor", "3734.42"},         {"jdsu-mts6000-1310.sor", ""},
+        {"noyes-ofl280.sor", "3734.42"},         {"anritsu-cma4500-genparams.sor", ""},
         {"iit-mtp6000-cyrillic.sor", "3337.55"}, // ends in a "D": an end the user moved
     };
     for (const auto& c : cases) {
-        const sor::SorResult loaded = sor::ReadSorFile(std::string(TRACELUME_SHARED_SAMPLES_DIR "/") + c.file);
-        if (loaded.error)
-            GTEST_SKIP() << "the shared samples are not beside the checkout: " << *loaded.error;
+        const sor::SorResult loaded = sor::ReadSorFile(std::string(TRACELUME_REAL_TRACES_DIR "/") + c.file);
+        ASSERT_FALSE(loaded.error) << c.file << ": " << *loaded.error;
         EXPECT_EQ(form::formValuesFromTrace(loaded.record).fiberLength.toStdString(), c.fiberLength) << c.file;
     }
 }

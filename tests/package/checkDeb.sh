@@ -3,9 +3,9 @@
 # and checks what a user would get: the files in their places, every library found,
 # dependencies that are Debian packages, and programs that run from there.
 #
-#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE README
+#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE MANUAL
 set -euo pipefail
-build=$1 version=$2 appId=$3 trace=$4 readme=$5
+build=$1 version=$2 appId=$3 trace=$4 readme=$5 # the manual (doc/manual.md)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -44,6 +44,7 @@ expected=(
   "usr/share/mime/packages/$appId.xml"
   "usr/share/metainfo/$appId.metainfo.xml"
   usr/share/doc/tracelume/copyright
+  usr/share/doc/tracelume/manual.md
   usr/share/man/man1/tracelume.1.gz
   usr/share/man/man1/tracelume-cli.1.gz
   usr/share/man/man1/tracelume-sign.1.gz
@@ -83,8 +84,8 @@ for page in tracelume tracelume-cli tracelume-sign; do
   grep -q "^NAME" "$tmp/$page.txt" || fail "$page(1) shows no NAME section"
   lexgrog "$root/usr/share/man/man1/$page.1.gz" | grep -q "\"$page - " || fail "lexgrog finds no whatis line in $page(1)"
 done
-# tracelume-cli(1) lists every command and option the README gives for it.
-cliSection=$(sed -n '/^## The command-line tool/,/^## Publishing/p' "$readme")
+# tracelume-cli(1) lists every command and option the manual gives for it.
+cliSection=$(sed -n '/^## The command-line tool/,/^## Analysing and correcting/p' "$readme")
 for word in dump plot report summary $(grep -o -- '--[a-z][a-z-]*' <<<"$cliSection" | sort -u); do
   grep -q -- "$word" "$tmp/tracelume-cli.txt" || fail "tracelume-cli(1) does not mention $word"
 done

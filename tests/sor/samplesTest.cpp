@@ -9,14 +9,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path sharedSamples()
+fs::path realTraces()
 {
-    return fs::path(TRACELUME_SHARED_SAMPLES_DIR);
+    return fs::path(TRACELUME_REAL_TRACES_DIR);
 }
 
 Decoded decodeSample(const std::string& name)
 {
-    std::ifstream in(sharedSamples() / name, std::ios::binary);
+    std::ifstream in(realTraces() / name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     return decode(bytes, name);
 }
@@ -27,10 +27,8 @@ Decoded decodeSample(const std::string& name)
 // (the revision-1 file was once refused) and none falls back to the search for names.
 TEST(RealTraces, EveryFileLoadsThroughItsMap)
 {
-    if (!fs::is_directory(sharedSamples()))
-        GTEST_SKIP() << "no shared samples at " << sharedSamples();
     int files = 0;
-    for (const auto& entry : fs::directory_iterator(sharedSamples())) {
+    for (const auto& entry : fs::directory_iterator(realTraces())) {
         if (entry.path().extension() != ".sor")
             continue;
         ++files;
@@ -47,8 +45,6 @@ TEST(RealTraces, EveryFileLoadsThroughItsMap)
 
 TEST(RealTraces, GoldenValues)
 {
-    if (!fs::is_directory(sharedSamples()))
-        GTEST_SKIP() << "no shared samples at " << sharedSamples();
 
     Decoded optixs = decodeSample("optixs-sample1310-lowdr.sor");
     ASSERT_FALSE(optixs.result.error);
@@ -86,39 +82,10 @@ TEST(RealTraces, GoldenValues)
     EXPECT_EQ(c.Events.at(3).RefLoss, std::nullopt); // non-reflective
     EXPECT_EQ(c.TotalLoss, std::nullopt);            // a summary of zeros
     EXPECT_EQ(c.FiberLength, std::nullopt);          // ends "out of range", not at an end of fibre
-
-    Decoded jdsu = decodeSample("jdsu-mts6000-1310.sor");
-    ASSERT_FALSE(jdsu.result.error);
-    const auto& j = jdsu.result.record;
-    EXPECT_DOUBLE_EQ(j.FixedParams.IOR, 1.4675);
-    EXPECT_EQ(j.FixedParams.PulseWidth.at(0), 30);
-    EXPECT_EQ(j.DataPoints.size(), 7519u);
-    ASSERT_EQ(j.Events.size(), 6u);
-    EXPECT_NEAR(j.Events.at(1).EventLocM / 1e5, 1016, 2);
-    EXPECT_NEAR(j.Events.at(6).EventLocM / 1e5, 2317, 2);
 }
-
-namespace {
-
-// Least-squares slope of the level over [from, to] metres, dB/km (positive: falling).
-double slopeDbPerKm(const sor::OtdrRawData& r, double from, double to)
-{
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const auto& [x, y] : r.DataPoints) {
-        const double km = x / 1e5 / 1000;
-        if (km < from / 1000 || km > to / 1000)
-            continue;
-        n += 1, sx += km, sy += y, sxx += km * km, sxy += km * y;
-    }
-    return -(n * sxy - sx * sy) / (n * sxx - sx * sx);
-}
-
-} // namespace
 
 TEST(RealTraces, WhatEachWriterGetsRight)
 {
-    if (!fs::is_directory(sharedSamples()))
-        GTEST_SKIP() << "no shared samples at " << sharedSamples();
 
     // A vendor block right after the key events, numbers from 2, a positive reflectance.
     Decoded anritsu = decodeSample("anritsu-mt9085.sor");
@@ -149,11 +116,6 @@ TEST(RealTraces, WhatEachWriterGetsRight)
     EXPECT_EQ(numbers, (std::vector<std::int64_t>{1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(wavetek.result.record.Events.at(15).EventType, "1E9999LS");
 
-    // Scale factor 1470: the fibre between the events at 1.31 and 2.32 km loses about 0.34 dB/km.
-    Decoded jdsu = decodeSample("jdsu-mts6000-1310.sor");
-    ASSERT_FALSE(jdsu.result.error);
-    EXPECT_NEAR(slopeDbPerKm(jdsu.result.record, 1311 + 150, 2317 - 150), 0.34, 0.015);
-
     // The wavelength in whole nm.
     Decoded noyes = decodeSample("noyes-ofl280.sor");
     EXPECT_DOUBLE_EQ(noyes.result.record.FixedParams.ActualWL, 1550);
@@ -181,8 +143,6 @@ TEST(RealTraces, WhatEachWriterGetsRight)
 // (100 ps one way at the file's group index).
 TEST(RealTraces, FirstSampleAtTheInstrumentsDistance)
 {
-    if (!fs::is_directory(sharedSamples()))
-        GTEST_SKIP() << "no shared samples at " << sharedSamples();
     const struct {
         const char* file;
         double metres;

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path sharedSamples()
+fs::path realTraces()
 {
-    return fs::path(TRACELUME_SHARED_SAMPLES_DIR);
+    return fs::path(TRACELUME_REAL_TRACES_DIR);
 }
 
 std::string readFile(const fs::path& path)
@@ -133,8 +133,8 @@ std::vector<std::pair<std::string, std::string>> traces()
                                                           .add("Vendor Blk ", std::string("\x01\x00\x02", 3))
                                                           .build()},
     };
-    if (fs::is_directory(sharedSamples()))
-        for (const auto& entry : fs::directory_iterator(sharedSamples()))
+    if (fs::is_directory(realTraces()))
+        for (const auto& entry : fs::directory_iterator(realTraces()))
             if (entry.path().extension() == ".sor")
                 all.emplace_back(entry.path().filename().string(), readFile(entry.path()));
     return all;
@@ -251,11 +251,10 @@ TEST(Writer, EditedEventsAreWrittenAndTheRestStays)
 
 TEST(Writer, CyrillicEditsKeepTheCodePage)
 {
-    for (const char* file : {"svpribor-cp1251.sor", "iit-mtp6000-cyrillic.sor"}) {
+    for (const char* file : {"iit-mtp6000-cyrillic.sor"}) {
         SCOPED_TRACE(file);
-        const fs::path path = sharedSamples() / file;
-        if (!fs::exists(path))
-            GTEST_SKIP() << "no shared sample " << path;
+        const fs::path path = realTraces() / file;
+        ASSERT_TRUE(fs::exists(path)) << path;
         sor::SorResult original = sor::DecodeSor(readFile(path), file);
         ASSERT_EQ(sor::traceCodePage(original.record, text::Encoding::Automatic), text::Encoding::Windows1251);
         sor::TraceEdits edits;

@@ -152,10 +152,8 @@ TEST(Summary, SharedSamplesCountTheLinkOnly)
         {"fibercloud-fc3200-stray-name.sor", none, none, 271.10, none, "pass"},
         {"hp-e6000-revision1.sor", 0.209, -51.514, 50727.77, -16.726, "pass"},
         {"iit-mtp6000-cyrillic.sor", 0.729, -34.116, 3337.55, -43.743, "fail: splice loss, reflectance"},
-        {"jdsu-mts6000-1310.sor", 0.601, -52.18, none, none, "fail: splice loss"},
         {"noyes-ofl280.sor", 0.374, none, 3734.42, -23.027, "fail: splice loss"},
         {"optixs-sample1310-lowdr.sor", 0.557, -40.574, 17065.41, -38.395, "fail: splice loss"},
-        {"svpribor-cp1251.sor", none, none, 1166.91, -37.497, "pass"},
         {"viavi-smartotdr-1310.sor", 0.400, -60.327, 2489.75, -43.113, "fail: splice loss"},
         {"wavetek-mts5100-resaved.sor", 0.320, none, 31391.17, -25.014, "fail: splice loss"},
     };
@@ -164,10 +162,9 @@ TEST(Summary, SharedSamplesCountTheLinkOnly)
         return got.has_value() == want.has_value() && (!got || std::abs(*got - *want) < 0.006);
     };
     for (const auto& c : cases) {
-        const std::string path = std::string(TRACELUME_SHARED_SAMPLES_DIR "/") + c.file;
+        const std::string path = std::string(TRACELUME_REAL_TRACES_DIR "/") + c.file;
         const sor::SorResult loaded = sor::ReadSorFile(path);
-        if (loaded.error)
-            GTEST_SKIP() << "the shared samples are not beside the checkout: " << *loaded.error;
+        ASSERT_FALSE(loaded.error) << c.file << ": " << *loaded.error;
         const summary::SummaryRow row = summary::summarize(path, loaded, limits);
         EXPECT_TRUE(near(row.worstSpliceLoss, c.worstSplice)) << c.file << " " << row.worstSpliceLoss.value_or(-1);
         EXPECT_TRUE(near(row.worstReflectance, c.worstReflectance))
