@@ -1,6 +1,8 @@
 #include "app/analysisPanel.h"
 
 #include "app/eventTable.h"
+#include "app/settings.h"
+#include "app/traceSession.h"
 #include "batch/reportPage.h"
 #include "form/measurementFields.h"
 #include "plot/plot.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QStringList>
 #include <QTableView>
 #include <QToolButton>
@@ -43,13 +44,6 @@ QDoubleSpinBox* thresholdBox(QWidget* parent, const char* name, double low, doub
     box->setToolTip(tip);
     box->setKeyboardTracking(false);
     return box;
-}
-
-std::optional<double> remembered(const char* key)
-{
-    bool ok = false;
-    const double v = QSettings().value(QLatin1String(key)).toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
 } // namespace
@@ -187,20 +181,30 @@ analysis::Thresholds AnalysisPanel::thresholds() const
     return {spliceBox_->value(), reflectanceBox_->value(), endBox_->value()};
 }
 
-void AnalysisPanel::setTrace(sor::OtdrRawData record)
+const sor::OtdrRawData* AnalysisPanel::record() const
 {
-    record_ = std::move(record);
-    input_ = analysis::traceInput(*record_);
+    return session_ != nullptr ? session_->shown() : nullptr;
+}
+
+void AnalysisPanel::setTrace(const TraceSession* session)
+{
+    session_ = session;
+    if (!record()) {
+        clear();
+        return;
+    }
+    ior_ = record()->FixedParams.IOR;
+    input_ = analysis::traceInput(*record());
     // The technician's thresholds where remembered, else the trace's own.
     analysis::Thresholds t = input_.thresholds;
-    t.spliceLoss = remembered(kSpliceThresholdKey).value_or(t.spliceLoss);
-    t.reflectance = remembered(kReflectanceThresholdKey).value_or(t.reflectance);
-    t.endOfFiber = remembered(kEndThresholdKey).value_or(t.endOfFiber);
+    t.spliceLoss = storedNumber(kSpliceThresholdKey).value_or(t.spliceLoss);
+    t.reflectance = storedNumber(kReflectanceThresholdKey).value_or(t.reflectance);
+    t.endOfFiber = storedNumber(kEndThresholdKey).value_or(t.endOfFiber);
     setBoxes(t);
-    stored_ = storedEventList(*record_, input_);
+    stored_ = storedEventList(*record(), input_);
     edits_ = 0;
     runAnalysis();
-    analysedOnOpen_ = record_->Events.empty();
+    analysedOnOpen_ = record()->Events.empty();
     source_ = analysedOnOpen_ ? EventSource::Tracelume : EventSource::Instrument;
     for (QWidget* w : std::initializer_list<QWidget*>{sourceChoice_, analyseButton_, traceThresholdsButton_,
                                                       deleteButton_, addButton_, typeButton_})
@@ -208,17 +212,16 @@ void AnalysisPanel::setTrace(sor::OtdrRawData record)
     refresh();
 }
 
-void AnalysisPanel::setGroupIndex(double ior)
+void AnalysisPanel::followGroupIndex()
 {
-    if (!record_)
+    if (!record())
         return;
-    const double before = record_->FixedParams.IOR;
-    sor::OtdrRawData scaled = form::withGroupIndex(*record_, ior);
-    if (scaled.FixedParams.IOR == before)
-        return; // the same index, or one that cannot be rescaled
-    const double factor = before / ior;
-    record_ = std::move(scaled);
-    input_ = analysis::traceInput(*record_);
+    const double ior = record()->FixedParams.IOR;
+    if (ior == ior_ || !(ior > 0))
+        return;
+    const double factor = ior_ / ior;
+    ior_ = ior;
+    input_ = analysis::traceInput(*record());
     const auto rescale = [factor](EventList& list) {
         for (EditableEvent& r : list.rows) {
             r.event.EventLocM *= factor;
@@ -239,7 +242,8 @@ void AnalysisPanel::setGroupIndex(double ior)
 
 void AnalysisPanel::clear()
 {
-    record_.reset();
+    session_ = nullptr;
+    ior_ = 0;
     input_ = {};
     analysed_ = {};
     stored_ = {};
@@ -259,18 +263,17 @@ void AnalysisPanel::runAnalysis()
 {
     input_.thresholds = thresholds();
     analysed_ = analysis::analyseTrace(input_);
-    tracelume_ = analysedEventList(analysed_, *record_);
+    tracelume_ = analysedEventList(analysed_, *record());
 }
 
 void AnalysisPanel::analyse()
 {
-    if (!record_)
+    if (!record())
         return;
     const analysis::Thresholds t = thresholds();
-    QSettings settings;
-    settings.setValue(QLatin1String(kSpliceThresholdKey), t.spliceLoss);
-    settings.setValue(QLatin1String(kReflectanceThresholdKey), t.reflectance);
-    settings.setValue(QLatin1String(kEndThresholdKey), t.endOfFiber);
+    storeNumber(kSpliceThresholdKey, t.spliceLoss);
+    storeNumber(kReflectanceThresholdKey, t.reflectance);
+    storeNumber(kEndThresholdKey, t.endOfFiber);
     runAnalysis();
     source_ = EventSource::Tracelume;
     refresh();
@@ -278,15 +281,14 @@ void AnalysisPanel::analyse()
 
 void AnalysisPanel::useTraceThresholds()
 {
-    QSettings settings;
     for (const char* key : {kSpliceThresholdKey, kReflectanceThresholdKey, kEndThresholdKey})
-        settings.remove(QLatin1String(key));
-    setBoxes(record_ ? analysis::storedThresholds(*record_) : analysis::Thresholds{});
+        storeNumber(key, std::nullopt);
+    setBoxes(record() ? analysis::storedThresholds(*record()) : analysis::Thresholds{});
 }
 
 void AnalysisPanel::showSource(EventSource source)
 {
-    if (!record_)
+    if (!record())
         return;
     source_ = source;
     refresh();
@@ -304,14 +306,14 @@ EventList& AnalysisPanel::shown()
 
 std::optional<std::vector<sor::OTDREvent>> AnalysisPanel::eventsToSave() const
 {
-    if (!record_ || (source_ == EventSource::Instrument && !stored_.edited()))
+    if (!record() || (source_ == EventSource::Instrument && !stored_.edited()))
         return std::nullopt;
     return shownList().kept();
 }
 
 std::optional<double> AnalysisPanel::totalLossToSave() const
 {
-    if (!record_ || source_ != EventSource::Tracelume || !analysed_.totalLoss || !std::isfinite(*analysed_.totalLoss))
+    if (!record() || source_ != EventSource::Tracelume || !analysed_.totalLoss || !std::isfinite(*analysed_.totalLoss))
         return std::nullopt;
     return analysed_.totalLoss;
 }
@@ -339,7 +341,7 @@ std::string AnalysisPanel::showEventsIn(sor::OtdrRawData& record, QImage& image,
     analysis::ShownEvents& shown = *found;
     std::string note = shown.analysedWith ? batch::analysedEventsNote(*shown.analysedWith) : std::string();
     // The report's plot with the shown events' markers, drawn as every report's is.
-    sor::OtdrRawData drawn = *record_;
+    sor::OtdrRawData drawn = *AnalysisPanel::record();
     analysis::showEvents(drawn, shown);
     if (plot::PlotResult plot = plot::drawPlot(drawn, plot::DistanceUnit::Auto, range, batch::kPagePlotDpi);
         !plot.error)
@@ -376,11 +378,11 @@ void AnalysisPanel::deleteSelected()
 void AnalysisPanel::addAtMarkerA()
 {
     const auto a = plot_->marker(TracePlot::A);
-    if (!record_ || !a) {
+    if (!record() || !a) {
         status_->setText(QStringLiteral("Place marker A on the trace first (click the plot)"));
         return;
     }
-    const auto row = addEventAt(shown(), *record_, input_, analysed_, a->metres);
+    const auto row = addEventAt(shown(), *record(), input_, analysed_, a->metres);
     if (!row) {
         status_->setText(QStringLiteral("No event can be added there (an event already there, or inside the launch)"));
         return;
@@ -451,7 +453,7 @@ void AnalysisPanel::refresh()
 
 void AnalysisPanel::showStatus()
 {
-    if (!record_)
+    if (!record())
         return;
     const plot::DistanceUnit unit = plot_->model().unit;
     const EventList& list = shownList();
@@ -482,7 +484,7 @@ void AnalysisPanel::showSelectedFits()
     measurement_->clear();
     plot_->setFitLines({});
     const auto row = selectedRow();
-    if (!record_ || !row || *row >= shownList().rows.size())
+    if (!record() || !row || *row >= shownList().rows.size())
         return;
     const MeasuredList measured = measuredList(shownList(), analysed_, *row);
     if (!measured.index)

@@ -31,11 +31,7 @@ class QToolButton;
 namespace app {
 
 class EventTableModel;
-
-// Remembered thresholds, in the application's QSettings (absent: the trace's own).
-inline constexpr char kSpliceThresholdKey[] = "analysis/spliceThreshold";
-inline constexpr char kReflectanceThresholdKey[] = "analysis/reflectanceThreshold";
-inline constexpr char kEndThresholdKey[] = "analysis/endThreshold";
+class TraceSession;
 
 // The A–B readout: both markers' distances and levels, then the distance between
 // them, the two-point loss ("Loss A→B 3.578 dB", positive for a loss, named from the
@@ -49,16 +45,17 @@ class AnalysisPanel : public QWidget {
 public:
     AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel* model, QWidget* parent = nullptr);
 
-    // The trace as read, with its file's bytes. A trace without stored events is
-    // analysed at once and shows Tracelume's events.
-    void setTrace(sor::OtdrRawData record);
-    // The trace at another group index (the form's IOR): its distances scale, its
-    // samples and the table's edits stay.
-    void setGroupIndex(double ior);
+    // Shows the session's open trace, which it reads there as long as it shows it. A
+    // trace without stored events is analysed at once and shows Tracelume's events.
+    void setTrace(const TraceSession* session);
+    // The session's trace is now at another group index (the form's IOR): the event
+    // distances scale, the samples and the table's edits stay.
+    void followGroupIndex();
     void clear();
-    bool hasTrace() const { return record_.has_value(); }
-    const sor::OtdrRawData* record() const { return record_ ? &*record_ : nullptr; }
-    const analysis::TraceInput* input() const { return record_ ? &input_ : nullptr; }
+    bool hasTrace() const { return record() != nullptr; }
+    // The trace shown, with its file's bytes, at the form's IOR.
+    const sor::OtdrRawData* record() const;
+    const analysis::TraceInput* input() const { return hasTrace() ? &input_ : nullptr; }
 
     // Analyses with the thresholds in the boxes, remembers them, and shows the result.
     void analyse();
@@ -117,7 +114,8 @@ private:
     QTableView* table_ = nullptr;
     EventTableModel* model_ = nullptr;
 
-    std::optional<sor::OtdrRawData> record_;
+    const TraceSession* session_ = nullptr;
+    double ior_ = 0; // the group index of input_ and the event lists
     analysis::TraceInput input_;
     analysis::Analysis analysed_;
     EventList stored_;

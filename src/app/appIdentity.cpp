@@ -45,7 +45,7 @@ QString buildLicense()
 void applyAppIdentity(const QString& appId)
 {
     const AppIdentity identity = appIdentityFromId(appId);
-    // On Linux QSettings uses the organisation name as the folder: the domain is stable
+    // On Linux the settings use the organisation name as the folder: the domain is stable
     // and unique, where a display name could change.
     QCoreApplication::setOrganizationDomain(identity.organizationDomain);
     QCoreApplication::setOrganizationName(identity.organizationDomain);

@@ -1,5 +1,5 @@
 // The application's identity: a reverse-domain identifier fixed by the build (for
-// example "org.tracelume.Tracelume"). QSettings finds the preferences through it.
+// example "org.tracelume.Tracelume"). The settings are found through it.
 #pragma once
 
 #include <QString>
@@ -23,7 +23,7 @@ QString buildVersion();
 QString buildLicense();
 
 // Sets the organisation and application names (and the desktop file name and version) of the
-// running QCoreApplication, so that QSettings lands in the same place on every run.
+// running QCoreApplication, so that the settings land in the same place on every run.
 void applyAppIdentity(const QString& appId);
 
 } // namespace app

@@ -1,6 +1,6 @@
 #include "app/batchDialog.h"
 
-#include "app/windowState.h"
+#include "app/settings.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,13 +28,13 @@ std::optional<BatchRequest>& lastRequest()
 }
 
 struct LimitKey {
-    const char* name;
+    const char* key;
     std::optional<double> BatchRequest::*member;
 };
 constexpr LimitKey kLimitKeys[] = {
-    {"maxSpliceLoss", &BatchRequest::maxSpliceLoss},
-    {"maxReflectance", &BatchRequest::maxReflectance},
-    {"maxTotalLoss", &BatchRequest::maxTotalLoss},
+    {kMaxSpliceLossKey, &BatchRequest::maxSpliceLoss},
+    {kMaxReflectanceKey, &BatchRequest::maxReflectance},
+    {kMaxTotalLossKey, &BatchRequest::maxTotalLoss},
 };
 
 } // namespace
@@ -45,27 +44,16 @@ BatchRequest rememberedBatch()
     if (lastRequest())
         return *lastRequest();
     BatchRequest request;
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kBatchLimitsGroup));
-    for (const LimitKey& key : kLimitKeys) {
-        bool isNumber = false;
-        const double value = settings.value(QLatin1String(key.name)).toDouble(&isNumber);
-        if (isNumber && std::isfinite(value))
-            request.*key.member = value;
-    }
+    for (const LimitKey& key : kLimitKeys)
+        request.*key.member = storedNumber(key.key);
     return request;
 }
 
 void rememberBatch(const BatchRequest& request)
 {
     lastRequest() = request;
-    QSettings settings;
-    settings.beginGroup(QLatin1String(kBatchLimitsGroup));
     for (const LimitKey& key : kLimitKeys)
-        if (const auto value = request.*key.member)
-            settings.setValue(QLatin1String(key.name), *value);
-        else
-            settings.remove(QLatin1String(key.name));
+        storeNumber(key.key, request.*key.member);
 }
 
 BatchDialog::BatchDialog(QWidget* parent) : QDialog(parent)

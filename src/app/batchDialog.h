@@ -54,7 +54,4 @@ BatchRequest rememberedBatch();
 // Keeps the request for this run and its limits for the next ones.
 void rememberBatch(const BatchRequest& request);
 
-// The settings that keep the limits: each limit's value, and whether it is on.
-inline constexpr char kBatchLimitsGroup[] = "batch/limits";
-
 } // namespace app

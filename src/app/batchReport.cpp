@@ -2,6 +2,7 @@
 
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
+#include "app/traceSession.h"
 #include "summary/profileRows.h"
 
 #include <QProgressDialog>
@@ -29,9 +30,9 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     asked.shared = formTexts(parts);
     // The fibre number and the remarks the open trace put into the form are that
     // trace's fibre id and comment: each trace of the batch prints its own instead.
-    if (asked.shared.fiberNo == parts.traceValues->fiberNo)
+    if (asked.shared.fiberNo == parts.session->given().fiberNo)
         asked.shared.fiberNo.clear();
-    if (asked.shared.remarks == parts.traceValues->remarks)
+    if (asked.shared.remarks == parts.session->given().remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
     if (auto chosen = chosenProfile(parts.profileChoice))

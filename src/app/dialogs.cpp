@@ -2,8 +2,8 @@
 
 #include "app/batchDialog.h"
 #include "app/recordTimePicker.h"
+#include "app/settings.h"
 #include "app/traceSave.h"
-#include "app/windowState.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -9,10 +9,11 @@
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
 #include "app/profilesDialog.h"
+#include "app/settings.h"
 #include "app/traceOverlays.h"
 #include "app/traceSave.h"
+#include "app/traceSession.h"
 #include "app/traceView.h"
-#include "app/windowState.h"
 #include "form/traceForm.h"
 
 #include <QAction>
@@ -33,7 +34,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -71,10 +71,8 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
 {
     setWindowTitle(QLatin1String(kAppName));
     parts_.window = this;
-    parts_.eventRows = &eventRows_;
-    parts_.tracePath = &tracePath_;
-    parts_.traceValues = &traceValues_;
-    parts_.traceTexts = &traceTexts_;
+    session_ = new TraceSession(this);
+    parts_.session = session_;
 
     parts_.mainTabs = new QTabWidget(this);
     parts_.mainTabs->setObjectName(QStringLiteral("mainTabs"));
@@ -135,6 +133,7 @@ MainWindow::MainWindow(Dialogs dialogs, QWidget* parent) : QMainWindow(parent), 
     traceNameLabel_->setObjectName(QStringLiteral("traceNameLabel"));
     statusBar()->setSizeGripEnabled(false); // window managers resize at the edges
     statusBar()->addWidget(traceNameLabel_);
+    connect(session_, &TraceSession::opened, this, &MainWindow::showTraceName);
     setAcceptDrops(true);
     resize(kWindowWidth, kWindowHeight);
 }
@@ -255,6 +254,11 @@ void MainWindow::openWithDialog()
     }
 }
 
+const std::vector<report::EventRow>& MainWindow::eventRows() const
+{
+    return session_->eventRows();
+}
+
 bool MainWindow::openFile(const QString& path)
 {
     return openLocalFile(localPath(path));
@@ -283,20 +287,25 @@ bool MainWindow::openLocalFile(const std::string& path, bool ask)
         addRecentTrace(shown);
         refreshRecentMenu();
     }
-    traceNameLabel_->setText(QFileInfo(shown).fileName());
-    traceNameLabel_->setToolTip(QFileInfo(shown).absoluteFilePath());
     reportedTexts_ = traceEntryTexts();
     reportedEdits_ = parts_.plotImage->analysisPanel()->edits();
     updateTitle();
-    refreshFolderList();
     return true;
+}
+
+void MainWindow::showTraceName()
+{
+    const QFileInfo shown(QFile::decodeName(session_->path().c_str()));
+    traceNameLabel_->setText(shown.fileName());
+    traceNameLabel_->setToolTip(shown.absoluteFilePath());
+    refreshFolderList();
 }
 
 bool MainWindow::openNeighbour(int step)
 {
-    if (tracePath_.empty())
+    if (session_->path().empty())
         return false;
-    const QString current = QFile::decodeName(tracePath_.c_str());
+    const QString current = QFile::decodeName(session_->path().c_str());
     const auto neighbour = neighbourTrace(current, step);
     return neighbour && openFile(*neighbour);
 }
@@ -314,18 +323,18 @@ QStringList MainWindow::traceEntryTexts() const
 void MainWindow::updateTitle()
 {
     // "[*]" is where Qt puts the mark of unsaved changes.
-    if (tracePath_.empty()) {
+    if (session_->path().empty()) {
         setWindowTitle(QLatin1String(kAppName));
         return;
     }
-    const QString name = QFileInfo(QFile::decodeName(tracePath_.c_str())).fileName();
+    const QString name = QFileInfo(QFile::decodeName(session_->path().c_str())).fileName();
     setWindowTitle(QStringLiteral("%1[*] — %2").arg(name, QLatin1String(kAppName)));
     setWindowModified(!unsavedWork().isEmpty());
 }
 
 QString MainWindow::unsavedWork() const
 {
-    if (tracePath_.empty())
+    if (session_->path().empty())
         return {};
     const bool texts = traceEntryTexts() != reportedTexts_;
     const bool events = parts_.plotImage->analysisPanel()->edits() != reportedEdits_;
@@ -365,9 +374,9 @@ void MainWindow::buildFolderPanel()
     folderList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     folderPanel_->setWidget(folderList_);
     addDockWidget(Qt::LeftDockWidgetArea, folderPanel_);
-    folderPanel_->setVisible(QSettings().value(QLatin1String(kFolderPanelKey), false).toBool());
+    folderPanel_->setVisible(storedFolderPanelShown());
     connect(folderPanel_->toggleViewAction(), &QAction::toggled, this, [this](bool shown) {
-        QSettings().setValue(QLatin1String(kFolderPanelKey), shown);
+        storeFolderPanelShown(shown);
         if (shown)
             QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
     });
@@ -375,7 +384,7 @@ void MainWindow::buildFolderPanel()
         QTimer::singleShot(0, this, &MainWindow::narrowFolderPanel);
     connect(folderList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QString path = item->data(Qt::UserRole).toString();
-        if (localPath(path) != tracePath_)
+        if (localPath(path) != session_->path())
             openFile(path);
     });
     connect(folderList_, &QListWidget::itemClicked, folderList_, &QListWidget::itemActivated);
@@ -390,7 +399,7 @@ void MainWindow::narrowFolderPanel()
 
 void MainWindow::refreshFolderList()
 {
-    const QString current = QFileInfo(QFile::decodeName(tracePath_.c_str())).absoluteFilePath();
+    const QString current = QFileInfo(QFile::decodeName(session_->path().c_str())).absoluteFilePath();
     const QStringList traces = tracesInFolder(QFileInfo(current).absolutePath());
     const QSignalBlocker quiet(folderList_);
     folderList_->clear();
@@ -437,19 +446,16 @@ void MainWindow::openRecent(const QString& path)
 
 void MainWindow::restoreWindowState()
 {
-    QSettings settings;
-    restoreGeometry(settings.value(QLatin1String(kWindowGeometryKey)).toByteArray());
-    bool isNumber = false;
-    const int tab = settings.value(QLatin1String(kWindowTabKey)).toInt(&isNumber);
-    if (isNumber && tab >= 0 && tab < parts_.mainTabs->count())
-        parts_.mainTabs->setCurrentIndex(tab);
+    restoreGeometry(storedWindowGeometry());
+    const std::optional<int> tab = storedWindowTab();
+    if (tab && *tab >= 0 && *tab < parts_.mainTabs->count())
+        parts_.mainTabs->setCurrentIndex(*tab);
 }
 
 void MainWindow::saveWindowState() const
 {
-    QSettings settings;
-    settings.setValue(QLatin1String(kWindowGeometryKey), saveGeometry());
-    settings.setValue(QLatin1String(kWindowTabKey), parts_.mainTabs->currentIndex());
+    storeWindowGeometry(saveGeometry());
+    storeWindowTab(parts_.mainTabs->currentIndex());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -610,7 +616,7 @@ void MainWindow::addTextEncodingMenu(QMenu* parent)
     menu->setToolTipsVisible(true);
     auto* group = new QActionGroup(menu);
     group->setObjectName(QStringLiteral("textEncodingChoice"));
-    const QString stored = QSettings().value(QLatin1String(kTextEncodingKey)).toString();
+    const QString stored = storedText(kTextEncodingKey);
     for (const auto& info : text::encodings()) {
         QAction* action = menu->addAction(QString::fromUtf8(info.label));
         action->setData(QString::fromUtf8(info.name));
@@ -620,7 +626,7 @@ void MainWindow::addTextEncodingMenu(QMenu* parent)
     }
     parts_.textEncodingChoice = group;
     connect(group, &QActionGroup::triggered, this, [this](QAction* chosen) {
-        QSettings().setValue(QLatin1String(kTextEncodingKey), chosen->data());
+        storeText(kTextEncodingKey, chosen->data().toString());
         rereadTraceTexts(parts_);
     });
 }
@@ -703,9 +709,9 @@ void MainWindow::fitNoticeHeight(int width)
 void MainWindow::bindPreference(QLineEdit* entry, const char* key, const QString& firstText)
 {
     // The text is set before the handler is attached, so starting writes nothing.
-    entry->setText(QSettings().contains(QLatin1String(key)) ? readPreference(key) : firstText);
+    entry->setText(isStored(key) ? storedText(key) : firstText);
     connect(entry, &QLineEdit::textChanged, this, [this, key](const QString& text) {
-        if (auto error = writePreference(key, text))
+        if (auto error = storeText(key, text))
             tellPreferencesLost(*error);
     });
 }

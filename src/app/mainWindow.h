@@ -24,10 +24,11 @@ class QMimeData;
 
 namespace app {
 
+class TraceSession;
+
 inline constexpr int kWindowWidth = 700;
 inline constexpr int kWindowHeight = 500;
 inline constexpr char kAppName[] = "Tracelume";
-inline constexpr char kFolderPanelKey[] = "window/folderPanel";
 inline constexpr int kPlotViewWidth = 1920; // the plot view's size before a trace is opened
 inline constexpr int kPlotViewHeight = 782;
 
@@ -37,7 +38,8 @@ public:
     explicit MainWindow(Dialogs dialogs, QWidget* parent = nullptr);
 
     const WindowParts& parts() const { return parts_; }
-    const std::vector<report::EventRow>& eventRows() const { return eventRows_; }
+    const std::vector<report::EventRow>& eventRows() const;
+    const TraceSession& session() const { return *session_; }
     QAction* recordTimeButton() const { return recordTimeButton_; }
 
     // Opens the trace at `path` (given on the command line, dropped, or chosen from
@@ -85,6 +87,8 @@ private:
     bool openLocalFile(const std::string& path, bool ask);
     void buildFolderPanel();
     void refreshFolderList();
+    // The open trace's name in the status bar and its folder's traces in the side panel.
+    void showTraceName();
     void narrowFolderPanel();
     void addTextEncodingMenu(QMenu* parent);
     // Shows the stored text (`firstText` while none is stored) and stores every change.
@@ -93,10 +97,7 @@ private:
     void fitNoticeHeight(int width);
 
     Dialogs dialogs_;
-    std::vector<report::EventRow> eventRows_;
-    std::string tracePath_;
-    form::TraceFormValues traceValues_;
-    OpenTraceTexts traceTexts_;
+    TraceSession* session_ = nullptr;
     WindowParts parts_;
     QAction* recordTimeButton_ = nullptr;
     QLabel* preferencesNotice_ = nullptr;

@@ -1,9 +1,10 @@
 #include "app/plotRangeMenu.h"
 
+#include "app/settings.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QSettings>
 
 namespace app {
 
@@ -13,7 +14,7 @@ QActionGroup* addPlotRangeMenu(QMenu* parent)
     menu->setObjectName(QStringLiteral("plotRangeMenu"));
     auto* group = new QActionGroup(menu);
     group->setObjectName(QStringLiteral("plotRangeChoice"));
-    const QString stored = QSettings().value(QLatin1String(kPlotRangeKey)).toString();
+    const QString stored = storedText(kPlotRangeKey);
     const struct {
         plot::PlotRange range;
         const char* label;
@@ -30,7 +31,7 @@ QActionGroup* addPlotRangeMenu(QMenu* parent)
         action->setChecked(name == stored || group->checkedAction() == nullptr);
     }
     QObject::connect(group, &QActionGroup::triggered, group,
-                     [](QAction* chosen) { QSettings().setValue(QLatin1String(kPlotRangeKey), chosen->data()); });
+                     [](QAction* chosen) { storeText(kPlotRangeKey, chosen->data().toString()); });
     return group;
 }
 

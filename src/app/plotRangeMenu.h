@@ -9,9 +9,6 @@ class QMenu;
 
 namespace app {
 
-// The stored preference: plot::plotRangeName of the choice.
-inline constexpr char kPlotRangeKey[] = "plotRange";
-
 // Adds "Report Plot Range" with its two choices to `parent`, checked as last stored;
 // a choice is stored when made. Returns the choices (data: the range's name).
 QActionGroup* addPlotRangeMenu(QMenu* parent);

@@ -1,10 +1,11 @@
 #include "app/profileMenu.h"
 
+#include "app/settings.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
 #include <QMenu>
-#include <QSettings>
 
 namespace app {
 
@@ -16,7 +17,7 @@ void fillProfileMenu(QMenu* menu, QActionGroup* group, const std::string& userFo
     for (QAction* old : group->actions())
         delete old;
     menu->clear();
-    const QString stored = QSettings().value(QLatin1String(kProfileKey)).toString();
+    const QString stored = storedText(kProfileKey);
     const auto add = [&](const QString& label, const QString& data, const QString& tip) {
         QAction* action = menu->addAction(label);
         action->setData(data);
@@ -63,7 +64,7 @@ QActionGroup* addProfileMenu(QMenu* parent, const std::string& userFolder)
     QObject::connect(
         menu, &QMenu::aboutToShow, group, [menu, group, userFolder] { fillProfileMenu(menu, group, userFolder); });
     QObject::connect(group, &QActionGroup::triggered, group,
-                     [](QAction* chosen) { QSettings().setValue(QLatin1String(kProfileKey), chosen->data()); });
+                     [](QAction* chosen) { storeText(kProfileKey, chosen->data().toString()); });
     return group;
 }
 

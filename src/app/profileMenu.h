@@ -13,9 +13,6 @@ class QMenu;
 
 namespace app {
 
-// The stored preference: "" for none, a built-in profile's name, or a customer file's path.
-inline constexpr char kProfileKey[] = "profile";
-
 // Adds "Acceptance &Profile" to `parent`: "None", the built-in profiles, then every
 // "*.json" in `userFolder` by name (a file that cannot be read is listed, disabled,
 // with the loader's error as its tooltip), listed anew each time the menu opens.

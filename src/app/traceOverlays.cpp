@@ -2,6 +2,7 @@
 
 #include "app/analysisPanel.h"
 #include "app/overlayPanel.h"
+#include "app/traceSession.h"
 #include "app/traceView.h"
 #include "bidir/bidir.h"
 
@@ -15,15 +16,13 @@ namespace {
 // The open trace as the plot shows it: at the form's IOR when it was rescaled.
 const sor::OtdrRawData* openRecord(const WindowParts& parts)
 {
-    if (parts.traceTexts != nullptr && parts.traceTexts->record)
-        return &*parts.traceTexts->record;
-    return parts.plotImage->analysisPanel()->record();
+    return parts.session->shown();
 }
 
 // Names the open trace in the legend, once there is more than one trace to tell apart.
 void nameOpenTrace(const WindowParts& parts, const sor::OtdrRawData& record)
 {
-    const QString path = parts.tracePath != nullptr ? QString::fromStdString(*parts.tracePath) : QString();
+    const QString path = QString::fromStdString(parts.session->path());
     parts.plotImage->setTraceName(legendName(path, record));
 }
 

@@ -1,8 +1,9 @@
 #include "app/traceSave.h"
 
 #include "app/analysisPanel.h"
+#include "app/settings.h"
+#include "app/traceSession.h"
 #include "app/traceView.h"
-#include "app/windowState.h"
 #include "outfile/outputFile.h"
 #include "sor/traceText.h"
 
@@ -39,8 +40,8 @@ sor::TraceEdits traceEdits(const WindowParts& parts)
         return edits;
     const sor::OtdrRawData& record = *panel->record();
     const text::Encoding page = sor::traceCodePage(record, chosenTextEncoding(parts));
-    edits.LocationA = changed(parts.locationStartEntry, parts.traceValues->locationStart, false);
-    edits.LocationB = changed(parts.locationEndEntry, parts.traceValues->locationEnd, false);
+    edits.LocationA = changed(parts.locationStartEntry, parts.session->given().locationStart, false);
+    edits.LocationB = changed(parts.locationEndEntry, parts.session->given().locationEnd, false);
     // The form's fibre number and remarks are the report's: they name the trace's own
     // fibre id and comment only when typed.
     edits.FiberID = changed(parts.fiberNoEntry, form::textFromBytes(record.GeneralParams.FiberID, page), true);
@@ -52,7 +53,7 @@ sor::TraceEdits traceEdits(const WindowParts& parts)
 
 QString suggestedTraceName(const WindowParts& parts)
 {
-    const QFileInfo trace(QFile::decodeName(parts.tracePath->c_str()));
+    const QFileInfo trace(QFile::decodeName(parts.session->path().c_str()));
     return trace.dir().filePath(QStringLiteral("%1-edited.%2").arg(trace.completeBaseName(), kTraceFileSuffix));
 }
 
@@ -77,7 +78,7 @@ bool writeTrace(const WindowParts& parts, const Dialogs& dialogs, const QString&
         return false;
     };
     // The instrument's file stays as it was measured.
-    if (auto refused = outfile::checkOutput(localPath(path), {*parts.tracePath}))
+    if (auto refused = outfile::checkOutput(localPath(path), {parts.session->path()}))
         return fail(*refused);
     const sor::OtdrRawData& record = *panel->record();
     const sor::WriteResult written =

@@ -4,8 +4,9 @@
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
+#include "app/settings.h"
+#include "app/traceSession.h"
 #include "app/traceView.h"
-#include "app/windowState.h"
 #include "batch/reportPage.h"
 #include "form/measurementFields.h"
 #include "form/traceForm.h"
@@ -23,15 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStringList>
 #include <QTabWidget>
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include <unistd.h>
 
 namespace app {
 std::string localPath(const QString& path)
@@ -75,7 +71,7 @@ void showTrace(const WindowParts& parts, const Dialogs* dialogs, const sor::Otdr
         parts.plotImage->clear();
     else
         parts.plotImage->setTrace(record, warnings, plot.image);
-    *parts.eventRows = form::eventRowsFromTrace(record, chosenTextEncoding(parts));
+    parts.session->setEventRows(form::eventRowsFromTrace(record, chosenTextEncoding(parts)));
 }
 
 void showWarnings(const WindowParts& parts, const std::vector<sor::Warning>& warnings)
@@ -115,22 +111,15 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
         dialogs.warn(parts.window, QLatin1String(kReadErrorTitle), QString::fromStdString(*result.error));
         return false;
     }
-    sor::OtdrRawData whole = result.record; // with its bytes, for "Save trace as…"
-    sor::dropFileBytes(result.record);
+    // The record keeps its file's bytes, for "Save trace as…".
     const form::TraceFormValues values = form::formValuesFromTrace(result.record, chosenTextEncoding(parts));
-    *parts.traceValues = values;
+    TraceSession& session = *parts.session;
+    session.open(path, std::move(result.record), std::move(result.warnings), values);
     showFormValues(parts, values);
-    showWarnings(parts, result.warnings);
-    showTraceInfo(parts, result.record, chosenTextEncoding(parts));
-    showTrace(parts, &dialogs, result.record, result.warnings);
-    parts.plotImage->analysisPanel()->setTrace(std::move(whole));
-    if (parts.traceTexts != nullptr) {
-        parts.traceTexts->record = result.record;
-        parts.traceTexts->stored = std::move(result.record);
-        parts.traceTexts->warnings = std::move(result.warnings);
-        parts.traceTexts->shown = values;
-    }
-    *parts.tracePath = path;
+    showWarnings(parts, session.warnings());
+    showTraceInfo(parts, *session.stored(), chosenTextEncoding(parts));
+    showTrace(parts, &dialogs, *session.shown(), session.warnings());
+    parts.plotImage->analysisPanel()->setTrace(&session);
     // Whatever the user typed for the previous trace is not this one's: no mark stays.
     if (parts.marks != nullptr)
         parts.marks->resetAll();
@@ -144,12 +133,12 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
 void showVerdict(const WindowParts& parts)
 {
     const std::optional<profile::Profile> chosen = chosenProfile(parts.profileChoice);
-    if (!chosen || parts.traceTexts == nullptr || !parts.traceTexts->record) {
+    if (!chosen || !parts.session->isOpen()) {
         parts.plotImage->setVerdict(std::nullopt);
         return;
     }
     // The trace as the report prints it: at the form's IOR, with the table's events.
-    sor::OtdrRawData record = *parts.traceTexts->record;
+    sor::OtdrRawData record = *parts.session->shown();
     if (auto shown = parts.plotImage->analysisPanel()->shownEvents(record))
         analysis::showEvents(record, std::move(*shown));
     parts.plotImage->setVerdict(profile::judge(profile::traceFacts(record, chosenTextEncoding(parts)), *chosen),
@@ -166,10 +155,11 @@ text::Encoding chosenTextEncoding(const WindowParts& parts)
 
 void rereadTraceTexts(const WindowParts& parts)
 {
-    if (parts.traceTexts == nullptr || !parts.traceTexts->stored || !parts.traceTexts->record)
+    TraceSession& session = *parts.session;
+    if (!session.isOpen())
         return;
-    const sor::OtdrRawData& record = *parts.traceTexts->stored; // the file's texts and IOR
-    form::TraceFormValues& shown = parts.traceTexts->shown;
+    const sor::OtdrRawData& record = *session.stored(); // the file's texts and IOR
+    const form::TraceFormValues& shown = session.shownTexts();
     form::TraceFormValues fresh = form::formValuesFromTrace(record, chosenTextEncoding(parts));
     fresh.fiberLength = shown.fiberLength; // a number, at the IOR the form shows
     // Every entry that still shows what the trace gave it takes the new text; the new
@@ -181,8 +171,8 @@ void rereadTraceTexts(const WindowParts& parts)
         parts.marks->setOrigin(parts.name##Entry, fresh.name);
     TRACELUME_WINDOW_TRACE_ENTRIES(TRACELUME_REREAD)
 #undef TRACELUME_REREAD
-    shown = fresh;
-    *parts.eventRows = form::eventRowsFromTrace(*parts.traceTexts->record, chosenTextEncoding(parts));
+    session.setShownTexts(fresh);
+    session.setEventRows(form::eventRowsFromTrace(*session.shown(), chosenTextEncoding(parts)));
     showTraceInfo(parts, record, chosenTextEncoding(parts));
 }
 
@@ -225,28 +215,30 @@ void showTraceInfo(const WindowParts& parts, const sor::OtdrRawData& record, tex
 
 void applyFormIor(const WindowParts& parts)
 {
-    if (parts.traceTexts == nullptr || !parts.traceTexts->stored || !parts.traceTexts->record)
+    TraceSession& session = *parts.session;
+    if (!session.isOpen())
         return;
-    const sor::OtdrRawData& stored = *parts.traceTexts->stored;
+    const sor::OtdrRawData& stored = *session.stored();
+    const double shownIor = session.shown()->FixedParams.IOR;
     const double wanted =
         form::numericFieldValue(form::NumericField::Ior, parts.iorEntry->text()).value_or(stored.FixedParams.IOR);
-    if (wanted == parts.traceTexts->record->FixedParams.IOR)
+    if (wanted == shownIor)
         return;
     sor::OtdrRawData scaled = form::withGroupIndex(stored, wanted);
-    if (scaled.FixedParams.IOR == parts.traceTexts->record->FixedParams.IOR)
+    if (scaled.FixedParams.IOR == shownIor)
         return; // a stored IOR that cannot be rescaled
     const form::TraceFormValues fresh = form::formValuesFromTrace(scaled, chosenTextEncoding(parts));
-    OpenTraceTexts& open = *parts.traceTexts;
-    if (parts.fiberLengthEntry->text() == open.shown.fiberLength)
+    if (parts.fiberLengthEntry->text() == session.shownTexts().fiberLength)
         parts.fiberLengthEntry->setText(fresh.fiberLength);
     if (parts.marks != nullptr)
         parts.marks->setOrigin(parts.fiberLengthEntry, fresh.fiberLength);
-    open.shown.fiberLength = fresh.fiberLength;
-    parts.traceValues->fiberLength = fresh.fiberLength;
-    parts.traceValues->scanRange = fresh.scanRange;
-    showTrace(parts, nullptr, scaled, open.warnings);
-    parts.plotImage->analysisPanel()->setGroupIndex(scaled.FixedParams.IOR);
-    open.record = std::move(scaled);
+    form::TraceFormValues shown = session.shownTexts();
+    shown.fiberLength = fresh.fiberLength;
+    session.setShownTexts(shown);
+    session.setGivenScale(fresh.fiberLength, fresh.scanRange);
+    session.setShown(std::move(scaled));
+    showTrace(parts, nullptr, *session.shown(), session.warnings());
+    parts.plotImage->analysisPanel()->followGroupIndex();
     showVerdict(parts);
 }
 
@@ -260,9 +252,9 @@ std::optional<QString> measurementProblem(const WindowParts& parts, const QLineE
 
 QString proposedReportName(const WindowParts& parts)
 {
-    if (parts.tracePath == nullptr || parts.tracePath->empty())
+    if (parts.session == nullptr || parts.session->path().empty())
         return QLatin1String(kDefaultReportName);
-    return QFileInfo(QFile::decodeName(parts.tracePath->c_str())).completeBaseName() + QStringLiteral(".pdf");
+    return QFileInfo(QFile::decodeName(parts.session->path().c_str())).completeBaseName() + QStringLiteral(".pdf");
 }
 
 form::FormTexts formTexts(const WindowParts& parts)
@@ -272,7 +264,7 @@ form::FormTexts formTexts(const WindowParts& parts)
     TRACELUME_FORM_ENTRY_TEXTS(TRACELUME_COPY)
 #undef TRACELUME_COPY
     // Not entries: the trace's own values, as tracelume-cli report takes them.
-#define TRACELUME_COPY(name) t.name = parts.traceValues->name;
+#define TRACELUME_COPY(name) t.name = parts.session->given().name;
     TRACELUME_TRACE_ONLY_TEXTS(TRACELUME_COPY)
 #undef TRACELUME_COPY
     return t;
@@ -306,16 +298,15 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     }
     applyFormIor(parts); // the distances printed follow the IOR printed
     // The report never replaces the trace it was made from, nor a device or FIFO.
-    if (auto refused = outfile::checkOutput(localPath(path), {*parts.tracePath})) {
+    if (auto refused = outfile::checkOutput(localPath(path), {parts.session->path()})) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
         return false;
     }
     // The page as every report is built: the form's texts, the trace's events, the plot shown.
-    const bool open = parts.traceTexts != nullptr && parts.traceTexts->record;
     // The plot as the command line prints it, from the trace the view holds, and the
     // events the table shows: Tracelume's, or the instrument's as edited.
     const plot::PlotRange range = chosenPlotRange(parts.plotRangeChoice);
-    sor::OtdrRawData record = open ? *parts.traceTexts->record : sor::OtdrRawData{};
+    sor::OtdrRawData record = parts.session->isOpen() ? *parts.session->shown() : sor::OtdrRawData{};
     form::FormTexts texts = formTexts(parts);
     QImage shown;
     if (!parts.plotImage->image().isNull()) { // a trace is shown, even one without samples
@@ -345,32 +336,6 @@ void pickRecordTime(QWidget* window, QLineEdit* recordTimeEntry, const Dialogs& 
         start = *typed;
     if (const auto chosen = dialogs.chooseRecordTime(window, start))
         recordTimeEntry->setText(form::formatRecordTime(*chosen));
-}
-
-QString readPreference(const char* key)
-{
-    const QVariant value = QSettings().value(QLatin1String(key));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-std::optional<QString> writePreference(const char* key, const QString& value)
-{
-    QSettings settings;
-    settings.setValue(QLatin1String(key), value);
-    settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return std::nullopt;
-    // QSettings says only that it failed; the folder tells why.
-    const QString file = settings.fileName();
-    QString folder = QFileInfo(file).absolutePath();
-    while (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != QStringLiteral("/"))
-        folder = QFileInfo(folder).absolutePath();
-    QString reason = QStringLiteral("the file cannot be written");
-    if (!QFileInfo(folder).isDir())
-        reason = QStringLiteral("%1 is not a folder").arg(folder);
-    else if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    return QStringLiteral("%1: %2").arg(file, reason);
 }
 
 } // namespace app

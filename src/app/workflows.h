@@ -23,6 +23,7 @@ class QWidget;
 namespace app {
 
 class FormMarks;
+class TraceSession;
 class TraceView;
 
 // The entries that opening a trace fills from the file: the measurement, the
@@ -32,15 +33,6 @@ class TraceView;
     TRACELUME_TRACE_ENTRY_TEXTS(X)                                                                                     \
     X(fiberNo)                                                                                                         \
     X(remarks)
-
-// The last opened trace and the values it gave the form, so that another code page
-// can re-read the fields the user has not changed, and another IOR can rescale it.
-struct OpenTraceTexts {
-    std::optional<sor::OtdrRawData> stored; // as read, without its bytes
-    std::optional<sor::OtdrRawData> record; // as shown: the stored trace at the form's IOR
-    std::vector<sor::Warning> warnings;     // the reader's, about the trace
-    form::TraceFormValues shown;
-};
 
 // The widgets and state the workflows read and write; all owned by the main window.
 struct WindowParts {
@@ -52,13 +44,10 @@ struct WindowParts {
     TraceView* plotImage = nullptr; // the Plot tab; keeps the report's image of the trace shown
     QTabWidget* mainTabs = nullptr;
     QPushButton* generateButton = nullptr;
-    QLabel* warningsLabel = nullptr;                    // "N warnings" of the last opened trace, under the form
-    QLabel* traceInfoLabel = nullptr;                   // the trace's operator and instrument, under the form
-    std::vector<report::EventRow>* eventRows = nullptr; // the last opened trace's events
-    std::string* tracePath = nullptr;                   // the last opened trace's file, file-system bytes
-    form::TraceFormValues* traceValues = nullptr;       // what the last opened trace gave the form
+    QLabel* warningsLabel = nullptr;            // "N warnings" of the last opened trace, under the form
+    QLabel* traceInfoLabel = nullptr;           // the trace's operator and instrument, under the form
+    TraceSession* session = nullptr;            // the open trace
     QActionGroup* textEncodingChoice = nullptr; // the code page of trace texts that are not UTF-8; data: its name
-    OpenTraceTexts* traceTexts = nullptr;       // what re-reading the texts in another code page needs
     FormMarks* marks = nullptr;                 // which entries the user changed
     QActionGroup* plotRangeChoice = nullptr;    // how far the report's plot runs (plotRangeMenu.h)
     QActionGroup* profileChoice = nullptr;      // the acceptance profile, none by default (profileMenu.h)
@@ -130,18 +119,5 @@ void showTraceInfo(const WindowParts& parts, const sor::OtdrRawData& record, tex
 // shows what the trace gave it takes the new text, what the user typed stays; the
 // event rows follow.
 void rereadTraceTexts(const WindowParts& parts);
-
-// Stored preferences, in the application's QSettings.
-inline constexpr char kTextEncodingKey[] = "textEncoding"; // a name of text::encodings()
-inline constexpr char kTesterKey[] = "tester";
-inline constexpr char kContactKey[] = "contact";
-// The other job texts, remembered as they are typed, like the tester and contact.
-inline constexpr char kTitleKey[] = "job/title";
-inline constexpr char kProjectKey[] = "job/project";
-inline constexpr char kCustomerKey[] = "job/customer";
-// The stored text, or "" when the key is missing or holds no text.
-QString readPreference(const char* key);
-// Stores the text; the error says why it could not be stored (a folder that cannot be written).
-std::optional<QString> writePreference(const char* key, const QString& value);
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/analysisPanel.h"
 #include "app/eventTable.h"
 #include "app/mainWindow.h"
+#include "app/settings.h"
 #include "app/traceSave.h"
 #include "app/traceView.h"
 #include "scriptedDialogs.h"

@@ -4,7 +4,7 @@
 #include "app/appIdentity.h"
 #include "app/commandLine.h"
 #include "app/mainWindow.h"
-#include "app/windowState.h"
+#include "app/settings.h"
 #include "scriptedDialogs.h"
 
 #include <QAction>

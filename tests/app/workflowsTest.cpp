@@ -6,6 +6,8 @@
 #include "app/formMarks.h"
 #include "app/mainWindow.h"
 #include "app/profileMenu.h"
+#include "app/settings.h"
+#include "app/traceSession.h"
 #include "app/traceView.h"
 #include "batch/batch.h"
 #include "scriptedDialogs.h"
@@ -507,6 +509,7 @@ TEST_F(WindowFixture, AnotherIorRescalesPlotEventsLengthAndReport)
     EXPECT_NEAR(view->events()->index(2, app::EventTableModel::Position).data().toDouble(), connector * factor / 1000,
                 1e-4);
     EXPECT_NE(plot(), before) << "the report's image is drawn again";
+    EXPECT_EQ(view->analysisPanel()->record(), window.session().shown()) << "the panel reads the one open trace";
     // The markers and the analysis follow: the connector's marker and Tracelume's event
     // are where the plot now draws it.
     const auto& markers = view->plot()->model().markers;
@@ -531,6 +534,7 @@ TEST_F(WindowFixture, AnotherIorRescalesPlotEventsLengthAndReport)
     emit entry("iorEntry")->editingFinished();
     EXPECT_EQ(entry("fiberLengthEntry")->text(), "10300");
     EXPECT_NEAR(window.eventRows()[2].PositionM, connector, 1e-6);
+    EXPECT_EQ(window.session().shown(), window.session().stored()) << "no rescaled copy is kept at the stored IOR";
 }
 
 TEST_F(WindowFixture, OpeningKeepsTheTabAndAnEmptyFileIsSaidToBeEmpty)
