@@ -32,13 +32,15 @@ def preprocess_command(entry):
     return out + ["-E", "-P", "-o", "-"]
 
 
-def key_of(entry, fixed):
+def key_of(entry, fixed, root):
+    """What clang-tidy's findings on the entry depend on, without the clone's own
+    folder (so that another clone of the same sources finds the same key)."""
     pre = subprocess.run(preprocess_command(entry), cwd=entry["directory"], capture_output=True)
     if pre.returncode != 0:
         return None
     h = hashlib.sha256(fixed)
-    h.update(entry.get("command", " ".join(entry.get("arguments", []))).encode())
-    h.update(pre.stdout)
+    h.update(entry.get("command", " ".join(entry.get("arguments", []))).replace(root, "@").encode())
+    h.update(pre.stdout.replace(root.encode(), b"@"))
     return h.hexdigest()
 
 
@@ -55,6 +57,7 @@ def main():
         if any(file == p or file.startswith(p.rstrip("/") + "/") for p in paths):
             seen.add(file)
             wanted.append((file, e))
+    root = os.getcwd()
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout
     with open(".clang-tidy", "rb") as f:
         fixed = version + f.read()
@@ -63,7 +66,7 @@ def main():
 
     def check(item):
         file, entry = item
-        key = key_of(entry, fixed) if cache else None
+        key = key_of(entry, fixed, root) if cache else None
         if key and os.path.exists(os.path.join(cache, key)):
             return file, 0, "", True
         run = subprocess.run(["clang-tidy", "-quiet", "-p", build, file], capture_output=True, text=True)
