@@ -4,12 +4,19 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 bool isValidUtf8(std::string_view s);
+
+// The byte offset at which each character of `s` begins: a valid sequence is one
+// character, and so is any byte that does not start one.
+std::vector<std::size_t> characterStarts(std::string_view s);
+// `s` cut after its first `count` characters (counted as characterStarts does).
+std::string_view firstCharacters(std::string_view s, std::size_t count);
 
 // decodeUtf8 and writeUtf8 run once per character of every text, so they are
 // defined here, where callers can inline them.

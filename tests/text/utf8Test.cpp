@@ -57,3 +57,27 @@ TEST(Utf8, EncodesEveryLengthAndDecodesBack)
     text::appendUtf8(tooLarge, 0x110000);
     EXPECT_EQ(tooLarge, "\xEF\xBF\xBD");
 }
+
+// Where characters begin, for cutting a text without splitting one: a stray byte
+// counts as a character of its own, so a damaged text is still cut, never overrun.
+TEST(Utf8, CharacterStartsAndCuts)
+{
+    const struct {
+        std::string text;
+        std::vector<std::size_t> starts;
+        std::size_t cutAfter;
+        std::string cut;
+    } cases[] = {
+        {"", {}, 3, ""},
+        {"abc", {0, 1, 2}, 2, "ab"},
+        {"Ш-1", {0, 2, 3}, 1, "Ш"},
+        {"a€b", {0, 1, 4}, 2, "a€"},
+        {"\xF0\x9F\x93\x88x", {0, 4}, 1, "\xF0\x9F\x93\x88"},
+        {"a\x80\xC3", {0, 1, 2}, 2, "a\x80"}, // a lone continuation byte, a cut-off lead byte
+        {"ab", {0, 1}, 5, "ab"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::characterStarts(c.text), c.starts) << c.text;
+        EXPECT_EQ(text::firstCharacters(c.text, c.cutAfter), c.cut) << c.text;
+    }
+}
