@@ -1,5 +1,7 @@
 #include "analysis/eventChoice.h"
 
+#include "sor/metres.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -56,16 +58,13 @@ Analysis analyseRecord(const sor::OtdrRawData& record, const GivenThresholds& gi
 
 std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrRawData& record)
 {
-    // Scaled distance per 100 ps of one-way travel, the reader's rule; without a
-    // usable fibre speed the markers stay 0.
-    const double perTick = 0.0001 * record.FixedParams.FiberSpeed;
-    const bool timed = std::isfinite(perTick) && perTick > 0;
+    // Travel times (100 ps) at the record's fibre speed; without a usable one the markers stay 0.
     const TraceInput frame = traceFrame(record);
     const auto ticksAt = [&](std::size_t sample) -> std::int64_t {
-        if (!timed || !(frame.spacing > 0))
+        const auto ticks = sor::timeUnitsAt(record.FixedParams, metresAt(frame, sample));
+        if (!ticks || !(frame.spacing > 0))
             return 0;
-        const double ticks = std::round(metresAt(frame, sample) * sor::kScaledPerMetre / perTick);
-        return static_cast<std::int64_t>(std::clamp(ticks, 0.0, 2147483647.0));
+        return static_cast<std::int64_t>(std::clamp(std::round(*ticks), 0.0, 2147483647.0));
     };
 
     std::vector<sor::OTDREvent> events;
@@ -74,7 +73,7 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
         const Event& a = found[k];
         sor::OTDREvent e;
         e.EventNumber = static_cast<std::int64_t>(k + 1);
-        e.EventLocM = std::isfinite(a.position) ? std::round(a.position * sor::kScaledPerMetre * 1000) / 1000 : 0;
+        e.EventLocM = std::isfinite(a.position) ? sor::storedEventPosition(a.position) : 0;
         e.Slope = a.attenuation && std::isfinite(*a.attenuation) ? stored3(*a.attenuation, kI16Limit) : 0;
         e.SpliceLoss = a.loss && std::isfinite(*a.loss) ? stored3(*a.loss, kI16Limit) : 0;
         if (a.reflectance && std::isfinite(*a.reflectance)) {

@@ -6,6 +6,7 @@
 #include "batch/reportPage.h"
 #include "form/measurementFields.h"
 #include "plot/plot.h"
+#include "sor/metres.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -431,20 +432,11 @@ void AnalysisPanel::refresh()
         rows.push_back(std::move(row));
     }
     // The markers span the trace's own levels, as the plot draws them.
-    std::vector<plot::EventMarker> markers;
-    const auto& trace = plot_->model().trace;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const auto& [x, y] : trace) {
-        low = std::min(low, y);
-        high = std::max(high, y);
-    }
-    for (const EventTableRow& row : rows) {
-        const double x = row.event.EventLocM / sor::kScaledPerMetre;
-        if (row.edit != RowEdit::Deleted && std::isfinite(x) && !trace.empty())
-            markers.push_back({x, low, high, row.event.EventNumber});
-    }
-    plot_->setEventMarkers(std::move(markers));
+    std::vector<plot::MarkedEvent> marked;
+    for (const EventTableRow& row : rows)
+        if (row.edit != RowEdit::Deleted)
+            marked.push_back({sor::eventMetres(row.event), row.event.EventNumber});
+    plot_->setEventMarkers(plot::eventMarkers(marked, {&plot_->model().trace}));
     model_->setRows(std::move(rows), plot_->model().unit);
     sourceChoice_->setCurrentIndex(source_ == EventSource::Tracelume ? 1 : 0);
     measurement_->clear();

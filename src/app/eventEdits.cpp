@@ -1,6 +1,8 @@
 #include "app/eventEdits.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
+#include "sor/metres.h"
 
 #include <algorithm>
 
@@ -45,7 +47,7 @@ EventList storedEventList(const sor::OtdrRawData& record, const analysis::TraceI
         EditableEvent row;
         row.event = event;
         row.original = event;
-        row.sample = analysis::sampleWithin(input, event.EventLocM / sor::kScaledPerMetre).value_or(0);
+        row.sample = analysis::sampleWithin(input, sor::eventMetres(event)).value_or(0);
         list.rows.push_back(std::move(row));
     }
     std::vector<std::size_t> samples;
@@ -156,10 +158,10 @@ MeasuredList measuredList(const EventList& list, const analysis::Analysis& analy
         analysis::Event e;
         e.index = r.sample;
         e.endIndex = std::max(r.deadZoneEnd, r.sample + 1);
-        e.position = r.event.EventLocM / sor::kScaledPerMetre;
-        e.kind = sor::isEndOfFiber(r.event)           ? analysis::EventKind::End
-                 : r.event.EventType.starts_with('0') ? analysis::EventKind::NonReflective
-                                                      : analysis::EventKind::Reflective;
+        e.position = sor::eventMetres(r.event);
+        e.kind = sor::isEndOfFiber(r.event)             ? analysis::EventKind::End
+                 : sor::isReflective(r.event.EventType) ? analysis::EventKind::Reflective
+                                                        : analysis::EventKind::NonReflective;
         if (i == row)
             m.index = m.events.events.size();
         m.events.events.push_back(e);

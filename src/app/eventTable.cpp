@@ -1,7 +1,9 @@
 #include "app/eventTable.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
+#include "sor/metres.h"
 
 #include <QColor>
 #include <QFont>
@@ -14,16 +16,13 @@ QString eventTypeWords(const std::string& code)
 {
     if (sor::isEndOfFiber(code))
         return QStringLiteral("End of fibre");
-    switch (code.empty() ? '\0' : code[0]) {
-    case '0':
-        return QStringLiteral("Non-reflective");
-    case '1':
-        return QStringLiteral("Reflective");
-    case '2':
+    if (sor::isSaturated(code))
         return QStringLiteral("Saturated");
-    default:
-        return QStringLiteral("Unknown");
-    }
+    if (sor::isReflective(code))
+        return QStringLiteral("Reflective");
+    if (sor::isNonReflective(code))
+        return QStringLiteral("Non-reflective");
+    return QStringLiteral("Unknown");
 }
 
 QString signedFixed(double value, int decimals)
@@ -129,7 +128,7 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     case Type:
         return eventTypeWords(e.EventType);
     case Position: {
-        const double metres = e.EventLocM / sor::kScaledPerMetre;
+        const double metres = sor::eventMetres(e);
         if (!std::isfinite(metres))
             return QString(); // a position the trace does not know
         return unit_ == plot::DistanceUnit::Kilometres ? QString::number(metres / 1000.0, 'f', 4)

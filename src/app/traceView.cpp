@@ -5,6 +5,7 @@
 #include "app/overlayPanel.h"
 #include "app/pairTable.h"
 #include "sor/fiberEnd.h"
+#include "sor/metres.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,9 +49,8 @@ QString traceSummary(const sor::OtdrRawData& record, const std::vector<sor::Warn
     // The nearest end-of-fibre event, as on the form and the report.
     if (const auto end = sor::fiberEndMetres(record))
         parts << QStringLiteral("Fibre length %1").arg(formatDistance(*end, unit));
-    if (!record.FixedParams.Range.empty() && std::isfinite(record.FixedParams.Range.front()))
-        parts << QStringLiteral("Scan range %1")
-                     .arg(formatDistance(record.FixedParams.Range.front() / sor::kScaledPerMetre, unit));
+    if (const auto range = sor::scanRangeMetres(record.FixedParams))
+        parts << QStringLiteral("Scan range %1").arg(formatDistance(*range, unit));
     // The stored total loss is read from a fixed place that not every writer fills; a
     // value no OTDR could measure (our bound) is not shown.
     constexpr double kMostLoss = 100.0;
@@ -226,7 +226,7 @@ bool TraceView::addTrace(const QString& name, const sor::OtdrRawData& record)
     std::vector<std::pair<double, double>> points;
     points.reserve(record.DataPoints.size());
     for (const auto& [distance, dB] : record.DataPoints)
-        points.emplace_back(distance / sor::kScaledPerMetre, dB);
+        points.emplace_back(sor::metresOf(distance), dB);
     overlayInputs_.emplace_back(analysis::traceInput(record));
     plot_->addOverlay(name.toStdString(), std::move(points), sor::fiberEndMetres(record));
     return true;

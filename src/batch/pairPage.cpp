@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace batch {
 
@@ -64,16 +63,10 @@ plot::PlotResult pairPlot(const bidir::LoadedPair& loaded, const report::PairSec
     plot::addOverlay(model, "B\u2192A", std::move(turned), loaded.pair.fiberLengthAB);
     if (!model.trace.empty()) {
         // The markers span the levels of both traces.
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (const auto* points : {&model.trace, &model.overlays.front().points})
-            for (const auto& [x, level] : *points) {
-                low = std::min(low, level);
-                high = std::max(high, level);
-            }
-        model.markers.clear();
+        std::vector<plot::MarkedEvent> marked;
         for (const report::PairEventRow& row : section.events)
-            model.markers.push_back({row.positionM, low, high, row.No});
+            marked.push_back({row.positionM, row.No});
+        model.markers = plot::eventMarkers(marked, {&model.trace, &model.overlays.front().points});
     }
     plot::setPlotRange(model, range);
     return plot::drawPlot(model, kPagePlotDpi);

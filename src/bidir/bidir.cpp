@@ -1,9 +1,11 @@
 #include "bidir/bidir.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
+#include "sor/linkEvents.h"
+#include "sor/metres.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -13,9 +15,6 @@ namespace bidir {
 
 namespace {
 
-constexpr double kLightSpeed = 299792458.0; // m/s
-// Where a trace stores no usable group index, a singlemode fibre's.
-constexpr double kDefaultGroupIndex = 1.468;
 // Wavelengths within this many nm are one band (the bands in use lie 25 nm or more apart).
 constexpr double kWavelengthTolerance = 10;
 constexpr double kPulseRatioWarning = 4; // pulse widths further apart than this give a warning
@@ -34,27 +33,11 @@ std::optional<double> finite(double v)
     return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
 }
 
-double groupIndex(const sor::OtdrRawData& record)
-{
-    const double n = record.FixedParams.IOR;
-    return std::isfinite(n) && n >= 1 && n < 3 ? n : kDefaultGroupIndex;
-}
-
-// The length of the first pulse along the fibre, one way, in metres.
-double pulseMetres(const sor::OtdrRawData& record)
-{
-    if (record.FixedParams.PulseWidth.empty() || record.FixedParams.PulseWidth.front() <= 0)
-        return 0;
-    const double ns = static_cast<double>(record.FixedParams.PulseWidth.front());
-    return kLightSpeed * ns * 1e-9 / (2 * groupIndex(record));
-}
-
+// The first sample spacing in metres; 0 when the trace has no usable one.
 double sampleSpacing(const sor::OtdrRawData& record)
 {
-    if (record.FixedParams.Resolution.empty())
-        return 0;
-    const double metres = record.FixedParams.Resolution.front() / sor::kScaledPerMetre;
-    return std::isfinite(metres) && metres > 0 ? metres : 0;
+    const auto metres = sor::sampleSpacingMetres(record.FixedParams);
+    return metres && std::isfinite(*metres) && *metres > 0 ? *metres : 0;
 }
 
 std::string fileName(const sor::OtdrRawData& record)
@@ -155,21 +138,20 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
             events.push_back(&e);
     std::stable_sort(events.begin(), events.end(),
                      [](const auto* x, const auto* y) { return x->EventLocM < y->EventLocM; });
-    // An event within the launch's dead zone is the front-end reflection.
-    const double launchZone = std::max(pulseMetres(record), 3 * sampleSpacing(record));
+    // The instrument's own connector at the start, by the rule the verdicts use.
+    const sor::OTDREvent* launch = sor::linkEvents(record).launch;
     for (const sor::OTDREvent* e : events) {
         Event ev;
-        ev.position = e->EventLocM / sor::kScaledPerMetre;
+        ev.position = sor::eventMetres(*e);
         if (e->RefLoss && std::isfinite(*e->RefLoss) && *e->RefLoss < 0)
             ev.reflectance = e->RefLoss;
-        const char code = e->EventType.empty() ? '0' : e->EventType.front();
         if (e == end) {
             ev.kind = EventKind::End;
-        } else if (out.events.empty() && ev.position <= launchZone) {
+        } else if (e == launch) {
             ev.kind = EventKind::Launch;
         } else {
             ev.loss = finite(e->SpliceLoss);
-            if (code == '1' || code == '2')
+            if (sor::isReflective(e->EventType))
                 ev.kind = EventKind::Reflective;
             else
                 ev.kind = ev.loss && *ev.loss < 0 ? EventKind::Gainer : EventKind::NonReflective;
@@ -209,22 +191,14 @@ std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& tra
         return out;
     out.reserve(traceBA.DataPoints.size());
     for (auto p = traceBA.DataPoints.rbegin(); p != traceBA.DataPoints.rend(); ++p)
-        out.emplace_back(
-            turnAround(p->first / sor::kScaledPerMetre, *pair.fiberLengthAB, *pair.fiberLengthBA, pair.shift),
-            p->second);
+        out.emplace_back(turnAround(sor::metresOf(p->first), *pair.fiberLengthAB, *pair.fiberLengthBA, pair.shift),
+                         p->second);
     return out;
 }
 
 std::optional<double> wavelength(const sor::OtdrRawData& record)
 {
-    const std::string& text = record.GeneralParams.OTDRWavelength;
-    double nominal = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), nominal);
-    if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(nominal) && nominal > 0)
-        return nominal;
-    if (std::isfinite(record.FixedParams.ActualWL) && record.FixedParams.ActualWL > 0)
-        return std::round(record.FixedParams.ActualWL);
-    return std::nullopt;
+    return sor::wavelengthNm(record);
 }
 
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
@@ -277,9 +251,10 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
                              format("%.0f ns", pulseBA) + " B→A): events may be seen from one end only");
 
     const bool longerAB = pulseAB >= pulseBA;
-    r.matchTolerance = options.matchTolerance ? *options.matchTolerance
-                                              : std::max(pulseMetres(longerAB ? traceAB : traceBA),
-                                                         3 * std::max(sampleSpacing(traceAB), sampleSpacing(traceBA)));
+    r.matchTolerance = options.matchTolerance
+                           ? *options.matchTolerance
+                           : std::max(sor::pulseLengthMetres((longerAB ? traceAB : traceBA).FixedParams),
+                                      3 * std::max(sampleSpacing(traceAB), sampleSpacing(traceBA)));
 
     // The events between the ends; the launch and the end pair with the other end's end and launch.
     std::vector<const Event*> innerAB, innerBA;

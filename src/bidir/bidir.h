@@ -37,7 +37,7 @@ struct TraceEvents {
 };
 
 // The trace's stored key events: the end of fibre by the one rule (sor/fiberEnd.h),
-// the first event within the launch's dead zone taken as the launch, kinds from the
+// the launch by the one rule (sor::linkEvents, within the launch's dead zone), kinds from the
 // type code, a reflectance of 0 dB or more (no reflection can be) as none.
 TraceEvents storedEvents(const sor::OtdrRawData& record);
 // The analysis' events and totals.
@@ -86,8 +86,8 @@ double turnAround(double positionBA, double lengthAB, double lengthBA, double sh
 // level in dB) in order of position. Empty when the pair was refused.
 std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& traceBA, const Result& pair);
 
-// The nominal wavelength in nm: the general parameters' one, else the actual
-// wavelength; nullopt when the trace stores neither.
+// The trace's wavelength in nm (sor::wavelengthNm): the general parameters' nominal
+// one, else the actual wavelength; nullopt when the trace stores neither.
 std::optional<double> wavelength(const sor::OtdrRawData& record);
 
 // Pairs the A→B trace with the B→A one. Refused (Result::error) when the

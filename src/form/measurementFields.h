@@ -2,6 +2,7 @@
 // width), and what a new IOR does to the trace's distances.
 #pragma once
 
+#include "sor/fiberRules.h"
 #include "sor/otdrRawData.h"
 
 #include <QString>
@@ -29,7 +30,8 @@ std::optional<double> numericFieldValue(NumericField field, const QString& text)
 sor::OtdrRawData withGroupIndex(sor::OtdrRawData record, double ior);
 
 // Group indices of real fibres lie well inside this; wider values are typing errors.
-inline constexpr double kLeastIor = 1.0;
-inline constexpr double kMostIor = 2.0;
+// The same bounds as a stored group index's.
+inline constexpr double kLeastIor = sor::kLeastGroupIndex;
+inline constexpr double kMostIor = sor::kMostGroupIndex;
 
 } // namespace form

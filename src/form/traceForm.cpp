@@ -3,6 +3,7 @@
 #include "fiber/fiberTypes.h"
 #include "sor/fiberEnd.h"
 #include "sor/linkEvents.h"
+#include "sor/metres.h"
 #include "sor/traceText.h"
 
 #include <QRegularExpression>
@@ -35,8 +36,8 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     // The fibre's length is where it ends, not how far the instrument looked.
     if (const auto end = sor::fiberEndMetres(record))
         v.fiberLength = QString::asprintf("%.2f", *end);
-    if (!f.Range.empty() && std::isfinite(f.Range.front()))
-        v.scanRange = QString::asprintf("%.2f", f.Range.front() / sor::kScaledPerMetre);
+    if (const auto range = sor::scanRangeMetres(f))
+        v.scanRange = QString::asprintf("%.2f", *range);
     v.recordTime = traceRecordTime(record);
     v.remarks = textFromBytes(record.GeneralParams.Comment, v.codePage).trimmed();
     if (record.TotalLoss && std::isfinite(*record.TotalLoss))
@@ -52,9 +53,8 @@ std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
     std::vector<report::EventRow> rows;
     rows.reserve(record.Events.size());
     for (const auto& [number, e] : record.Events)
-        rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), e.EventLocM / sor::kScaledPerMetre,
-                        e.SpliceLoss, e.RefLoss,
-                        e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss)});
+        rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), sor::eventMetres(e), e.SpliceLoss,
+                        e.RefLoss, e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss)});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
     return rows;
 }

@@ -1,6 +1,7 @@
 #include "plot/plotAxes.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/metres.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,14 +150,34 @@ std::vector<Tick> fittedTicks(AxisRange visible, double axisPixels, double perUn
     return ticks;
 }
 
-std::optional<double> firstScanRangeMetres(const std::vector<double>& range)
+std::optional<double> firstScanRangeMetres(const sor::FixInfo& fixed)
 {
-    if (range.empty())
+    const auto range = sor::scanRangeMetres(fixed);
+    if (!range)
         return std::nullopt;
-    const double metres = std::trunc(range.front() / sor::kScaledPerMetre);
+    const double metres = std::trunc(*range);
     if (!std::isfinite(metres) || metres < 0.0)
         return std::nullopt;
     return metres;
+}
+
+std::vector<EventMarker> eventMarkers(const std::vector<MarkedEvent>& events,
+                                      std::initializer_list<const std::vector<std::pair<double, double>>*> traces)
+{
+    std::vector<EventMarker> markers;
+    if (traces.size() == 0 || (*traces.begin())->empty())
+        return markers;
+    double low = kInf;
+    double high = -kInf;
+    for (const auto* points : traces)
+        for (const auto& [x, level] : *points) {
+            low = std::min(low, level);
+            high = std::max(high, level);
+        }
+    for (const MarkedEvent& event : events)
+        if (std::isfinite(event.x))
+            markers.push_back({event.x, low, high, event.number});
+    return markers;
 }
 
 std::vector<Tick> levelTicks(double lowest, double highest)
@@ -224,7 +245,7 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
     AxisRange yData{kInf, -kInf};
     model.trace.reserve(record.DataPoints.size());
     for (const auto& [distance, level] : record.DataPoints) {
-        const double x = distance / sor::kScaledPerMetre;
+        const double x = sor::metresOf(distance);
         // A sample that cannot be placed is left out; the line joins its neighbours.
         if (!std::isfinite(x) || !std::isfinite(level))
             continue;
@@ -240,19 +261,16 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
     model.yTicks = levelTicks(model.lowest, model.highest);
 
     // Markers span the trace's own levels; without a trace there is nothing to span.
-    if (!model.trace.empty()) {
-        for (const auto& [number, event] : record.Events) {
-            const double x = event.EventLocM / sor::kScaledPerMetre;
-            if (!std::isfinite(x))
-                continue;
-            model.markers.push_back({x, yData.min, yData.max, number});
-            cover(xData, x);
-        }
-    }
+    std::vector<MarkedEvent> events;
+    for (const auto& [number, event] : record.Events)
+        events.push_back({sor::eventMetres(event), number});
+    model.markers = eventMarkers(events, {&model.trace});
+    for (const EventMarker& marker : model.markers)
+        cover(xData, marker.x);
 
     // The axis shows at least the first scan range, as the instrument measured it:
     // from its first sample (before the zero when the trace starts there) on.
-    if (const auto scanned = firstScanRangeMetres(record.FixedParams.Range)) {
+    if (const auto scanned = firstScanRangeMetres(record.FixedParams)) {
         const double first = model.trace.empty() ? 0.0 : std::min(0.0, model.trace.front().first);
         cover(xData, 0.0);
         cover(xData, first + *scanned);
@@ -299,7 +317,7 @@ void addOverlay(PlotModel& model, std::string name, const sor::OtdrRawData& reco
     std::vector<std::pair<double, double>> points;
     points.reserve(record.DataPoints.size());
     for (const auto& [distance, level] : record.DataPoints)
-        points.emplace_back(distance / sor::kScaledPerMetre, level);
+        points.emplace_back(sor::metresOf(distance), level);
     addOverlay(model, std::move(name), std::move(points), sor::fiberEndMetres(record), colour);
 }
 

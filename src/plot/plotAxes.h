@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -53,6 +54,18 @@ struct EventMarker {
     double yHigh = 0; // dB, the trace's highest level; the number's lower-left corner sits here
     std::int64_t number = 0;
 };
+
+// An event to mark: where it lies and the number shown above it.
+struct MarkedEvent {
+    double x = 0; // metres; an event at no finite position gets no marker
+    std::int64_t number = 0;
+};
+
+// The markers of `events`, each spanning the levels of `traces` ((metres, dB) points)
+// from the lowest to the highest: of the main trace, and of the other direction's
+// where a plot shows both. None when the first of `traces` (the main one) is empty.
+std::vector<EventMarker> eventMarkers(const std::vector<MarkedEvent>& events,
+                                      std::initializer_list<const std::vector<std::pair<double, double>>*> traces);
 
 // A trace's colour, as 8-bit red, green and blue.
 struct TraceColour {
@@ -142,9 +155,9 @@ std::vector<Tick> levelTicks(double lowest, double highest);
 // an empty one widened by 1 on each side, then widened to cover every tick.
 AxisRange settleRange(AxisRange data, const std::vector<Tick>& ticks);
 
-// The first scan range (FixedParams.Range's first entry) in whole metres, or nothing when
-// the list is empty or that entry is not finite or below zero.
-std::optional<double> firstScanRangeMetres(const std::vector<double>& range);
+// The first scan range (sor::scanRangeMetres) in whole metres, or nothing when the trace
+// lists none or it is not finite or below zero.
+std::optional<double> firstScanRangeMetres(const sor::FixInfo& fixed);
 
 // The model of the whole trace; the view starts from the whole scan, the printed plot
 // from the fibre (drawPlot).

@@ -1,12 +1,13 @@
 #include "profile/verdict.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
+#include "sor/metres.h"
 #include "sor/traceText.h"
 #include "text/plainText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -20,19 +21,13 @@ using text::trimmed;
 // Values are stored to 0.001 dB; a limit typed as 0.30 must pass a stored 0.300
 // whatever the binary rounding of either.
 constexpr double kEqualWithin = 1e-6;
-constexpr double kLightSpeed = 0.299792458; // m/ns in vacuum
-constexpr double kDefaultGroupIndex = 1.468;
 constexpr double kMinMatchTolerance = 1.0; // m, our own floor for traces without pulse width or spacing
 
-std::optional<int> nominalWavelength(const sor::OtdrRawData& r)
+// The trace's wavelength in whole nm, as profiles name theirs.
+std::optional<int> wholeWavelength(const sor::OtdrRawData& r)
 {
-    const std::string text = trimmed(r.GeneralParams.OTDRWavelength);
-    int nm = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), nm);
-    if (ec == std::errc() && end == text.data() + text.size() && nm > 0)
-        return nm;
-    if (std::isfinite(r.FixedParams.ActualWL) && r.FixedParams.ActualWL >= 1 && r.FixedParams.ActualWL < 1e5)
-        return static_cast<int>(std::lround(r.FixedParams.ActualWL));
+    if (const auto nm = sor::wavelengthNm(r))
+        return static_cast<int>(std::lround(*nm));
     return std::nullopt;
 }
 
@@ -165,10 +160,10 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     const auto field = [codePage](const std::string& bytes) { return trimmed(text::decodeText(bytes, codePage)); };
     f.fiber = {field(r.GeneralParams.CableID), field(r.GeneralParams.FiberID), field(r.GeneralParams.LocationA),
                field(r.GeneralParams.LocationB)};
-    f.wavelength = nominalWavelength(r);
+    f.wavelength = wholeWavelength(r);
     const sor::LinkEvents parts = sor::linkEvents(r);
     if (parts.launch && std::isfinite(parts.launch->EventLocM))
-        f.start = std::max(0.0, parts.launch->EventLocM / sor::kScaledPerMetre);
+        f.start = std::max(0.0, sor::eventMetres(*parts.launch));
     // In order of position; an event the trace cannot place still counts, last.
     std::vector<const sor::OTDREvent*> linkByPosition = parts.link;
     const auto place = [](const sor::OTDREvent* e) {
@@ -179,17 +174,16 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     for (const sor::OTDREvent* e : linkByPosition) {
         LinkEvent link;
         link.number = e->EventNumber;
-        link.position = e->EventLocM / sor::kScaledPerMetre;
-        link.reflective = !e->EventType.empty() && (e->EventType[0] == '1' || e->EventType[0] == '2');
+        link.position = sor::eventMetres(*e);
+        link.reflective = sor::isReflective(e->EventType);
         link.loss = std::isfinite(e->SpliceLoss) ? e->SpliceLoss : 0;
         // Above 0 dB no instrument can measure a reflectance: it is not judged.
-        if (e->RefLoss && std::isfinite(*e->RefLoss) && *e->RefLoss <= 0)
-            link.reflectance = e->RefLoss;
+        link.reflectance = sor::measuredReflectance(*e);
         link.attenuationInto = storedSlope(e->Slope);
         f.events.push_back(link);
     }
     if (const sor::OTDREvent* end = sor::fiberEndEvent(r)) {
-        f.end = end->EventLocM / sor::kScaledPerMetre;
+        f.end = sor::eventMetres(*end);
         f.endAttenuation = storedSlope(end->Slope);
     }
     if (r.TotalLoss && std::isfinite(*r.TotalLoss))
@@ -199,13 +193,9 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
 
     // One pulse (its length in the fibre, halved for the round trip) or three
     // samples, whichever is longer: closer than that, two events cannot be told apart.
-    const double index = r.FixedParams.IOR > 1 && r.FixedParams.IOR < 3 ? r.FixedParams.IOR : kDefaultGroupIndex;
-    double tolerance = kMinMatchTolerance;
-    if (!r.FixedParams.PulseWidth.empty() && r.FixedParams.PulseWidth.front() > 0)
-        tolerance =
-            std::max(tolerance, static_cast<double>(r.FixedParams.PulseWidth.front()) * kLightSpeed / index / 2);
-    if (!r.FixedParams.Resolution.empty() && std::isfinite(r.FixedParams.Resolution.front()))
-        tolerance = std::max(tolerance, 3 * r.FixedParams.Resolution.front() / sor::kScaledPerMetre);
+    double tolerance = std::max(kMinMatchTolerance, sor::pulseLengthMetres(r.FixedParams));
+    if (const auto spacing = sor::sampleSpacingMetres(r.FixedParams); spacing && std::isfinite(*spacing))
+        tolerance = std::max(tolerance, 3 * *spacing);
     f.matchTolerance = std::min(tolerance, 1e6);
     return f;
 }

@@ -1,6 +1,7 @@
 #include "report/eventType.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
 
 namespace report {
 
@@ -13,14 +14,13 @@ std::string eventTypeWord(std::string_view code, double lossdB)
 {
     if (code.empty())
         return {};
-    const char reflection = code.front(); // "0" non-reflective, "1" reflective, "2" saturated reflective
-    const bool saturated = reflection == '2';
+    const bool saturated = sor::isSaturated(code);
     std::string word;
     if (sor::isEndOfFiber(code))
         word = "End of fibre";
-    else if (reflection == '1' || saturated)
+    else if (sor::isReflective(code))
         word = "Reflective";
-    else if (reflection == '0')
+    else if (sor::isNonReflective(code))
         word = lossdB <= -kHalfHundredth ? "Gainer" : "Non-reflective";
     else
         return {};

@@ -1,5 +1,7 @@
 #include "sor/fiberEnd.h"
 
+#include "sor/metres.h"
+
 #include <cmath>
 
 namespace sor {
@@ -32,7 +34,7 @@ const OTDREvent* fiberEndEvent(const OtdrRawData& record)
 std::optional<double> fiberEndMetres(const OtdrRawData& record)
 {
     if (const OTDREvent* end = fiberEndEvent(record))
-        return end->EventLocM / kScaledPerMetre;
+        return eventMetres(*end);
     return std::nullopt;
 }
 

@@ -1,8 +1,8 @@
 // "FxdParams": how the trace was acquired.
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
+#include "sor/fiberRules.h"
 
-#include <charconv>
 #include <cstdlib>
 
 namespace sor {
@@ -45,15 +45,6 @@ struct FxdLayout {
 // this close to the nominal wavelength (whole nm) is in whole nm.
 constexpr double kWholeNmTolerance = 5; // nm
 
-// The general parameters' nominal wavelength, nm; 0 when there is none.
-double nominalWavelength(const GenParam& g)
-{
-    int nm = 0;
-    const std::string& text = g.OTDRWavelength;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), nm);
-    return error == std::errc() && end == text.data() + text.size() ? nm : 0;
-}
-
 } // namespace
 
 void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
@@ -71,8 +62,8 @@ void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
     f.DateTime = body.value(at.kDateTime, 4);
     std::string unit = body.bytes(at.kUnit, 2);
     const auto wavelength = static_cast<double>(body.value(at.kWavelength, 2));
-    const double nominal = nominalWavelength(GeneralParams);
-    const bool wholeNm = nominal > 0 && std::abs(wavelength - nominal) <= kWholeNmTolerance;
+    const auto nominal = nominalWavelength(GeneralParams);
+    const bool wholeNm = nominal && std::abs(wavelength - *nominal) <= kWholeNmTolerance;
     f.ActualWL = wholeNm ? wavelength : wavelength / 10;
     f.AO = static_cast<double>(body.signed32(at.kAcquisitionOffset));
     if (!at.revisionOne)

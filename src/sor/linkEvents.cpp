@@ -1,7 +1,10 @@
 #include "sor/linkEvents.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/fiberRules.h"
+#include "sor/metres.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +27,14 @@ std::optional<double> measuredReflectance(const OTDREvent& event)
     return std::nullopt;
 }
 
+double launchZoneMetres(const FixInfo& fixed)
+{
+    double zone = std::max(kLeastLaunchZoneMetres, pulseLengthMetres(fixed));
+    if (const auto spacing = sampleSpacingMetres(fixed); spacing && std::isfinite(*spacing))
+        zone = std::max(zone, 3 * *spacing);
+    return zone;
+}
+
 LinkEvents linkEvents(const OtdrRawData& record)
 {
     LinkEvents parts;
@@ -38,11 +49,11 @@ LinkEvents linkEvents(const OtdrRawData& record)
             closing = &event;
     const double linkEnd = closing ? closing->EventLocM : std::numeric_limits<double>::infinity();
 
+    const double launchZone = launchZoneMetres(record.FixedParams);
     for (const auto& [number, event] : record.Events) {
         if (!std::isfinite(event.EventLocM) || isEndOfFiber(event) || isOutOfRange(event.EventType))
             continue;
-        if (event.EventLocM <= kLaunchToleranceMetres * kScaledPerMetre &&
-            (!parts.launch || event.EventLocM < parts.launch->EventLocM))
+        if (eventMetres(event) <= launchZone && (!parts.launch || event.EventLocM < parts.launch->EventLocM))
             parts.launch = &event;
     }
 

@@ -25,12 +25,16 @@ bool isPlausibleReflectance(double dB);
 // plausible; nullopt otherwise.
 std::optional<double> measuredReflectance(const OTDREvent& event);
 
-// Events within this distance of the start (or before it) are at the start: the
-// launch. Our choice: a metre is less than any instrument's dead zone.
-inline constexpr double kLaunchToleranceMetres = 1.0;
+// How far from the start (or before it) an event is the launch. The instrument's own
+// connector blinds the trace for one pulse (or three samples, on a trace sampled
+// coarser than its pulse): an event the instrument places there can be no other. At
+// least kLeastLaunchZoneMetres, for a trace that stores neither pulse nor spacing.
+double launchZoneMetres(const FixInfo& fixed);
+// Our choice: a metre is less than any instrument's dead zone.
+inline constexpr double kLeastLaunchZoneMetres = 1.0;
 
 struct LinkEvents {
-    const OTDREvent* launch = nullptr;  // the first event at the start, when there is one
+    const OTDREvent* launch = nullptr;  // the first event within the launch zone, when there is one
     std::vector<const OTDREvent*> link; // the events that count, in event-number order
     const OTDREvent* end = nullptr;     // the end of the fibre (fiberEndEvent), nullptr without one
     // Everything else: the event that ends the link (the end of the fibre or an

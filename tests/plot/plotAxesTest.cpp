@@ -258,6 +258,28 @@ TEST(PlotModel, TraceLevelsAxesAndMarkers)
     EXPECT_EQ(model.xRange.max, 200.0);
 }
 
+// A plot of both directions marks its events over both traces' levels; without a main
+// trace there is nothing to mark, and an event the trace cannot place is left out.
+TEST(EventMarkers, SpanEveryTraceGiven)
+{
+    const std::vector<std::pair<double, double>> main = {{0, -3}, {500, -8}};
+    const std::vector<std::pair<double, double>> other = {{0, -1}, {500, -11}};
+    const std::vector<std::pair<double, double>> none;
+    const std::vector<plot::MarkedEvent> events = {{250, 1}, {kNaN, 2}, {400, 3}};
+
+    const auto both = plot::eventMarkers(events, {&main, &other});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].number, 3);
+    EXPECT_EQ(both[1].x, 400.0);
+    EXPECT_EQ(both[1].yLow, -11.0);
+    EXPECT_EQ(both[1].yHigh, -1.0);
+    const auto own = plot::eventMarkers(events, {&main});
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].yLow, -8.0);
+    EXPECT_EQ(own[0].yHigh, -3.0);
+    EXPECT_TRUE(plot::eventMarkers(events, {&none, &other}).empty());
+}
+
 // A trace that starts before the instrument's zero (a lead before the front panel):
 // the axis runs from its first sample to where the scan range ends from there.
 TEST(PlotModel, ATraceStartingBeforeTheZeroKeepsItsScanRange)

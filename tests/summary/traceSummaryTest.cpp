@@ -127,7 +127,8 @@ TEST(Summary, UnreadableTraceIsARowThatSaysWhy)
 
 TEST(Summary, CsvQuotesAndJsonNulls)
 {
-    auto loaded = trace({event(10, "0F9999LS", 0.1, std::nullopt)});
+    // Past the 100 ns pulse's 10.2 m at the start, where it would be the launch.
+    auto loaded = trace({event(100, "0F9999LS", 0.1, std::nullopt)});
     loaded.record.GeneralParams.FiberID = "A, \"B\"";
     const auto row = summary::summarize("t.sor", loaded, {});
     const std::string csv = summary::summaryCsv({row}, {});
