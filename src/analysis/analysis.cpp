@@ -7,6 +7,7 @@
 #include "analysis/stages/measure.h"
 #include "analysis/stages/trace.h"
 #include "analysis/stages/tuning.h"
+#include "sor/metres.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,10 +229,10 @@ TraceInput traceFrame(const sor::OtdrRawData& record)
 {
     TraceInput in;
     const sor::FixInfo& f = record.FixedParams;
-    if (!f.Resolution.empty())
-        in.spacing = f.Resolution.front() / sor::kScaledPerMetre;
+    if (const std::optional<double> spacing = sor::sampleSpacingMetres(f))
+        in.spacing = *spacing;
     if (!record.DataPoints.empty())
-        in.origin = record.DataPoints.front().first / sor::kScaledPerMetre;
+        in.origin = sor::metresOf(record.DataPoints.front().first);
     if (!f.PulseWidth.empty())
         in.pulseWidth = static_cast<double>(f.PulseWidth.front());
     in.groupIndex = f.IOR;

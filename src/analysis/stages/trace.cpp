@@ -1,15 +1,11 @@
 #include "analysis/stages/trace.h"
 
+#include "sor/fiberRules.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace analysis::stages {
-
-namespace {
-
-constexpr double kLightSpeed = 299792458.0; // m/s
-
-} // namespace
 
 Trace prepare(const TraceInput& in)
 {
@@ -42,9 +38,8 @@ Trace prepare(const TraceInput& in)
         t.zero = static_cast<std::size_t>(std::min(std::round(-t.origin / t.spacing), static_cast<double>(t.n)));
     t.pulseWidth = plausible(in.pulseWidth, 0.1, 1e6) ? in.pulseWidth : 0;
     t.backscatter = plausible(in.backscatter, -120, -30) ? in.backscatter : kTuning.defaultBackscatter;
-    const double index = plausible(in.groupIndex, 1.2, 2) ? in.groupIndex : kTuning.defaultGroupIndex;
     if (t.spacing > 0 && t.pulseWidth > 0) {
-        const double pulseMetres = kLightSpeed * t.pulseWidth * 1e-9 / (2 * index);
+        const double pulseMetres = sor::pulseLengthMetres(t.pulseWidth, in.groupIndex);
         t.pulse = static_cast<std::size_t>(std::clamp(std::round(pulseMetres / t.spacing), 1.0, 1e6));
     }
     t.pulse = std::max<std::size_t>(1, std::min(t.pulse, t.n / kTuning.shortestTracePulses));

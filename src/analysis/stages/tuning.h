@@ -11,8 +11,6 @@ namespace analysis::stages {
 struct Tuning {
     // Preparing the samples (trace.h).
 
-    // A standard single-mode fibre's group index, for traces that store none or nonsense.
-    double defaultGroupIndex = 1.468;
     // dB for a 1 ns pulse, single-mode fibre (one real emulator stores -6473.6 dB).
     double defaultBackscatter = -80;
     // A pulse longer than a quarter of the trace leaves nothing to measure between events.
