@@ -282,13 +282,20 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
 {
     report::SummaryTable table;
     table.columns = {
-        {"File", 44, "L"},           {"Fiber", 12, "C"},          {"WL [nm]", 12, "R"}, {"Pulse [ns]", 14, "R"},
-        {"Length [m]", 17, "R"},     {"Loss [dB]", 14, "R"},      {"Events", 11, "R"},  {"Max splice [dB]", 21, "R"},
-        {"Max refl. [dB]", 19, "R"}, {"End refl. [dB]", 19, "R"},
+        {"File", 44, pdf::Align::Left},
+        {"Fiber", 12, pdf::Align::Center},
+        {"WL [nm]", 12, pdf::Align::Right},
+        {"Pulse [ns]", 14, pdf::Align::Right},
+        {"Length [m]", 17, pdf::Align::Right},
+        {"Loss [dB]", 14, pdf::Align::Right},
+        {"Events", 11, pdf::Align::Right},
+        {"Max splice [dB]", 21, pdf::Align::Right},
+        {"Max refl. [dB]", 19, pdf::Align::Right},
+        {"End refl. [dB]", 19, pdf::Align::Right},
     };
     if (judged || thresholds.any() ||
         std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
-        table.columns.push_back({"Result", 22, "L"});
+        table.columns.push_back({"Result", 22, pdf::Align::Left});
     bool implausible = false;
     for (const auto& o : outcomes) {
         const auto& r = o.row;
