@@ -200,6 +200,7 @@ Judging judging(const std::vector<std::optional<profile::TraceFacts>>& facts, co
     Judging j;
     j.facts = &facts;
     std::vector<const profile::TraceFacts*> traces;
+    traces.reserve(facts.size());
     for (const auto& f : facts)
         traces.push_back(f ? &*f : nullptr);
     j.bends = profile::findBends(traces, options.profile->macrobendThreshold);
