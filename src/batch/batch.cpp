@@ -9,6 +9,7 @@
 #include "report/report.h"
 #include "report/summaryTable.h"
 #include "sor/otdrRawData.h"
+#include "summary/loadTrace.h"
 #include "summary/pairSummary.h"
 #include "text/plainText.h"
 
@@ -25,9 +26,11 @@ namespace batch {
 namespace {
 
 // Calls `work` for 0 .. count-1 on up to `jobs` threads, each index once, until
-// `cancel` is set.
+// `cancel` is set. Work that throws (out of memory, any error) ends its own index
+// only: `failed` is called with the index and the reason, and the workers go on.
 void forEachIndex(std::size_t count, int jobs, const std::atomic<bool>& cancel,
-                  const std::function<void(std::size_t)>& work)
+                  const std::function<void(std::size_t)>& work,
+                  const std::function<void(std::size_t, const std::string&)>& failed)
 {
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
@@ -37,7 +40,11 @@ void forEachIndex(std::size_t count, int jobs, const std::atomic<bool>& cancel,
             const std::size_t i = next.fetch_add(1);
             if (i >= count)
                 return;
-            work(i);
+            try {
+                work(i);
+            } catch (...) {
+                failed(i, summary::currentExceptionReason());
+            }
         }
     };
     const int threadCount = std::min<int>(std::clamp(jobs, 1, 64), static_cast<int>(std::min<std::size_t>(count, 64)));
@@ -55,39 +62,97 @@ struct Prepared {
     std::optional<report::ReportPage> page; // kept for the combined document
 };
 
-// A trace read for its report, its chosen events in place and its summary row made.
-struct ReadTrace {
-    sor::SorResult loaded;
-    std::string eventsNote;
-    Outcome outcome; // the row, and the error when it could not be read
-};
-
-ReadTrace readTrace(const std::string& path, std::size_t index, const Options& options)
+// The outcome of trace `index` whose work failed for `reason`.
+Outcome failedOutcome(const std::string& path, std::size_t index, const std::string& reason, const Options& options)
 {
-    ReadTrace t;
-    t.loaded = sor::ReadSorFile(path);
-    // Laying out a report needs the decoded values only, not the file's bytes.
-    sor::dropFileBytes(t.loaded.record);
-    // The chosen events replace the trace's own once, for the summary row and the report alike.
-    if (!t.loaded.error)
-        t.eventsNote = showChosenEvents(t.loaded.record, options.events);
-    Outcome& o = t.outcome;
-    o.row = summary::summarize(path, t.loaded, options.thresholds, options.textEncoding,
-                               {analysis::EventSource::Stored, {}});
+    Outcome o;
+    o.row = summary::unreadableRow({path, reason});
     if (options.firstFiberNo)
         o.row.fiberNo = std::to_string(*options.firstFiberNo + static_cast<long long>(index));
-    if (t.loaded.error)
-        o.error = o.row.error;
-    return t;
+    o.error = reason;
+    return o;
 }
 
-// The texts the report of the trace of `row` prints.
-form::FormTexts textsOf(const ReadTrace& trace, const Options& options)
+// A trace as the batch holds it between loading it and making its page.
+struct HeldTrace {
+    summary::LoadedTrace trace; // its facts moved out to the batch's list
+    bool samplesLetGo = false;  // over the batch's budget: read again for the page
+};
+
+std::size_t samplesBytes(const sor::OtdrRawData& record)
+{
+    return record.DataPoints.capacity() * sizeof(decltype(record.DataPoints)::value_type);
+}
+
+// Every trace loaded once, on the workers: its row, its facts and its record with
+// the chosen events. The samples stay for the pages while all that are kept fit
+// `options.samplesBudget`; the others are read again when their page is made (their
+// events and rows are kept, so the analysis never runs twice).
+std::vector<HeldTrace> loadAll(const std::vector<std::string>& files, const Options& options,
+                               const std::atomic<bool>& cancel, std::vector<std::optional<profile::TraceFacts>>& facts)
+{
+    const summary::LoadChoices choices{options.thresholds, options.events, options.textEncoding, options.firstFiberNo};
+    std::vector<HeldTrace> held(files.size());
+    facts.assign(files.size(), std::nullopt);
+    std::atomic<std::size_t> kept{0};
+    forEachIndex(
+        files.size(), options.jobs, cancel,
+        [&](std::size_t i) {
+            if (options.onTraceWork)
+                options.onTraceWork(files[i]);
+            HeldTrace h{summary::loadTrace(files[i], i, choices)};
+            const std::size_t bytes = samplesBytes(h.trace.loaded.record);
+            if (bytes > 0 && kept.fetch_add(bytes) + bytes > options.samplesBudget) {
+                kept.fetch_sub(bytes);
+                decltype(h.trace.loaded.record.DataPoints)().swap(h.trace.loaded.record.DataPoints);
+                h.samplesLetGo = true;
+            }
+            facts[i] = std::move(h.trace.facts);
+            held[i] = std::move(h);
+        },
+        [&](std::size_t i, const std::string& reason) {
+            held[i] = HeldTrace{};
+            held[i].trace.loaded.error = reason;
+            held[i].trace.row = failedOutcome(files[i], i, reason, options).row;
+            facts[i].reset();
+        });
+    return held;
+}
+
+// The trace's outcome as loaded (failed when it could not be read), and its samples
+// back in place when they were let go; false when it cannot make a page.
+bool readyForPage(HeldTrace& held, const std::string& path, Outcome& outcome)
+{
+    outcome.row = held.trace.row;
+    if (held.trace.row.error) {
+        outcome.error = held.trace.row.error;
+        return false;
+    }
+    if (held.samplesLetGo) {
+        sor::SorResult again = sor::ReadSorFile(path);
+        if (again.error) {
+            outcome.error = again.error;
+            outcome.row.error = again.error;
+            return false;
+        }
+        held.trace.loaded.record.DataPoints = std::move(again.record.DataPoints);
+        held.samplesLetGo = false;
+    }
+    return true;
+}
+
+std::string eventsNoteOf(const summary::LoadedTrace& trace)
+{
+    return trace.analysedWith ? analysedEventsNote(*trace.analysedWith) : std::string();
+}
+
+// The texts the report of the trace prints.
+form::FormTexts textsOf(const summary::LoadedTrace& trace, const Options& options)
 {
     form::FormTexts given = options.shared;
     // Numbered fibres print their number, the others their own fibre id where they have one.
-    if (!trace.outcome.row.fiberNo.empty())
-        given.fiberNo = QString::fromStdString(trace.outcome.row.fiberNo);
+    if (!trace.row.fiberNo.empty())
+        given.fiberNo = QString::fromStdString(trace.row.fiberNo);
     return textsForTrace(trace.loaded.record, given, options.textEncoding);
 }
 
@@ -124,52 +189,54 @@ void finish(PageResult built, const std::vector<Prepared*>& members, const std::
 
 // What a profile's verdict needs of every trace, and the bends found on each fibre.
 struct Judging {
-    std::vector<std::optional<profile::TraceFacts>> facts; // nullopt: the trace could not be read
+    const std::vector<std::optional<profile::TraceFacts>>* facts = nullptr; // nullopt: the trace could not be read
     std::vector<std::optional<std::vector<profile::Bend>>> bends;
 };
 
-// Every trace's facts with the events the batch shows, read ahead of the reports: a page
-// can only be judged once the batch's other wavelengths of its fibre are known.
-Judging judging(const std::vector<std::string>& files, const Options& options, const std::atomic<bool>& cancel)
+// The bends of every fibre across the batch's wavelengths: a page can only be judged
+// once the batch's other wavelengths of its fibre are known.
+Judging judging(const std::vector<std::optional<profile::TraceFacts>>& facts, const Options& options)
 {
     Judging j;
-    j.facts.resize(files.size());
-    forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
-        const ReadTrace t = readTrace(files[i], i, options);
-        if (!t.loaded.error)
-            j.facts[i] = profile::traceFacts(t.loaded.record, options.textEncoding);
-    });
+    j.facts = &facts;
     std::vector<const profile::TraceFacts*> traces;
-    for (const auto& f : j.facts)
+    traces.reserve(facts.size());
+    for (const auto& f : facts)
         traces.push_back(f ? &*f : nullptr);
     j.bends = profile::findBends(traces, options.profile->macrobendThreshold);
     return j;
+}
+
+const profile::TraceFacts* judgedFacts(const Judging& judged, std::size_t index)
+{
+    if (judged.facts == nullptr || index >= judged.facts->size() || !(*judged.facts)[index])
+        return nullptr;
+    return &*(*judged.facts)[index];
 }
 
 // Judges the page of trace `index` against the batch's profile, when there is one; its
 // summary row takes the same verdict.
 void judge(PageResult& built, Outcome& outcome, std::size_t index, const Options& options, const Judging& judged)
 {
-    if (!built.page || !options.profile || index >= judged.facts.size() || !judged.facts[index])
+    const profile::TraceFacts* facts = judgedFacts(judged, index);
+    if (!built.page || !options.profile || facts == nullptr)
         return;
     const auto& bends = judged.bends[index];
     outcome.row.profileResult =
-        judgePage(*built.page, *judged.facts[index], *options.profile, bends.value_or(std::vector<profile::Bend>{}))
-            .result();
+        judgePage(*built.page, *facts, *options.profile, bends.value_or(std::vector<profile::Bend>{})).result();
     if (bends)
         outcome.row.bends = bends->size();
 }
 
-Prepared prepare(const std::string& path, std::size_t index, const Options& options, bool keepPage,
+Prepared prepare(HeldTrace held, const std::string& path, std::size_t index, const Options& options, bool keepPage,
                  const Judging& judged)
 {
-    ReadTrace t = readTrace(path, index, options);
     Prepared p;
-    p.outcome = t.outcome;
-    if (t.outcome.error)
+    if (!readyForPage(held, path, p.outcome))
         return p;
+    const summary::LoadedTrace& t = held.trace;
     PageResult built = reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding,
-                                  options.plotRange, nullptr, t.eventsNote);
+                                  options.plotRange, nullptr, eventsNoteOf(t));
     judge(built, p.outcome, index, options, judged);
     finish(std::move(built), {&p}, {path}, options, keepPage);
     return p;
@@ -207,19 +274,19 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
 
 // The traces of one fibre at several wavelengths on one page, named after the first.
 // A trace that cannot be read fails alone; the others still make the page.
-std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const std::vector<std::size_t>& group,
-                                   const Options& options, bool keepPage, const Judging& judged)
+std::vector<Prepared> prepareGroup(std::vector<HeldTrace>& held, const std::vector<std::string>& files,
+                                   const std::vector<std::size_t>& group, const Options& options, bool keepPage,
+                                   const Judging& judged)
 {
     std::vector<Prepared> prepared(group.size());
-    std::vector<ReadTrace> read;
+    std::vector<HeldTrace> read;
     std::vector<Prepared*> members;
     std::vector<std::string> paths;
     for (std::size_t m = 0; m < group.size(); ++m) {
-        ReadTrace t = readTrace(files[group[m]], group[m], options);
-        prepared[m].outcome = t.outcome;
-        if (t.outcome.error)
+        HeldTrace h = std::move(held[group[m]]);
+        if (!readyForPage(h, files[group[m]], prepared[m].outcome))
             continue;
-        read.push_back(std::move(t));
+        read.push_back(std::move(h));
         members.push_back(&prepared[m]);
         paths.push_back(files[group[m]]);
     }
@@ -227,21 +294,21 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
         return prepared;
     std::vector<const sor::OtdrRawData*> records;
     records.reserve(read.size());
-    for (const ReadTrace& t : read)
-        records.push_back(&t.loaded.record);
+    for (const HeldTrace& h : read)
+        records.push_back(&h.trace.loaded.record);
     // The table marks bends by the profile's threshold, the one its verdict uses.
     PageResult built =
-        groupPage(records, textsOf(read.front(), options), options.recordTime, options.textEncoding, options.plotRange,
-                  read.front().eventsNote,
+        groupPage(records, textsOf(read.front().trace, options), options.recordTime, options.textEncoding,
+                  options.plotRange, eventsNoteOf(read.front().trace),
                   options.profile ? options.profile->macrobendThreshold : profile::kDefaultMacrobendThreshold);
     if (built.page && options.profile) {
         std::vector<const profile::TraceFacts*> facts(group.size(), nullptr);
         std::vector<std::vector<profile::Bend>> bends(group.size());
         for (std::size_t m = 0; m < group.size(); ++m) {
             const std::size_t i = group[m];
-            if (prepared[m].outcome.error || i >= judged.facts.size() || !judged.facts[i])
+            if (prepared[m].outcome.error || judgedFacts(judged, i) == nullptr)
                 continue;
-            facts[m] = &*judged.facts[i];
+            facts[m] = judgedFacts(judged, i);
             bends[m] = judged.bends[i].value_or(std::vector<profile::Bend>{});
         }
         const auto verdicts = judgeGroupPage(*built.page, facts, *options.profile, bends);
@@ -257,38 +324,25 @@ std::vector<Prepared> prepareGroup(const std::vector<std::string>& files, const 
     return prepared;
 }
 
-// Which traces share a report: every trace is read once for its fibre and wavelength.
-std::vector<std::vector<std::size_t>> reportGroups(const std::vector<std::string>& files, const Options& options,
-                                                   const std::atomic<bool>& cancel)
-{
-    // A cable measured from both ends makes one page per pair, whatever its wavelengths.
-    if (!options.otherEnds.empty()) {
-        std::vector<std::vector<std::size_t>> pairs(files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            pairs[i] = {i};
-        return pairs;
-    }
-    std::vector<std::optional<profile::TraceFacts>> facts(files.size());
-    forEachIndex(files.size(), options.jobs, cancel, [&](std::size_t i) {
-        const sor::SorResult loaded = sor::ReadSorFile(files[i]);
-        if (!loaded.error)
-            facts[i] = profile::traceFacts(loaded.record, options.textEncoding);
-    });
-    return fiberGroups(facts);
-}
-
 report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const summary::Thresholds& thresholds,
                                   bool judged)
 {
     report::SummaryTable table;
     table.columns = {
-        {"File", 44, "L"},           {"Fiber", 12, "C"},          {"WL [nm]", 12, "R"}, {"Pulse [ns]", 14, "R"},
-        {"Length [m]", 17, "R"},     {"Loss [dB]", 14, "R"},      {"Events", 11, "R"},  {"Max splice [dB]", 21, "R"},
-        {"Max refl. [dB]", 19, "R"}, {"End refl. [dB]", 19, "R"},
+        {"File", 44, pdf::Align::Left},
+        {"Fiber", 12, pdf::Align::Center},
+        {"WL [nm]", 12, pdf::Align::Right},
+        {"Pulse [ns]", 14, pdf::Align::Right},
+        {"Length [m]", 17, pdf::Align::Right},
+        {"Loss [dB]", 14, pdf::Align::Right},
+        {"Events", 11, pdf::Align::Right},
+        {"Max splice [dB]", 21, pdf::Align::Right},
+        {"Max refl. [dB]", 19, pdf::Align::Right},
+        {"End refl. [dB]", 19, pdf::Align::Right},
     };
     if (judged || thresholds.any() ||
         std::any_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.error; }))
-        table.columns.push_back({"Result", 22, "L"});
+        table.columns.push_back({"Result", 22, pdf::Align::Left});
     bool implausible = false;
     for (const auto& o : outcomes) {
         const auto& r = o.row;
@@ -514,8 +568,20 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
     std::vector<Prepared> prepared(total);
     std::vector<bool> done(total, false);
 
-    // One fibre's wavelengths share one report, named after the first of them.
-    const std::vector<std::vector<std::size_t>> groups = reportGroups(files, options, cancel);
+    // A cable measured from both ends makes one page per pair, whatever its wavelengths,
+    // and loads each pair as its page is made. Otherwise every trace is loaded once,
+    // here, for its fibre and wavelength, its verdict, its row and its page.
+    std::vector<HeldTrace> held;
+    std::vector<std::optional<profile::TraceFacts>> facts;
+    std::vector<std::vector<std::size_t>> groups;
+    if (!options.otherEnds.empty()) {
+        for (std::size_t i = 0; i < total; ++i)
+            groups.push_back({i});
+    } else {
+        held = loadAll(files, options, cancel, facts);
+        // One fibre's wavelengths share one report, named after the first of them.
+        groups = fiberGroups(facts);
+    }
 
     // Two reports that would share a name in the output folder: the later one is not
     // written rather than replacing the other.
@@ -530,39 +596,67 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
     }
 
     Judging judged;
-    if (options.profile)
-        judged = judging(files, options, cancel);
+    if (options.profile && options.otherEnds.empty())
+        judged = judging(facts, options);
 
     std::mutex reporting;
     std::size_t finished = 0;
-    forEachIndex(groups.size(), options.jobs, cancel, [&](std::size_t g) {
-        const std::vector<std::size_t>& group = groups[g];
-        std::vector<Prepared> made;
-        if (clash[g]) {
-            for (const std::size_t i : group) {
-                Prepared p;
-                p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
-                p.outcome.error = clash[g];
-                p.outcome.row.error = clash[g];
-                made.push_back(std::move(p));
-            }
-        } else if (group.front() < options.otherEnds.size()) {
-            made.push_back(preparePair(group.front(), files, options, combined));
-        } else if (group.size() == 1) {
-            made.push_back(prepare(files[group.front()], group.front(), options, combined, judged));
-        } else {
-            made = prepareGroup(files, group, options, combined, judged);
-        }
+    // The traces of a group whose page will not be made.
+    const auto letGo = [&](const std::vector<std::size_t>& group) {
+        for (const std::size_t i : group)
+            if (i < held.size())
+                held[i] = HeldTrace{};
+    };
+    // Each trace's outcome is kept once, with its progress call.
+    const auto keep = [&](const std::vector<std::size_t>& group, std::vector<Prepared>& made) {
         std::lock_guard<std::mutex> lock(reporting);
         for (std::size_t m = 0; m < group.size(); ++m) {
             const std::size_t i = group[m];
+            if (done[i])
+                continue;
             prepared[i] = std::move(made[m]);
             done[i] = true;
             ++finished;
             if (progress)
                 progress(finished, total, prepared[i].outcome);
         }
-    });
+    };
+    forEachIndex(
+        groups.size(), options.jobs, cancel,
+        [&](std::size_t g) {
+            const std::vector<std::size_t>& group = groups[g];
+            std::vector<Prepared> made;
+            if (clash[g]) {
+                for (const std::size_t i : group) {
+                    Prepared p;
+                    p.outcome.row = summary::summarize(files[i], sor::SorResult{}, options.thresholds);
+                    p.outcome.error = clash[g];
+                    p.outcome.row.error = clash[g];
+                    made.push_back(std::move(p));
+                }
+                letGo(group);
+                keep(group, made);
+                return;
+            }
+            if (options.onTraceWork)
+                for (const std::size_t i : group)
+                    options.onTraceWork(files[i]);
+            if (group.front() < options.otherEnds.size())
+                made.push_back(preparePair(group.front(), files, options, combined));
+            else if (group.size() == 1)
+                made.push_back(prepare(std::move(held[group.front()]), files[group.front()], group.front(), options,
+                                       combined, judged));
+            else
+                made = prepareGroup(held, files, group, options, combined, judged);
+            keep(group, made);
+        },
+        [&](std::size_t g, const std::string& reason) {
+            std::vector<Prepared> made(groups[g].size());
+            for (std::size_t m = 0; m < groups[g].size(); ++m)
+                made[m].outcome = failedOutcome(files[groups[g][m]], groups[g][m], reason, options);
+            letGo(groups[g]);
+            keep(groups[g], made);
+        });
 
     Result result;
     result.cancelled = cancel.load() && finished < total;

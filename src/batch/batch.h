@@ -18,6 +18,10 @@
 
 namespace batch {
 
+// Our own bound on the samples a batch holds between loading its traces and making
+// their pages: some 500 traces of 30k samples (16 bytes each), 80 of 200k.
+inline constexpr std::size_t kSamplesBudget = std::size_t{256} << 20; // 256 MiB
+
 struct Options {
     form::FormTexts shared;                // title, project, customer, tester, contact, remarks, fibre no.
     std::optional<long long> firstFiberNo; // fibres numbered from here in the summary's order
@@ -36,6 +40,13 @@ struct Options {
     // Every page judged against it, with the bends found on each fibre across the
     // batch's wavelengths; the summary rows take the same verdicts.
     std::optional<profile::Profile> profile;
+    // Every trace is decoded once; its samples wait for its page while those kept fit
+    // this many bytes, the rest are read again from the file when their page is made.
+    std::size_t samplesBudget = kSamplesBudget;
+    // Called on a worker with a trace's path as the work on it starts: once as it is
+    // loaded, once as its page is made. A test's way to make one trace's work fail;
+    // whatever it throws fails that trace alone.
+    std::function<void(const std::string& path)> onTraceWork;
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.

@@ -2,6 +2,7 @@
 
 #include "profile/macrobend.h"
 #include "report/groupTable.h"
+#include "sor/fiberEnd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,9 +112,8 @@ report::GroupTable groupTable(const std::vector<const sor::OtdrRawData*>& record
     report::GroupTable table;
     for (const std::size_t k : order) {
         table.wavelengths.push_back(*facts[k].wavelength);
-        const form::TraceFormValues values = form::formValuesFromTrace(*records[k], encoding);
-        table.links.push_back({*facts[k].wavelength, values.fiberLength.toStdString(), values.totalLoss.toStdString(),
-                               values.orl.toStdString()});
+        const sor::OtdrRawData& r = *records[k];
+        table.links.push_back({*facts[k].wavelength, sor::fiberEndMetres(r), r.TotalLoss, r.ORL});
     }
     std::vector<MatchedRow> rows = matchedRows(records, facts, order, encoding);
 

@@ -115,6 +115,8 @@ PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts
     if (result.page) {
         result.page->events.clear();
         result.page->pair = std::move(section);
+        result.page->totalLossDb = pair.totalLoss;
+        result.page->fiberLengthM = pair.fiberLength;
         // The footer names both traces.
         result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;
     }

@@ -1,5 +1,6 @@
 #include "batch/reportPage.h"
 
+#include "sor/fiberEnd.h"
 #include "sor/traceText.h"
 
 #include <algorithm>
@@ -84,7 +85,9 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      eventsNote,
                                      {},
                                      {},
-                                     std::nullopt};
+                                     std::nullopt,
+                                     record.TotalLoss,
+                                     sor::fiberEndMetres(record)};
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
+#include "summary/loadTrace.h"
 #include "summary/pairSummary.h"
 #include "summary/profileRows.h"
 #include "summary/traceSummary.h"
@@ -114,23 +115,14 @@ int summaryCommand(const cli::Request& request)
     // each trace's samples are let go.
     std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
+    const summary::LoadChoices choices{request.limits, request.eventChoice(), request.textEncoding,
+                                       request.firstFiberNo};
     for (std::size_t i = 0; i < list.files.size(); ++i) {
-        // The chosen events go into the record once, for the row and the verdicts alike.
-        sor::SorResult loaded = sor::ReadSorFile(list.files[i]);
-        if (!loaded.error) {
-            analysis::ShownEvents shown = analysis::shownEvents(loaded.record, request.eventChoice());
-            if (shown.analysedWith)
-                analysis::showEvents(loaded.record, std::move(shown));
-        }
-        summary::SummaryRow row = summary::summarize(list.files[i], loaded, request.limits, request.textEncoding,
-                                                     {analysis::EventSource::Stored, {}});
-        if (request.firstFiberNo)
-            row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
-        if (row.error)
-            printError(list.files[i] + ": failed: " + *row.error);
-        rows.push_back(std::move(row));
-        facts.push_back(loaded.error ? std::nullopt
-                                     : std::optional(profile::traceFacts(loaded.record, request.textEncoding)));
+        summary::LoadedTrace trace = summary::loadTrace(list.files[i], i, choices);
+        if (trace.row.error)
+            printError(list.files[i] + ": failed: " + *trace.row.error);
+        rows.push_back(std::move(trace.row));
+        facts.push_back(std::move(trace.facts));
     }
     summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
     return printRows(rows, request);

@@ -404,14 +404,9 @@ void Document::newLine(double h)
     y_ += h;
 }
 
-void Document::setFont(std::string_view family, std::string_view style, double sizePt)
+void Document::setFont(FontStyle style, double sizePt)
 {
-    // Only the Helvetica core font is used; "Arial" is its common alias.
-    if (family != "Arial" && family != "Helvetica" && family != "arial" && family != "helvetica") {
-        fail("PDF writer: unknown font family " + std::string(family));
-        return;
-    }
-    bold_ = style.find('B') != std::string_view::npos;
+    bold_ = style == FontStyle::Bold;
     fontSizePt_ = sizePt;
 }
 
@@ -475,7 +470,7 @@ double Document::toPdfY(double yMm) const
     return (pageHeight_ - yMm) * kPtPerMm;
 }
 
-void Document::drawBorder(double x, double y, double w, double h, std::string_view border)
+void Document::drawBorder(double x, double y, double w, double h, Border sides)
 {
     const double k = kPtPerMm;
     const double left = x * k;
@@ -486,25 +481,25 @@ void Document::drawBorder(double x, double y, double w, double h, std::string_vi
         HPDF_Page_MoveTo(page_, x1, y1);
         HPDF_Page_LineTo(page_, x2, y2);
     };
-    if (border.find('L') != std::string_view::npos)
+    if (hasSide(sides, Border::Left))
         line(left, top, left, bottom);
-    if (border.find('T') != std::string_view::npos)
+    if (hasSide(sides, Border::Top))
         line(left, top, right, top);
-    if (border.find('R') != std::string_view::npos)
+    if (hasSide(sides, Border::Right))
         line(right, top, right, bottom);
-    if (border.find('B') != std::string_view::npos)
+    if (hasSide(sides, Border::Bottom))
         line(left, bottom, right, bottom);
     HPDF_Page_Stroke(page_);
 }
 
-void Document::cell(double w, double h, std::string_view text, std::string_view border, int ln, std::string_view align,
-                    bool fill)
+void Document::cell(double w, double h, std::string_view text, Border border, Next next, Align align, bool fill)
 {
-    cellEncoded(w, h, encode(text), border, ln, align, fill);
+    const bool frame = border == Border::All;
+    cellEncoded(w, h, encode(text), frame ? Border::None : border, frame, next, align, fill);
 }
 
-void Document::cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
-                           std::string_view align, bool fill)
+void Document::cellEncoded(double w, double h, const std::string& text, Border sides, bool frame, Next next,
+                           Align align, bool fill)
 {
     if (!ok() || page_ == nullptr)
         return;
@@ -520,25 +515,24 @@ void Document::cellEncoded(double w, double h, const std::string& text, std::str
     if (w == 0)
         w = pageWidth_ - rightMargin_ - x_;
     const double k = kPtPerMm;
-    const bool fullFrame = border == "1";
-    if (fill || fullFrame) {
+    if (fill || frame) {
         if (fill)
             useFill(fillColor_);
         HPDF_Page_Rectangle(page_, x_ * k, toPdfY(y_ + h), w * k, h * k);
-        if (fill && fullFrame)
+        if (fill && frame)
             HPDF_Page_FillStroke(page_);
         else if (fill)
             HPDF_Page_Fill(page_);
         else
             HPDF_Page_Stroke(page_);
     }
-    if (!fullFrame && !border.empty())
-        drawBorder(x_, y_, w, h, border);
+    if (sides != Border::None)
+        drawBorder(x_, y_, w, h, sides);
     if (!text.empty()) {
         double dx = cellMargin_;
-        if (align == "R")
+        if (align == Align::Right)
             dx = w - cellMargin_ - encodedWidth(text);
-        else if (align == "C")
+        else if (align == Align::Center)
             dx = (w - encodedWidth(text)) / 2;
         if (pageFontSize_ != fontSizePt_ || pageFontBold_ != bold_) {
             HPDF_Page_SetFontAndSize(page_, currentFont().font, static_cast<HPDF_REAL>(fontSizePt_));
@@ -552,10 +546,10 @@ void Document::cellEncoded(double w, double h, const std::string& text, std::str
         HPDF_Page_EndText(page_);
     }
     lastH_ = h;
-    if (ln == 1) {
+    if (next == Next::NextLine) {
         x_ = leftMargin_;
         y_ += h;
-    } else if (ln == 2) {
+    } else if (next == Next::Below) {
         y_ += h;
     } else {
         x_ += w;
@@ -631,8 +625,7 @@ std::size_t Document::lineCount(std::string_view utf8, double w) const
     return splitEncoded(encode(utf8), w).size();
 }
 
-void Document::multiCell(double w, double h, std::string_view text, std::string_view border, std::string_view align,
-                         bool fill)
+void Document::multiCell(double w, double h, std::string_view text, Border border, Align align, bool fill)
 {
     if (!ok())
         return;
@@ -641,22 +634,16 @@ void Document::multiCell(double w, double h, std::string_view text, std::string_
     auto lines = splitEncoded(encode(text), w);
     if (lines.empty())
         lines.emplace_back();
-    const bool fullFrame = border == "1";
-    const bool left = fullFrame || border.find('L') != std::string_view::npos;
-    const bool right = fullFrame || border.find('R') != std::string_view::npos;
-    const bool top = fullFrame || border.find('T') != std::string_view::npos;
-    const bool bottom = fullFrame || border.find('B') != std::string_view::npos;
+    // Each line draws its share of the border: the sides, the top on the first line
+    // and the bottom on the last.
+    const Border sides = border & (Border::Left | Border::Right);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string sides;
-        if (left)
-            sides += 'L';
-        if (right)
-            sides += 'R';
-        if (top && i == 0)
-            sides += 'T';
-        if (bottom && i + 1 == lines.size())
-            sides += 'B';
-        cellEncoded(w, h, lines[i], sides, 2, align, fill);
+        Border own = sides;
+        if (i == 0)
+            own = own | (border & Border::Top);
+        if (i + 1 == lines.size())
+            own = own | (border & Border::Bottom);
+        cellEncoded(w, h, lines[i], own, false, Next::Below, align, fill);
     }
     x_ = leftMargin_;
 }

@@ -17,6 +17,37 @@ struct _HPDF_Dict_Rec;
 
 namespace pdf {
 
+// The sides of a cell that are drawn; All frames it.
+enum class Border : unsigned {
+    None = 0,
+    Left = 1,
+    Top = 2,
+    Right = 4,
+    Bottom = 8,
+    All = Left | Top | Right | Bottom,
+};
+constexpr Border operator|(Border a, Border b)
+{
+    return static_cast<Border>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr Border operator&(Border a, Border b)
+{
+    return static_cast<Border>(static_cast<unsigned>(a) & static_cast<unsigned>(b));
+}
+constexpr bool hasSide(Border border, Border side)
+{
+    return (border & side) != Border::None;
+}
+
+// Where a cell's text lies, inside the cell's inner margin.
+enum class Align { Left, Center, Right };
+
+// Where the position goes after a cell: right of it, to the left margin of the next
+// line, or below it at the same x.
+enum class Next { Right, NextLine, Below };
+
+enum class FontStyle { Regular, Bold };
+
 // A thin layer over libharu with the operations the report is built from:
 // an A4 portrait page measured in millimetres from the top-left corner (y grows
 // downwards), a current position, margins, cells and multi-line cells, an
@@ -70,9 +101,8 @@ public:
     std::optional<std::string> useUnicodeFonts();
     bool unicodeFonts() const { return unicode_; }
 
-    // Family "Arial" (or "Helvetica") maps to Helvetica (or its Unicode stand-in);
-    // style "B" is bold, "" regular. Size in points.
-    void setFont(std::string_view family, std::string_view style, double sizePt);
+    // Helvetica (or its Unicode stand-in), regular or bold. Size in points.
+    void setFont(FontStyle style, double sizePt);
     double fontSizePt() const { return fontSizePt_; }
     double fontSizeMm() const;
     bool fontBold() const { return bold_; }
@@ -85,17 +115,15 @@ public:
     void setDrawColor(int r, int g, int b);
     void setLineWidth(double mm);
 
-    // One line of text in a box of width w (0 = to the right margin) and height h.
-    // border: "" none, "1" all sides, or any of the letters "L", "T", "R", "B".
-    // ln: 0 leaves the position right of the cell, 1 moves it to the left margin of
-    // the next line, 2 moves it below the cell at the same x. align: "L", "C" or "R", with the 1 mm inner margin.
-    void cell(double w, double h, std::string_view text, std::string_view border = "", int ln = 0,
-              std::string_view align = "L", bool fill = false);
+    // One line of text in a box of width w (0 = to the right margin) and height h,
+    // with the 1 mm inner margin; `fill` paints the box in the fill colour first.
+    void cell(double w, double h, std::string_view text, Border border = Border::None, Next next = Next::Right,
+              Align align = Align::Left, bool fill = false);
 
     // The lines of splitLines(text, w), one per h (one empty line when there are
-    // none), framed as a whole for border "1". Leaves x at the left margin below.
-    void multiCell(double w, double h, std::string_view text, std::string_view border = "",
-                   std::string_view align = "L", bool fill = false);
+    // none), the border drawn around them as a whole. Leaves x at the left margin below.
+    void multiCell(double w, double h, std::string_view text, Border border = Border::None, Align align = Align::Left,
+                   bool fill = false);
 
     // The lines a multi-line cell of width w draws for text in the current font:
     // breaks at spaces, tabs and line feeds once a line would exceed w minus the two
@@ -151,14 +179,15 @@ private:
     std::size_t unitLength(std::string_view encoded, std::size_t i) const;
     double unitWidth(std::string_view encoded, std::size_t i, std::size_t length) const;
     double encodedWidth(std::string_view encoded) const;
-    void cellEncoded(double w, double h, const std::string& text, std::string_view border, int ln,
-                     std::string_view align, bool fill);
+    // `sides` are drawn as lines, a frame as one rectangle.
+    void cellEncoded(double w, double h, const std::string& text, Border sides, bool frame, Next next, Align align,
+                     bool fill);
     std::vector<std::string> splitEncoded(std::string_view winAnsi, double w) const;
     void loadFont(FontMetrics& metrics, const char* name);
     _HPDF_Dict_Rec* loadTrueTypeFont(const std::string& path);
     void applyPageState();
     void useFill(const std::array<int, 3>& rgb);
-    void drawBorder(double x, double y, double w, double h, std::string_view border);
+    void drawBorder(double x, double y, double w, double h, Border sides);
     // key: libharu's HPDF_InfoType.
     void setUnicodeInfo(int key, std::string_view utf8);
     // Registers libharu's UTF-8 encoder, once; false on an error.

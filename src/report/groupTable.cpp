@@ -13,7 +13,7 @@ namespace {
 struct Column {
     std::string header;
     double nominalWidth; // mm, before scaling to the usable width
-    const char* align;
+    pdf::Align align;
 };
 
 std::string wavelengthLabel(int nm)
@@ -23,11 +23,12 @@ std::string wavelengthLabel(int nm)
 
 std::vector<Column> columns(const GroupTable& table)
 {
-    std::vector<Column> out = {{"No.", 12, "C"}, {"Type", 46, "L"}, {"Position [m]", 28, "R"}};
+    std::vector<Column> out = {
+        {"No.", 12, pdf::Align::Center}, {"Type", 46, pdf::Align::Left}, {"Position [m]", 28, pdf::Align::Right}};
     for (const int nm : table.wavelengths)
-        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 34, "R"});
-    out.push_back({"Reflection loss [dB]", 40, "R"});
-    out.push_back({"", 12, "C"});
+        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 34, pdf::Align::Right});
+    out.push_back({"Reflection loss [dB]", 40, pdf::Align::Right});
+    out.push_back({"", 12, pdf::Align::Center});
     return out;
 }
 
@@ -38,7 +39,7 @@ double headerPoints(pdf::Document& doc, const std::vector<Column>& cols, double 
     constexpr double kLargest = 11;
     constexpr double kSmallest = 7;
     double points = kLargest;
-    doc.setFont("Arial", "B", kLargest);
+    doc.setFont(pdf::FontStyle::Bold, kLargest);
     for (const auto& column : cols) {
         const double room = column.nominalWidth * scale - 2 * doc.cellMargin();
         const double width = doc.stringWidth(column.header);
@@ -50,15 +51,15 @@ double headerPoints(pdf::Document& doc, const std::vector<Column>& cols, double 
 
 void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, double points)
 {
-    doc.setFont("Arial", "B", points);
+    doc.setFont(pdf::FontStyle::Bold, points);
     doc.setTextColor(255, 255, 255);
     for (const auto& column : cols) {
         const double width = column.nominalWidth * scale;
-        doc.cell(width, kEventHeaderHeight, fitOnOneLine(doc, column.header, width - 2 * doc.cellMargin()), "1", 0, "C",
-                 true);
+        doc.cell(width, kEventHeaderHeight, fitOnOneLine(doc, column.header, width - 2 * doc.cellMargin()),
+                 pdf::Border::All, pdf::Next::Right, pdf::Align::Center, true);
     }
     doc.newLine(doc.lastCellHeight());
-    doc.setFont("Arial", "", kRowPoints);
+    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     doc.setTextColor(0, 0, 0);
 }
 
@@ -105,7 +106,7 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table)
             if (i == 1)
                 drawTypeCell(doc, width, EventRow{row.No, row.Type, row.PositionM, shownLoss(row), {}});
             else
-                doc.cell(width, kEventRowHeight, texts[i], "1", 0, cols[i].align, false);
+                doc.cell(width, kEventRowHeight, texts[i], pdf::Border::All, pdf::Next::Right, cols[i].align, false);
         }
         doc.newLine(doc.lastCellHeight());
     }
@@ -116,10 +117,10 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table)
         constexpr double kNoteHeight = 4.5;
         for (const std::string& note : table.bendNotes) {
             keepTogether(doc, kNoteHeight);
-            doc.setFont("Arial", "", 8);
-            doc.cell(0, kNoteHeight, note, "", 1, "L", false);
+            doc.setFont(pdf::FontStyle::Regular, 8);
+            doc.cell(0, kNoteHeight, note, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left, false);
         }
-        doc.setFont("Arial", "", kRowPoints);
+        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     }
 }
 
@@ -128,9 +129,9 @@ std::vector<KV> groupLinkPairs(const GroupTable& table)
     std::vector<KV> pairs;
     for (const WavelengthLink& link : table.links) {
         const std::string nm = wavelengthLabel(link.wavelength);
-        pairs.push_back({"Link Length " + nm, link.fiberLength.empty() ? std::string() : link.fiberLength + " m"});
-        pairs.push_back({"Loss " + nm, link.totalLoss});
-        pairs.push_back({"ORL " + nm, link.orl});
+        pairs.push_back({"Link Length " + nm, withUnit(link.fiberLength, "m")});
+        pairs.push_back({"Loss " + nm, withUnit(link.totalLoss, "dB")});
+        pairs.push_back({"ORL " + nm, withUnit(link.orl, "dB")});
         pairs.push_back({"Attenuation " + nm, averageAttenuation(link.totalLoss, link.fiberLength)});
     }
     return pairs;

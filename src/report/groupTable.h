@@ -25,12 +25,12 @@ struct GroupRow {
     bool bend = false;                         // its loss grows with the wavelength by the threshold or more
 };
 
-// The link at one wavelength, texts as the single report prints them.
+// The link at one wavelength.
 struct WavelengthLink {
-    int wavelength = 0;      // nm
-    std::string fiberLength; // metres, "" when unknown
-    std::string totalLoss;   // with its unit, "" when unknown
-    std::string orl;         // with its unit, "" when unknown
+    int wavelength = 0;                // nm
+    std::optional<double> fiberLength; // m, the end of the fibre
+    std::optional<double> totalLoss;   // dB
+    std::optional<double> orl;         // dB
 };
 
 struct GroupTable {

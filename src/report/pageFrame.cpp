@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 void drawFooter(pdf::Document& doc, const PageFooter& footer, int page, int pages)
 {
     const double width = doc.pageWidth() - doc.leftMargin() - doc.rightMargin();
-    doc.setFont("Arial", "", kFooterPoints);
+    doc.setFont(pdf::FontStyle::Regular, kFooterPoints);
     doc.setTextColor(0, 0, 0);
     const std::string number = "Page " + std::to_string(page) + " of " + std::to_string(pages);
     const double numberWidth = doc.stringWidth(number) + 2 * doc.cellMargin();
@@ -49,8 +49,9 @@ void drawFooter(pdf::Document& doc, const PageFooter& footer, int page, int page
     const std::string left = line(instrument);
     doc.setXY(doc.leftMargin(), doc.pageBreakTrigger() + kFooterGap);
     // A thin rule over the whole width sets the footer off from the page.
-    doc.cell(leftWidth, kFooterHeight, fitOnOneLine(doc, left, inner), "T", 0, "L");
-    doc.cell(numberWidth, kFooterHeight, number, "T", 0, "R");
+    doc.cell(leftWidth, kFooterHeight, fitOnOneLine(doc, left, inner), pdf::Border::Top, pdf::Next::Right,
+             pdf::Align::Left);
+    doc.cell(numberWidth, kFooterHeight, number, pdf::Border::Top, pdf::Next::Right, pdf::Align::Right);
 }
 
 } // namespace

@@ -13,16 +13,16 @@ namespace {
 struct Column {
     const char* header;
     double nominalWidth; // mm, before scaling to the usable width
-    const char* align;
+    pdf::Align align;
 };
 constexpr std::array<Column, 7> kColumns = {{
-    {"No.", 10, "C"},
-    {"Type", 37, "L"},
-    {"Position [m]", 24, "R"},
-    {"Loss A\u2192B [dB]", 27, "R"},
-    {"Loss B\u2192A [dB]", 27, "R"},
-    {"Average [dB]", 27, "R"},
-    {"Reflectance [dB]", 29, "R"},
+    {"No.", 10, pdf::Align::Center},
+    {"Type", 37, pdf::Align::Left},
+    {"Position [m]", 24, pdf::Align::Right},
+    {"Loss A\u2192B [dB]", 27, pdf::Align::Right},
+    {"Loss B\u2192A [dB]", 27, pdf::Align::Right},
+    {"Average [dB]", 27, pdf::Align::Right},
+    {"Reflectance [dB]", 29, pdf::Align::Right},
 }};
 constexpr double kColumnsTotal = 181;
 constexpr double kHeaderHeight = 7; // mm
@@ -43,13 +43,14 @@ double usableWidth(const pdf::Document& doc)
 
 void drawHeader(pdf::Document& doc, double scale)
 {
-    doc.setFont("Arial", "B", kHeaderPoints);
+    doc.setFont(pdf::FontStyle::Bold, kHeaderPoints);
     doc.setTextColor(255, 255, 255);
     doc.setFillColor(0, 0, 0);
     for (const auto& column : kColumns)
-        doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, "1", 0, "C", true);
+        doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, pdf::Border::All, pdf::Next::Right,
+                 pdf::Align::Center, true);
     doc.newLine(kHeaderHeight);
-    doc.setFont("Arial", "", kRowPoints);
+    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     doc.setTextColor(0, 0, 0);
 }
 
@@ -89,12 +90,12 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair)
             value(row.reflectance)};
         for (std::size_t i = 0; i < kColumns.size(); ++i) {
             const double width = kColumns[i].nominalWidth * scale;
-            doc.cell(width, kRowHeight, fitOnOneLine(doc, texts[i], width - 2 * doc.cellMargin()), "1", 0,
-                     kColumns[i].align, false);
+            doc.cell(width, kRowHeight, fitOnOneLine(doc, texts[i], width - 2 * doc.cellMargin()), pdf::Border::All,
+                     pdf::Next::Right, kColumns[i].align, false);
         }
         doc.newLine(kRowHeight);
     }
-    doc.setFont("Arial", "", kNotePoints);
+    doc.setFont(pdf::FontStyle::Regular, kNotePoints);
     if (std::any_of(pair.events.begin(), pair.events.end(), [](const PairEventRow& e) { return e.oneSided; })) {
         breakBefore(doc, kNoteLine);
         doc.multiCell(usableWidth(doc), kNoteLine, std::string(kOneSidedNote));
@@ -102,13 +103,14 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair)
     if (!pair.warnings.empty()) {
         doc.newLine(1);
         breakBefore(doc, 2 * kNoteLine);
-        doc.setFont("Arial", "B", kNotePoints);
-        doc.cell(0, kNoteLine, std::string(kWarningsTitle) + ":", "", 1, "L", false);
-        doc.setFont("Arial", "", kNotePoints);
+        doc.setFont(pdf::FontStyle::Bold, kNotePoints);
+        doc.cell(0, kNoteLine, std::string(kWarningsTitle) + ":", pdf::Border::None, pdf::Next::NextLine,
+                 pdf::Align::Left, false);
+        doc.setFont(pdf::FontStyle::Regular, kNotePoints);
         for (const std::string& warning : pair.warnings)
             doc.multiCell(usableWidth(doc), kNoteLine, "\u2022 " + warning);
     }
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Regular, 11);
 }
 
 std::vector<std::string_view> pairTexts(const PairSection& pair)

@@ -6,6 +6,7 @@
 #include "report/eventType.h"
 
 #include <QPainter>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -133,14 +134,14 @@ std::string fitOnOneLine(const Document& doc, const std::string& text, double wi
 void drawSectionHeader(Document& doc, const std::string& text)
 {
     doc.newLine(4);
-    doc.setFont("Arial", "B", 14);
-    doc.cell(0, 7, text, "", 1, "L", false);
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Bold, 14);
+    doc.cell(0, 7, text, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left, false);
+    doc.setFont(pdf::FontStyle::Regular, 11);
 }
 
 double labeledBoxHeight(Document& doc, const std::string& value, double width)
 {
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Regular, 11);
     const std::size_t lines = std::max<std::size_t>(1, doc.lineCount(value, width));
     return kLabelHeight + static_cast<double>(lines) * valueLineHeight(doc);
 }
@@ -156,12 +157,12 @@ double drawLabeledBox(Document& doc, const std::string& label, const std::string
     }
     const int pagesBefore = doc.pageCount();
     doc.setXY(x0, y0);
-    doc.setFont("Arial", "B", 10);
-    doc.cell(width, kLabelHeight, label + ":", "", 0, "L", false);
+    doc.setFont(pdf::FontStyle::Bold, 10);
+    doc.cell(width, kLabelHeight, label + ":", pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
     doc.newLine(kLabelHeight);
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Regular, 11);
     doc.setX(x0);
-    doc.multiCell(width, valueLineHeight(doc), value, "1", "L", false);
+    doc.multiCell(width, valueLineHeight(doc), value, pdf::Border::All, pdf::Align::Left, false);
     if (doc.pageCount() != pagesBefore) {
         // A box taller than a page ran over a page break: its top is taken as lying
         // `height` above where it ended, so that whoever places the next block below
@@ -220,23 +221,23 @@ namespace {
 struct EventColumn {
     const char* header;
     double nominalWidth; // mm, before scaling to the usable width
-    const char* align;
+    pdf::Align align;
 };
 constexpr std::array<EventColumn, 5> kEventColumns = {{
-    {"No.", 12, "C"},
-    {"Type", 57, "L"}, // "End of fibre (saturated)" and its code
-    {"Position [m]", 28, "R"},
-    {"Insertion loss [dB]", 42, "R"},
-    {"Reflection loss [dB]", 42, "R"},
+    {"No.", 12, pdf::Align::Center},
+    {"Type", 57, pdf::Align::Left}, // "End of fibre (saturated)" and its code
+    {"Position [m]", 28, pdf::Align::Right},
+    {"Insertion loss [dB]", 42, pdf::Align::Right},
+    {"Reflection loss [dB]", 42, pdf::Align::Right},
 }};
 // The same columns narrowed for a sixth, the result against a profile.
 constexpr std::array<EventColumn, 6> kJudgedEventColumns = {{
-    {"No.", 10, "C"},
-    {"Type", 50, "L"},
-    {"Position [m]", 26, "R"},
-    {"Insertion loss [dB]", 38, "R"},
-    {"Reflection loss [dB]", 38, "R"},
-    {"Result", 19, "C"},
+    {"No.", 10, pdf::Align::Center},
+    {"Type", 50, pdf::Align::Left},
+    {"Position [m]", 26, pdf::Align::Right},
+    {"Insertion loss [dB]", 38, pdf::Align::Right},
+    {"Reflection loss [dB]", 38, pdf::Align::Right},
+    {"Result", 19, pdf::Align::Center},
 }};
 constexpr std::size_t kTypeColumn = 1;
 constexpr std::size_t kLossColumn = 3;
@@ -259,7 +260,7 @@ void drawEventHeader(Document& doc, double scale, std::span<const EventColumn> c
     // The header's size is the largest up to 11 points at which every title fits its column.
     double points = 11;
     const auto fits = [&] {
-        doc.setFont("Arial", "B", points);
+        doc.setFont(pdf::FontStyle::Bold, points);
         return std::all_of(columns.begin(), columns.end(), [&](const EventColumn& c) {
             return doc.stringWidth(c.header) + 2 * doc.cellMargin() <= c.nominalWidth * scale;
         });
@@ -268,22 +269,23 @@ void drawEventHeader(Document& doc, double scale, std::span<const EventColumn> c
         points -= 0.5;
     doc.setTextColor(255, 255, 255);
     for (const auto& column : columns)
-        doc.cell(column.nominalWidth * scale, kEventHeaderHeight, column.header, "1", 0, "C", true);
+        doc.cell(column.nominalWidth * scale, kEventHeaderHeight, column.header, pdf::Border::All, pdf::Next::Right,
+                 pdf::Align::Center, true);
     doc.newLine(doc.lastCellHeight());
-    doc.setFont("Arial", "", kRowPoints);
+    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     doc.setTextColor(0, 0, 0);
 }
 
 // A value cell, in red bold when the value failed its limit.
-void drawValueCell(Document& doc, double width, const std::string& text, const char* align, bool failed)
+void drawValueCell(Document& doc, double width, const std::string& text, pdf::Align align, bool failed)
 {
     if (failed) {
-        doc.setFont("Arial", "B", kRowPoints);
+        doc.setFont(pdf::FontStyle::Bold, kRowPoints);
         doc.setTextColor(200, 0, 0);
     }
-    doc.cell(width, kEventRowHeight, text, "1", 0, align, false);
+    doc.cell(width, kEventRowHeight, text, pdf::Border::All, pdf::Next::Right, align, false);
     if (failed) {
-        doc.setFont("Arial", "", kRowPoints);
+        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
         doc.setTextColor(0, 0, 0);
     }
 }
@@ -295,22 +297,24 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
     const double x0 = doc.x();
     const double y0 = doc.y();
     const double inner = width - 2 * doc.cellMargin();
-    doc.cell(width, kEventRowHeight, "", "1", 0, "L", false);
+    doc.cell(width, kEventRowHeight, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Left, false);
     const double next = doc.x();
     const std::string word = eventTypeWord(event.Type, event.InsLossdB);
     doc.setXY(x0, y0);
     if (word.empty()) {
-        doc.cell(width, kEventRowHeight, fitOnOneLine(doc, event.Type, inner), "", 0, "L", false);
+        doc.cell(width, kEventRowHeight, fitOnOneLine(doc, event.Type, inner), pdf::Border::None, pdf::Next::Right,
+                 pdf::Align::Left, false);
     } else {
         const std::string shown = fitOnOneLine(doc, word, inner);
-        doc.cell(doc.stringWidth(shown) + 2 * doc.cellMargin(), kEventRowHeight, shown, "", 0, "L", false);
-        doc.setFont("Arial", "", kTypeCodePoints);
+        doc.cell(doc.stringWidth(shown) + 2 * doc.cellMargin(), kEventRowHeight, shown, pdf::Border::None,
+                 pdf::Next::Right, pdf::Align::Left, false);
+        doc.setFont(pdf::FontStyle::Regular, kTypeCodePoints);
         doc.setTextColor(90, 90, 90);
         const double room = x0 + width - doc.x();
         if (room > 2 * doc.cellMargin() && !event.Type.empty())
-            doc.cell(room, kEventRowHeight, fitOnOneLine(doc, event.Type, room - 2 * doc.cellMargin()), "", 0, "L",
-                     false);
-        doc.setFont("Arial", "", kRowPoints);
+            doc.cell(room, kEventRowHeight, fitOnOneLine(doc, event.Type, room - 2 * doc.cellMargin()),
+                     pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
+        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
         doc.setTextColor(0, 0, 0);
     }
     doc.setXY(next, y0);
@@ -329,9 +333,10 @@ void drawImplausibleReflectanceNote(Document& doc)
     constexpr double kFootnoteHeight = 4.5;
     if (shouldMoveToNewPage(doc, doc.y(), kFootnoteHeight))
         doc.addPage();
-    doc.setFont("Arial", "", 8);
-    doc.cell(0, kFootnoteHeight, kImplausibleReflectanceNote, "", 1, "L", false);
-    doc.setFont("Arial", "", 10);
+    doc.setFont(pdf::FontStyle::Regular, 8);
+    doc.cell(0, kFootnoteHeight, kImplausibleReflectanceNote, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left,
+             false);
+    doc.setFont(pdf::FontStyle::Regular, 10);
 }
 
 void drawResultCell(Document& doc, double width, double height, const std::optional<EventResult>& result)
@@ -339,11 +344,12 @@ void drawResultCell(Document& doc, double width, double height, const std::optio
     const double points = doc.fontSizePt();
     const bool bold = doc.fontBold();
     if (result && !result->pass) {
-        doc.setFont("Arial", "B", points);
+        doc.setFont(pdf::FontStyle::Bold, points);
         doc.setTextColor(200, 0, 0);
     }
-    doc.cell(width, height, result ? (result->pass ? "pass" : "fail") : "", "1", 0, "C", false);
-    doc.setFont("Arial", bold ? "B" : "", points);
+    doc.cell(width, height, result ? (result->pass ? "pass" : "fail") : "", pdf::Border::All, pdf::Next::Right,
+             pdf::Align::Center, false);
+    doc.setFont(bold ? pdf::FontStyle::Bold : pdf::FontStyle::Regular, points);
     doc.setTextColor(0, 0, 0);
 }
 
@@ -392,7 +398,7 @@ constexpr double kVerdictGapBelow = 2;      // mm under the box
 // kVerdictLines, the last cut with "…" when more remains.
 std::vector<std::string> verdictLines(Document& doc, const std::string& reason, double width)
 {
-    doc.setFont("Arial", "B", kVerdictReasonPoints);
+    doc.setFont(pdf::FontStyle::Bold, kVerdictReasonPoints);
     std::vector<std::string> lines = doc.splitLines(reason, width);
     if (lines.size() > kVerdictLines) {
         lines.resize(kVerdictLines);
@@ -405,7 +411,7 @@ std::vector<std::string> verdictLines(Document& doc, const std::string& reason, 
 
 double profileLineHeight(Document& doc)
 {
-    doc.setFont("Arial", "", kVerdictProfilePoints);
+    doc.setFont(pdf::FontStyle::Regular, kVerdictProfilePoints);
     return 1.2 * doc.fontSizeMm();
 }
 
@@ -431,13 +437,13 @@ void drawVerdictBox(Document& doc, const PageVerdict& verdict)
     // The box is placed whole above; inside it nothing may start another page.
     doc.setAutoPageBreak(false, doc.pageHeight() - doc.pageBreakTrigger());
     doc.setXY(x0, y0);
-    doc.cell(width, height - kVerdictGapBelow, "", "1", 0, "L", false);
+    doc.cell(width, height - kVerdictGapBelow, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Left, false);
 
     const double profileLine = profileLineHeight(doc);
     doc.setTextColor(90, 90, 90);
     doc.setXY(x0 + kVerdictPadding, y0 + kVerdictPadding);
-    doc.cell(inner, profileLine, fitOnOneLine(doc, "Profile: " + verdict.profile, inner - 2 * doc.cellMargin()), "", 0,
-             "L", false);
+    doc.cell(inner, profileLine, fitOnOneLine(doc, "Profile: " + verdict.profile, inner - 2 * doc.cellMargin()),
+             pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
 
     const std::vector<std::string> lines = verdictLines(doc, verdict.reason, inner);
     if (verdict.pass)
@@ -448,11 +454,11 @@ void drawVerdictBox(Document& doc, const PageVerdict& verdict)
     double y = y0 + kVerdictPadding + profileLine;
     for (const std::string& line : lines) {
         doc.setXY(x0 + kVerdictPadding, y);
-        doc.cell(inner, reasonLine, line, "", 0, "L", false);
+        doc.cell(inner, reasonLine, line, pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
         y += reasonLine;
     }
     doc.setTextColor(0, 0, 0);
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Regular, 11);
     doc.setAutoPageBreak(autoBreak, doc.pageHeight() - doc.pageBreakTrigger());
     doc.setXY(x0, y0 + height);
 }
@@ -564,34 +570,38 @@ void startReportDocument(Document& doc, const std::string& title)
 void drawTitle(Document& doc, const std::string& text)
 {
     // Title, centred on the page whatever its width.
-    doc.setFont("Arial", "B", 28);
+    doc.setFont(pdf::FontStyle::Bold, 28);
     const std::string title = fitOnOneLine(doc, text, usableWidth(doc));
     const double titleWidth = doc.stringWidth(title);
     doc.setY(10);
     doc.setX((doc.pageWidth() - titleWidth) / 2);
     if (!title.empty())
-        doc.cell(titleWidth, 12, title, "", 0, "C", false);
+        doc.cell(titleWidth, 12, title, pdf::Border::None, pdf::Next::Right, pdf::Align::Center, false);
     doc.setY(kTitleLineBottom);
 }
 
-std::string averageAttenuation(const std::string& totalLoss, const std::string& fiberLength)
+std::string averageAttenuation(std::optional<double> totalLossDb, std::optional<double> fiberLengthM)
 {
-    // The whole length and the loss's leading number, "." as the point whatever the locale.
-    const auto number = [](const std::string& text, bool whole) -> std::optional<double> {
-        double value = 0;
-        const char* end = text.data() + text.size();
-        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        if (ec != std::errc() || !std::isfinite(value) || (whole ? ptr != end : (ptr != end && *ptr != ' ')))
-            return std::nullopt;
-        return value;
-    };
-    const auto loss = number(totalLoss, false);
-    const auto metres = number(fiberLength, true);
-    if (!loss || !metres || *metres <= 0)
+    if (!totalLossDb || !fiberLengthM || !std::isfinite(*totalLossDb) || !std::isfinite(*fiberLengthM) ||
+        *fiberLengthM <= 0)
+        return {};
+    // The loss and the length as the page prints them, two decimals: the attenuation
+    // agrees with the boxes beside it.
+    const auto printed = [](double value) { return std::round(value * 100) / 100; };
+    const double metres = printed(*fiberLengthM);
+    if (metres <= 0)
         return {};
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f dB/km", *loss / (*metres / 1000));
+    std::snprintf(text, sizeof text, "%.3f dB/km", printed(*totalLossDb) / (metres / 1000));
     return text;
+}
+
+std::string withUnit(std::optional<double> value, const char* unit)
+{
+    if (!value || !std::isfinite(*value))
+        return {};
+    // As the form prints the trace's values, so that every box reads alike.
+    return QString::asprintf("%.2f %s", *value, unit).toStdString();
 }
 
 namespace {
@@ -668,10 +678,10 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
             drawEventTable(doc, events, page.verdict.has_value());
     }
     if (!page.eventsNote.empty()) {
-        doc.setFont("Arial", "", 9);
+        doc.setFont(pdf::FontStyle::Regular, 9);
         doc.newLine(1);
         doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), page.eventsNote);
-        doc.setFont("Arial", "", 11);
+        doc.setFont(pdf::FontStyle::Regular, 11);
     }
 
     const std::vector<KV> parameters = {{"Laser Wavelength", t.wavelength + " nm"},
@@ -709,7 +719,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
     std::vector<KV> link = {
         {"Test Date", testDate}, {"Test Time", testTime},
         {"Link Length", length}, {"Loss", t.totalLoss},
-        {"ORL", t.orl},          {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
+        {"ORL", t.orl},          {"Average attenuation", averageAttenuation(page.totalLossDb, page.fiberLengthM)},
     };
     if (page.pair) {
         // The means of both directions, each direction's values beside them.
@@ -717,7 +727,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         link = {
             {"Test Date", testDate},
             {"Test Time", testTime},
-            {"Average attenuation", averageAttenuation(t.totalLoss, t.fiberLength)},
+            {"Average attenuation", averageAttenuation(page.totalLossDb, page.fiberLengthM)},
             {"Link Length (mean)", length},
             {"Length A\u2192B / B\u2192A", directionValues(pair.fiberLengthAB, pair.fiberLengthBA, "m")},
             {"Length difference", lengthDifference(pair)},
@@ -745,8 +755,17 @@ std::optional<std::string> writeReportPage(const std::string& outputPath, const 
 std::optional<std::string> RenderPDF(const std::string& outputPath, const ReportTexts& texts, const QImage& plot,
                                      const std::vector<EventRow>& events, const QDateTime& recordTime)
 {
-    return writeReportPage(
-        outputPath, ReportPage{texts, encodeForPage(plot), events, recordTime, PageFooter{}, {}, {}, {}, std::nullopt});
+    return writeReportPage(outputPath, ReportPage{texts,
+                                                  encodeForPage(plot),
+                                                  events,
+                                                  recordTime,
+                                                  PageFooter{},
+                                                  {},
+                                                  {},
+                                                  {},
+                                                  std::nullopt,
+                                                  std::nullopt,
+                                                  std::nullopt});
 }
 
 } // namespace report

@@ -158,6 +158,10 @@ struct ReportPage {
     // Against a profile: the verdict box under the texts and the event table's result
     // column. Without one the page shows neither.
     std::optional<PageVerdict> verdict = std::nullopt;
+    // The link's loss and length as measured, for its average attenuation; the texts
+    // print them as given (a length typed in the form may be any text).
+    std::optional<double> totalLossDb = std::nullopt;  // dB
+    std::optional<double> fiberLengthM = std::nullopt; // m
 };
 
 // Every text of the page that comes from the form or the trace.
@@ -180,10 +184,13 @@ void drawTitle(pdf::Document& doc, const std::string& text);
 // returns the pages it took, with its title and footer, for drawPageFrames.
 PageSpan drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
 
-// "Average attenuation": the link's loss over its length in dB/km, three decimals,
-// from the page's texts (a loss such as "2.43 dB", a length in metres); "" unless both
-// are numbers and the length is above zero.
-std::string averageAttenuation(const std::string& totalLoss, const std::string& fiberLength);
+// "Average attenuation": the link's loss over its length in dB/km, three decimals
+// ("0.504 dB/km"), of the two as the page prints them (two decimals); "" unless both
+// are known and finite and the length is above zero.
+std::string averageAttenuation(std::optional<double> totalLossDb, std::optional<double> fiberLengthM);
+
+// A value as the page prints it: two decimals and the unit ("2.43 dB"), "" when unknown.
+std::string withUnit(std::optional<double> value, const char* unit);
 
 // Writes a report document of the one page, as RenderPDF does.
 std::optional<std::string> writeReportPage(const std::string& outputPath, const ReportPage& page);

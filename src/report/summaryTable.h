@@ -11,7 +11,7 @@ namespace report {
 struct SummaryColumn {
     std::string header;
     double width = 0; // mm, before scaling to the usable width
-    const char* align = "L";
+    pdf::Align align = pdf::Align::Left;
 };
 
 struct SummaryTable {

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <regex>
+#include <stdexcept>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +127,54 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
         EXPECT_TRUE(std::regex_search(text, std::regex(std::string(names[page - 1]) + " .*" + shared + "Page " +
                                                        std::to_string(page) + " of 4\n")))
             << text;
+    }
+}
+
+// Work on one trace that throws, as the trace is loaded or as its page is made, fails
+// that trace alone with the reason; the others are written, alone or combined.
+TEST(Batch, WorkThatThrowsFailsItsTraceAlone)
+{
+    const fs::path in = scratch("throws");
+    const auto files = traces(in, 3); // three good traces
+    const struct {
+        const char* name;
+        int failingCall; // 1: as the trace is loaded, 2: as its page is made
+        std::function<void()> raise;
+        bool combined;
+        const char* reason;
+    } cases[] = {
+        {"out of memory while loading", 1, [] { throw std::bad_alloc(); }, false,
+         "out of memory while working on the trace"},
+        {"an error while making the page", 2, [] { throw std::runtime_error("disk on fire"); }, false,
+         "unexpected error while working on the trace: disk on fire"},
+        {"anything thrown, combined", 2, [] { throw 42; }, true, "unexpected error while working on the trace"},
+    };
+    for (const auto& c : cases) {
+        batch::Options o;
+        const fs::path out = scratch(std::string("throws-out-") + (c.combined ? "combined" : "one"));
+        o.outputFolder = out.string();
+        if (c.combined)
+            o.combinedPath = (out / "all.pdf").string();
+        o.jobs = 2;
+        std::atomic<int> calls{0};
+        o.onTraceWork = [&](const std::string& path) {
+            if (path == files[1] && ++calls == c.failingCall)
+                c.raise();
+        };
+        std::atomic<bool> cancel{false};
+        const batch::Result r = batch::run(files, o, {}, cancel);
+        ASSERT_EQ(r.outcomes.size(), files.size()) << c.name;
+        EXPECT_EQ(r.outcomes[1].row.file, "f01.sor") << c.name;
+        EXPECT_EQ(r.outcomes[1].error, c.reason) << c.name;
+        EXPECT_EQ(r.outcomes[1].row.error, c.reason) << c.name;
+        EXPECT_EQ(r.failed(), 1u) << c.name;
+        if (c.combined) {
+            EXPECT_FALSE(r.combinedError) << c.name;
+            EXPECT_TRUE(fs::exists(o.combinedPath)) << c.name;
+        } else {
+            EXPECT_EQ(r.written(), 2u) << c.name;
+            EXPECT_FALSE(fs::exists(out / "f01.pdf")) << c.name;
+        }
     }
 }
 

@@ -169,6 +169,17 @@ TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)
     EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
     EXPECT_EQ(linesWith(text, " bend").size(), 1u) << text;
 
+    // Allowed to hold no samples between loading the traces and making the pages, the
+    // batch reads them again for each page: the same reports.
+    batch::Options lean = o;
+    lean.samplesBudget = 0;
+    lean.outputFolder = scratch("lean").string();
+    EXPECT_EQ(batch::run(files, lean, {}, cancel).written(), 2u);
+    for (const std::string& name : reports)
+        EXPECT_EQ(pdfText((fs::path(lean.outputFolder) / name).string()),
+                  pdfText((fs::path(o.outputFolder) / name).string()))
+            << name;
+
     // The combined document: the summary, then a page per fibre.
     o.combinedPath = (in / "all.pdf").string();
     const batch::Result combined = batch::run(files, o, {}, cancel);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -22,7 +23,7 @@ void setUpPage(pdf::Document& doc)
     doc.setMargins(12, 12, 12);
     doc.setAutoPageBreak(true, 12);
     doc.addPage();
-    doc.setFont("Arial", "", 11);
+    doc.setFont(pdf::FontStyle::Regular, 11);
 }
 
 struct SplitCase {
@@ -70,14 +71,54 @@ TEST(DocumentCell, MovesThePositionByLineMode)
     doc.cell(40, 5, "x");
     EXPECT_NEAR(doc.x(), 60, kTolerance);
     EXPECT_NEAR(doc.y(), 30, kTolerance);
-    doc.cell(0, 6, "to the margin", "", 1);
+    doc.cell(0, 6, "to the margin", pdf::Border::None, pdf::Next::NextLine);
     EXPECT_NEAR(doc.x(), 12, kTolerance);
     EXPECT_NEAR(doc.y(), 36, kTolerance);
     EXPECT_NEAR(doc.lastCellHeight(), 6, kTolerance);
     doc.setX(50);
-    doc.cell(10, 4, "", "", 2);
+    doc.cell(10, 4, "", pdf::Border::None, pdf::Next::Below);
     EXPECT_NEAR(doc.x(), 50, kTolerance);
     EXPECT_NEAR(doc.y(), 40, kTolerance);
+}
+
+// The sides a border asks for, as drawing operators: a frame is one rectangle, any
+// other sides are lines; a multi-line cell gives every line its left and right sides,
+// the first line its top and the last its bottom.
+TEST(DocumentCell, BordersDrawTheSidesAskedFor)
+{
+    const std::string threeLines = "aaaa aaaa aaaa aaaa aaaa aaaa"; // two words a line at 30 mm
+    const struct {
+        const char* name;
+        std::function<void(pdf::Document&)> draw;
+        std::size_t rectangles;
+        std::size_t lines;
+    } cases[] = {
+        {"framed cell", [](pdf::Document& d) { d.cell(30, 5, "x", pdf::Border::All); }, 1, 0},
+        {"top only", [](pdf::Document& d) { d.cell(30, 5, "x", pdf::Border::Top); }, 0, 1},
+        {"left and right", [](pdf::Document& d) { d.cell(30, 5, "x", pdf::Border::Left | pdf::Border::Right); }, 0, 2},
+        {"no border", [](pdf::Document& d) { d.cell(30, 5, "x"); }, 0, 0},
+        {"framed three lines", [&](pdf::Document& d) { d.multiCell(30, 5, threeLines, pdf::Border::All); }, 0,
+         3 * 2 + 2},
+        {"framed one line", [](pdf::Document& d) { d.multiCell(30, 5, "aaaa", pdf::Border::All); }, 0, 4},
+        {"bottom of three lines", [&](pdf::Document& d) { d.multiCell(30, 5, threeLines, pdf::Border::Bottom); }, 0, 1},
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        doc.setCompression(false);
+        setUpPage(doc);
+        c.draw(doc);
+        QByteArray bytes;
+        ASSERT_EQ(doc.toBytes(bytes), std::nullopt) << c.name;
+        const std::string pdf = bytes.toStdString();
+        EXPECT_EQ(count(pdf, " re\n"), c.rectangles) << c.name;
+        EXPECT_EQ(count(pdf, " l\n"), c.lines) << c.name;
+    }
 }
 
 TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX)
@@ -99,10 +140,10 @@ TEST(DocumentText, WidthsUseTheCoreFontMetrics)
 {
     pdf::Document doc;
     setUpPage(doc);
-    doc.setFont("Arial", "", 10);
+    doc.setFont(pdf::FontStyle::Regular, 10);
     // Helvetica: "a" 556, "ä" 556, "€" 556 per 1000 em; a missing character prints "?" (556).
     EXPECT_NEAR(doc.stringWidth("aä€中"), 4 * 556 * 10 / 1000.0 * 25.4 / 72, kTolerance);
-    doc.setFont("Arial", "B", 10);
+    doc.setFont(pdf::FontStyle::Bold, 10);
     EXPECT_NEAR(doc.stringWidth("W"), 944 * 10 / 1000.0 * 25.4 / 72, kTolerance);
 }
 
@@ -112,14 +153,14 @@ TEST(DocumentText, UnicodeFontsPrintWhatTheFontHasAtItsWidths)
     setUpPage(doc);
     if (const auto error = doc.useUnicodeFonts())
         GTEST_SKIP() << *error;
-    doc.setFont("Arial", "", 10);
+    doc.setFont(pdf::FontStyle::Regular, 10);
     // Liberation Sans has Helvetica's widths ("a", "€" 556; bold "W" 944, which comes out
     // of its 2048 units per em as 943) and Cyrillic; no CJK, and no font prints a
     // control character.
     EXPECT_EQ(doc.splitLines("aЖ€中\x01", 0), std::vector<std::string>{"aЖ€??"});
     EXPECT_NEAR(doc.stringWidth("a€"), 2 * 556 * 10 / 1000.0 * 25.4 / 72, kTolerance);
     EXPECT_GT(doc.stringWidth("Ж"), 0);
-    doc.setFont("Arial", "B", 10);
+    doc.setFont(pdf::FontStyle::Bold, 10);
     EXPECT_NEAR(doc.stringWidth("W"), 943 * 10 / 1000.0 * 25.4 / 72, kTolerance);
 }
 
@@ -131,7 +172,7 @@ TEST(DocumentErrors, KeepsTheFirstErrorAndWritesNothing)
     ASSERT_TRUE(doc.error().has_value());
     const std::string first = *doc.error();
     doc.placeImage("missing", 0, 0, 10, 0); // would be a second error
-    doc.cell(10, 5, "ignored", "", 1);
+    doc.cell(10, 5, "ignored", pdf::Border::None, pdf::Next::NextLine);
     EXPECT_EQ(*doc.error(), first);
     EXPECT_NEAR(doc.y(), 12, kTolerance) << "drawing after an error does nothing";
 
@@ -146,7 +187,7 @@ TEST(DocumentWrite, FailedWriteKeepsTheEarlierFile)
     {
         pdf::Document doc;
         setUpPage(doc);
-        doc.cell(0, 10, "first report", "", 1);
+        doc.cell(0, 10, "first report", pdf::Border::None, pdf::Next::NextLine);
         ASSERT_EQ(doc.writeFile(path), std::nullopt);
     }
     const auto before = std::filesystem::file_size(path);

@@ -213,25 +213,27 @@ TEST(EventType, WordsForTheStoredCode)
 
 TEST(FiberLink, AverageAttenuationIsTheLossOverTheLength)
 {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const struct {
-        const char* loss;
-        const char* length;
+        std::optional<double> loss;   // dB
+        std::optional<double> length; // m
         const char* expected;
     } cases[] = {
-        {"2.43 dB", "4821.50", "0.504 dB/km"},
-        {"6.80 dB", "17000.00", "0.400 dB/km"},
-        {"2.43", "1000", "2.430 dB/km"},
-        {"", "4821.50", ""},
-        {"2.43 dB", "", ""},
-        {"2.43 dB", "0.00", ""},
-        {"2.43 dB", "-5", ""},
-        {"2.43 dB", "12 km", ""},
-        {"abc", "1000", ""},
-        {"2.43dB", "1000", ""},
-        {"inf dB", "1000", ""},
+        {2.43, 4821.5, "0.504 dB/km"},
+        {6.8, 17000, "0.400 dB/km"},
+        // The values as the page prints them, 0.58 dB and 3,734.42 m: not 0.154 dB/km.
+        {0.5762, 3734.4249, "0.155 dB/km"},
+        {2.43, 0.004, ""}, // 0.00 m
+        {std::nullopt, 4821.5, ""},
+        {2.43, std::nullopt, ""},
+        {2.43, 0, ""},
+        {2.43, -5, ""},
+        {kInf, 1000, ""},
+        {2.43, std::nan(""), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(report::averageAttenuation(c.loss, c.length), c.expected) << c.loss << " / " << c.length;
+        EXPECT_EQ(report::averageAttenuation(c.loss, c.length), c.expected)
+            << c.loss.value_or(-1) << " / " << c.length.value_or(-1);
 }
 
 TEST(Footer, InstrumentNamesThePartsItHas)

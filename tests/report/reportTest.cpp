@@ -446,8 +446,18 @@ TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
         {5, "1E9999LS", 4821.5, 0, -14.2},
         {6, "?X", 4900, 0, std::nullopt},
     };
-    ASSERT_EQ(pdftest::renderSample(path, events, texts), std::nullopt);
+    // The attenuation comes from the measured numbers, whatever the length's text says:
+    // a length typed in the form with a thousands separator once emptied the box.
+    texts.fiberLength = "4,821.5";
+    report::ReportPage page{texts,        report::encodeForPage(pdftest::testPlot()),
+                            events,       QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
+                            {},           {},
+                            {},           {},
+                            std::nullopt, 2.43,
+                            4821.5};
+    ASSERT_EQ(report::writeReportPage(path, page), std::nullopt);
     const std::string text = pageTexts(path).at(0);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s4,821\.5 m\s)"))) << text;
     for (const char* row : {R"(\n\s*1\s+Reflective\s+1F9999LS\s)", R"(\n\s*2\s+Non-reflective\s+0F99992P\s)",
                             R"(\n\s*3\s+Gainer\s+0A9999LS\s)", R"(\n\s*4\s+Reflective \(saturated\)\s+2F9999LS\s)",
                             R"(\n\s*5\s+End of fibre\s+1E9999LS\s)", R"(\n\s*6\s+\?X\s)"})
