@@ -4,6 +4,7 @@
 #include "pdf/winAnsi.h"
 #include "png/pngEncoder.h"
 #include "report/eventType.h"
+#include "text/utf8.h"
 
 #include <QPainter>
 #include <QString>
@@ -42,11 +43,8 @@ constexpr std::size_t kMaxMetadataTitle = 1000;
 
 std::string atMostCharacters(const std::string& text, std::size_t count)
 {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
-            return text.substr(0, i) + "\u2026";
-    return text;
+    const std::string_view kept = text::firstCharacters(text, count);
+    return kept.size() == text.size() ? text : std::string(kept) + "\u2026";
 }
 
 // A block of height h at y would cross the page-break line, and it would fit on a
@@ -110,10 +108,7 @@ std::string fitOnOneLine(const Document& doc, const std::string& text, double wi
     if (doc.stringWidth(text) <= width)
         return text;
     static const std::string ellipsis = "\u2026";
-    std::vector<std::size_t> starts; // byte offset of each character
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            starts.push_back(i);
+    const std::vector<std::size_t> starts = text::characterStarts(text);
     const auto prefix = [&](std::size_t count) {
         return text.substr(0, count < starts.size() ? starts[count] : text.size());
     };
