@@ -12,6 +12,7 @@ namespace {
 
 // Whether `a` comes before `b` with runs of digits compared as numbers and letters
 // without regard to case: "fibre2" < "fibre10" < "Fibre11".
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 bool namesInOrder(const QString& a, const QString& b)
 {
     qsizetype i = 0;

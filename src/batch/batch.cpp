@@ -560,6 +560,7 @@ std::string reportName(const std::string& tracePath)
     return name + ".pdf";
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Result run(const std::vector<std::string>& files, const Options& options, const Progress& progress,
            const std::atomic<bool>& cancel)
 {

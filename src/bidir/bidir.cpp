@@ -201,6 +201,7 @@ std::optional<double> wavelength(const sor::OtdrRawData& record)
     return sor::wavelengthNm(record);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options)
 {

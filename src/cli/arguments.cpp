@@ -254,6 +254,7 @@ std::optional<std::string> readLimit(const Given& given, Opt id, std::optional<d
     return std::nullopt;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 std::optional<std::string> check(Request& r, const Given& given)
 {
     const auto text = [&](Opt id, std::string& field) {
@@ -477,6 +478,7 @@ std::string commandHelp(Command command)
     return text;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Parsed parseArguments(int argc, const char* const* argv)
 {
     if (argc < 2)

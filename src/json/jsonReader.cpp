@@ -217,6 +217,7 @@ private:
         return true;
     }
 
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
     bool string(std::string& out)
     {
         ++pos_; // opening quote

@@ -139,6 +139,7 @@ std::uint32_t bigEndian32(const char* p)
 // match, no header or end), fit to be carried as it is, or of another kind.
 enum class PngKind { Damaged, PassThrough, Other };
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 PngKind scanPng(const QByteArray& png, PassThroughPng& image)
 {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
@@ -498,6 +499,7 @@ void Document::cell(double w, double h, std::string_view text, Border border, Ne
     cellEncoded(w, h, encode(text), frame ? Border::None : border, frame, next, align, fill);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 void Document::cellEncoded(double w, double h, const std::string& text, Border sides, bool frame, Next next,
                            Align align, bool fill)
 {

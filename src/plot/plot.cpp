@@ -80,6 +80,7 @@ double maxLabelWidth(const std::vector<Tick>& ticks, const QFontMetricsF& metric
 // Consecutive samples that fall into the same pixel column are reduced to the first, lowest,
 // highest and last of them, in their stored order: the line looks the same and a long trace
 // costs a few thousand segments instead of one per sample.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 QPolygonF tracePolyline(const std::vector<std::pair<double, double>>& trace, bool sorted, const PlotLayout& layout)
 {
     QPolygonF line;
@@ -322,6 +323,7 @@ PlotLayout layoutPlot(const PlotModel& model, const QImage& target)
     return layoutPlot(model, target, QSizeF(target.size()));
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layout,
                std::optional<std::int64_t> highlighted, double traceWidth)
 {

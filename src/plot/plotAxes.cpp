@@ -188,9 +188,11 @@ std::vector<Tick> levelTicks(double lowest, double highest)
     const double span = highest - lowest;
     if (span <= 5.0 * (kMaxLevelTicks - 2)) {
         // Ticks sit at L plus whole decibels, not on round levels; each label is rounded.
-        for (double v = lowest; v <= highest; v += 1.0)
+        for (int k = 0; lowest + k <= highest; ++k) {
+            const double v = lowest + k;
             if (isMultipleOfFive(v))
                 ticks.push_back({v, formatWhole(v)});
+        }
         return ticks;
     }
     if (!std::isfinite(span))

@@ -59,6 +59,7 @@ std::optional<std::size_t> matchingEvent(const std::vector<double>& positions, d
     return match;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 std::vector<std::optional<std::vector<Bend>>> findBends(const std::vector<const TraceFacts*>& traces, double threshold)
 {
     std::vector<std::optional<std::vector<Bend>>> bends(traces.size());
@@ -85,6 +86,8 @@ std::vector<std::optional<std::vector<Bend>>> findBends(const std::vector<const 
         for (std::size_t j : group)
             if (!reference && traces[j]->wavelength == shortest)
                 reference = traces[j];
+        if (reference == nullptr)
+            continue;
         std::vector<Bend> found;
         for (std::size_t j : group) {
             if (!traces[j]->wavelength || *traces[j]->wavelength == shortest)

@@ -161,6 +161,7 @@ const char* notNegative(double v)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 ProfileResult parseProfile(std::string_view text, const std::string& fileName)
 {
     ProfileResult result;

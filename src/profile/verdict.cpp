@@ -200,6 +200,7 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     return f;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend>& bends)
 {
     TraceVerdict v;

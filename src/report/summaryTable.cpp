@@ -25,6 +25,7 @@ void drawHeader(pdf::Document& doc, const SummaryTable& table, double scale)
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 void drawSummarySection(pdf::Document& doc, const std::string& title, const SummaryTable& table)
 {
     drawSectionHeader(doc, title);

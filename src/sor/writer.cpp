@@ -260,6 +260,7 @@ constexpr std::int64_t kUnknownTravelTime = 1LL << 31;
 
 // `keepNumbers`: the events' own numbers (the trace's events saved again) rather than 1..n (a list
 // the user edited).
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 std::string keyEventsBody(const OtdrRawData& record, const std::vector<OTDREvent>& events, bool keepNumbers = false,
                           std::optional<double> totalLoss = std::nullopt)
 {
@@ -358,6 +359,7 @@ std::vector<MapEntry> originalBlocks(const OtdrRawData& record, std::vector<std:
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const TextEncoder& encode)
 {
     WriteResult result;
@@ -388,7 +390,7 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
         bool hasName = !record.RevisionOne || (whole.size() > entry.name.size() && whole.starts_with(entry.name) &&
                                                whole[entry.name.size()] == '\0');
         if (isDecoded)
-            body = clampedCut(content, span.body, span.end), hasName = true;
+            body = clampedCut(content, span.body, span.end);
         else if (hasName)
             body = whole.substr(std::min(whole.size(), entry.name.size() + 1));
 

@@ -180,6 +180,7 @@ std::string encodingNames()
     return names;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Encoding guessCodePage(std::span<const std::string_view> texts)
 {
     // A run of two or more Cyrillic letters counts its letters for Windows-1251. A

@@ -231,6 +231,7 @@ CheckResult Updater::fail(const QString& error)
     return {CheckOutcome::Failed, error};
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& verb, const QUrl& url,
                               const QByteArray& ifModifiedSince, qint64 limit, const Sink& sink, bool showProgress)
 {
@@ -368,6 +369,7 @@ Updater::Fetch Updater::fetch(QNetworkAccessManager& network, const QByteArray& 
     return out;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 CheckResult Updater::run()
 {
     QNetworkAccessManager network;

@@ -115,6 +115,7 @@ std::vector<Event> eventsOf(const Trace& t, const std::vector<Found>& found)
     return events;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 void measureEvents(const Trace& t, const Sums& sums, const std::vector<Found>& found, const Layout& layout,
                    std::vector<Event>& events)
 {
