@@ -261,3 +261,31 @@ TEST(VendorBlocks, DumpsAndMiscTexts)
         shown += "02";
     EXPECT_TRUE(contains(debug, "setupParams " + shown + "\xe2\x80\xa6 (302 bytes)\n")) << debug;
 }
+
+// One instrument writes the data points before the key events, with a scale factor
+// of 1470: both blocks are read whatever their order, the levels scaled.
+TEST(Directory, DataPointsBeforeTheKeyEventsWithTheirScaleFactor)
+{
+    KeyEventFields ke;
+    ke.events = {EventFields{}};
+    const auto build = [&](std::uint16_t scaleFactor) {
+        return SorBuilder()
+            .add("GenParams", genParamsBody({}))
+            .add("SupParams", supParamsBody({}))
+            .add("FxdParams", fxdParamsBody({}))
+            .add("DataPts", dataPtsBody({10000, 20000, 30000}, scaleFactor))
+            .add("KeyEvents", keyEventsBody(ke))
+            .build();
+    };
+    const Decoded plain = decode(build(1000));
+    const Decoded scaled = decode(build(1470));
+    ASSERT_FALSE(scaled.result.error) << *scaled.result.error;
+    EXPECT_EQ(scaled.log, "");
+    EXPECT_TRUE(scaled.result.record.BlocksFromMap);
+    EXPECT_EQ(scaled.result.record.Events.size(), 1u);
+    ASSERT_EQ(scaled.result.record.DataPoints.size(), 3u);
+    ASSERT_EQ(plain.result.record.DataPoints.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(scaled.result.record.DataPoints[i].second, 1.47 * plain.result.record.DataPoints[i].second, 1e-9)
+            << i;
+}
