@@ -3,6 +3,7 @@
 #include "analysis/stages/classify.h"
 #include "analysis/stages/detect.h"
 #include "analysis/stages/fit.h"
+#include "analysis/stages/ghost.h"
 #include "analysis/stages/launch.h"
 #include "analysis/stages/measure.h"
 #include "analysis/stages/trace.h"
@@ -62,6 +63,7 @@ Analysis analyseTrace(const TraceInput& input)
     result.events = eventsOf(t, found);
     const Layout layout = layoutOf(t, result.events);
     measureEvents(t, sums, found, layout, result.events);
+    markGhosts(t, result.events);
     Sections sections = measureSections(t, sums, result.events, layout);
     result.sections = std::move(sections.sections);
     if (d.ended) {
