@@ -368,7 +368,8 @@ Detection detect(const Trace& t, const Sums& sums)
             const std::size_t from = std::max<std::size_t>(f.index, 1);
             levelBefore = sums.mean(from - std::min<std::size_t>(from, kTuning.levelSamples), from);
         }
-        if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, f.index, levelBefore, x.left.slope, f.end)) {
+        if (f.kind != EventKind::Gainer &&
+            endsFiber(t, sums, floor, f.index, levelBefore, x.left.slope, f.end, f.saturated)) {
             f.kind = EventKind::End;
             d.events.push_back(f);
             d.ended = true;

@@ -50,8 +50,29 @@ Floor findFloor(const Trace& t, const Sums& sums)
     return f;
 }
 
+namespace {
+
+bool recovers(const Trace& t, const Sums& sums, const Floor& floor, std::size_t after, std::size_t q)
+{
+    if (!(t.spacing > 0))
+        return false;
+    const std::size_t stop = std::min(floor.from, t.n);
+    const std::size_t clear = std::max(kTuning.endClearPulses * t.pulse, q / 2);
+    if (stop < after + clear + kTuning.endTailSlopes * q)
+        return false;
+    const std::size_t reach = stop - clear - after;
+    double gentlest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < kTuning.endTailSlopes; ++k)
+        gentlest = std::min(gentlest, -sums.fit(after + k * reach / kTuning.endTailSlopes,
+                                                after + (k + 1) * reach / kTuning.endTailSlopes)
+                                           .slope);
+    return gentlest > kTuning.fastestFibre * t.spacing / 1000;
+}
+
+} // namespace
+
 bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t from, double levelBefore,
-               double fibreSlope, std::size_t after)
+               double fibreSlope, std::size_t after, bool overloaded)
 {
     if (after >= t.n || after < from)
         return false;
@@ -69,6 +90,12 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t
     // threshold: an instrument's threshold deeper than the fibre stands over its
     // noise must not leave a fibre without an end.
     const double ontoNoise = std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise);
+    // A receiver that a reflection overloaded recovers over metres to kilometres: where
+    // the trace after it runs nowhere at a fibre's slope, up to the noise or the end of
+    // the trace, there is no fibre after it (however slowly it falls, and whether or
+    // not the recovery reaches the noise within the trace).
+    if (overloaded && recovers(t, sums, floor, after, q))
+        return true;
     if (floor.from >= t.n || levelBefore - floor.level < ontoNoise)
         return false;
     const bool fallen = next <= levelBefore - ontoNoise;

@@ -26,8 +26,10 @@ Floor findFloor(const Trace& t, const Sums& sums);
 // threshold under the fibre's line (no event loses that much and leaves fibre behind
 // it), or when it has fallen onto the noise, directly or through the tail of a strong
 // reflection (faster than any fibre attenuates), by the threshold or at least by the
-// default one, and stays there.
+// default one, and stays there. After a peak cut at the top (`overloaded`), it ends
+// too where the receiver's recovery leaves no stretch at a fibre's slope up to the
+// noise or the trace's end.
 bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t from, double levelBefore,
-               double fibreSlope, std::size_t after);
+               double fibreSlope, std::size_t after, bool overloaded = false);
 
 } // namespace analysis::stages

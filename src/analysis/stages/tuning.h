@@ -34,6 +34,9 @@ struct Tuning {
     double minSigma = 0.002;
     // The most one block's noise may stand over the next one's: more is events, not noise.
     double noiseGrowth = 4;
+    // A block's noise figure grows at most this many times where the fibre falls
+    // within it (past that the fall is the end's, not the fibre's).
+    double noiseGrowthMost = 10;
     // Samples of a noise block at least, for enough of the detectors' values in each.
     std::size_t noiseBlock = 256;
     // A block spans six detection windows at least, so that its values are not all
