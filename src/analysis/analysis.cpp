@@ -62,6 +62,17 @@ Analysis analyseTrace(const TraceInput& input)
     std::vector<Found> found{Found{EventKind::Launch, d.launchStart, d.launchEnd, d.launchStart, false, false}};
     found.insert(found.end(), d.events.begin(), d.events.end());
     found = classify(t, sums, std::move(found));
+    // A fibre no event ended still ends where the trace falls into the noise for good:
+    // what was found in that fall or past it is no event.
+    if (!d.ended) {
+        if (const std::optional<Found> end = fallIntoNoise(t, sums, d.floor); end && end->index > found.front().end) {
+            const std::size_t start = end->index;
+            std::erase_if(found,
+                          [&](const Found& f) { return f.kind != EventKind::Launch && f.index + t.pulse >= start; });
+            found.push_back(*end);
+            d.ended = true;
+        }
+    }
 
     Layout layout;
     const auto measureAll = [&] {

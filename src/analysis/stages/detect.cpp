@@ -43,8 +43,9 @@ Seen look(const Context& c, std::size_t from, std::size_t j)
     Seen v;
     v.p = probe(c.t, c.sums, from, j, c.t.window);
     // Compared squared: no square root for the many samples that are no event.
-    const double bumpSigma = c.noise.sigma(c.noise.bump, j);
-    const double stepSigma = c.noise.sigma(c.noise.step, j);
+    const double growth = c.noise.growth(j);
+    const double bumpSigma = c.noise.blockSigma(c.noise.bump, j) * growth;
+    const double stepSigma = c.noise.blockSigma(c.noise.step, j) * growth;
     v.bumpLimit2 = kTuning.detectSigmas * kTuning.detectSigmas * bumpSigma * bumpSigma *
                    std::max(v.p.bumpVariance, c.whole.bumpVariance);
     v.stepLimit2 = kTuning.detectSigmas * kTuning.detectSigmas * stepSigma * stepSigma *
@@ -316,7 +317,8 @@ Detection detect(const Trace& t, const Sums& sums)
         return d;
     const std::size_t minLeft =
         std::max<std::size_t>(kTuning.minFitSamples, std::min<std::size_t>(w / 2, kTuning.fewestLeftSamples));
-    const Floor floor = findFloor(t, sums);
+    d.floor = findFloor(t, sums);
+    const Floor& floor = d.floor;
     // The noise is measured on the fibre only: the fall into the noise floor is no
     // part of it, nor the noise floor itself; at least one block of it.
     const std::size_t fall = w + kTuning.fallPulses * t.pulse;

@@ -5,6 +5,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/stages/fit.h"
+#include "analysis/stages/floor.h"
 #include "analysis/stages/trace.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@ struct Detection {
     std::size_t launchStart = 0;
     std::size_t launchEnd = 0;
     bool ended = false;
+    Floor floor; // where the trace sinks into the noise
 };
 
 // Walks the fibre from the launch: where either detector stands over its noise, the

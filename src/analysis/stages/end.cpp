@@ -1,5 +1,6 @@
 #include "analysis/stages/end.h"
 
+#include "analysis/stages/edges.h"
 #include "analysis/stages/tuning.h"
 
 #include <cmath>
@@ -36,6 +37,34 @@ bool endAtDeepLoss(const Trace& t, const Sums& sums, const Layout& layout, const
         return true;
     }
     return false;
+}
+
+std::optional<Found> fallIntoNoise(const Trace& t, const Sums& sums, const Floor& floor)
+{
+    if (floor.from >= t.n)
+        return std::nullopt;
+    // The fibre's line, fitted clear of the fall (a pulse smears it, the floor's first
+    // piece may hold its foot).
+    const std::size_t clear = kTuning.endFallPulses * t.pulse + std::max<std::size_t>(t.pulse, kTuning.floorPiece);
+    if (floor.from < clear + kTuning.minFitSamples)
+        return std::nullopt;
+    const std::size_t b = floor.from - clear;
+    const std::size_t a = b > 2 * t.window ? b - 2 * t.window : 0;
+    if (b < a + kTuning.minFitSamples)
+        return std::nullopt;
+    const Sums::Fit line = sums.fit(a, b);
+    const double depth = line.at(static_cast<double>(b)) - floor.level;
+    if (depth < std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise))
+        return std::nullopt;
+    // The middle of the fall, then back to where it leaves the line.
+    const std::size_t h = std::max<std::size_t>(1, t.pulse / kTuning.levelPulseFraction);
+    std::size_t mid = b;
+    while (mid + h < floor.from &&
+           line.at(static_cast<double>(mid)) - sums.mean(mid, mid + h) < kTuning.stepMiddle * depth)
+        ++mid;
+    const std::size_t start =
+        leadingEdge(t, line, a, mid, mid, -1, t.pulse, kTuning.stepEdgeReachPulses * t.pulse, startPace(depth));
+    return Found{EventKind::End, start, std::max(start + 1, floor.from), start, false, false};
 }
 
 } // namespace analysis::stages

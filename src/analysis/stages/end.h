@@ -5,9 +5,11 @@
 #include "analysis/analysis.h"
 #include "analysis/stages/detect.h"
 #include "analysis/stages/fit.h"
+#include "analysis/stages/floor.h"
 #include "analysis/stages/measure.h"
 #include "analysis/stages/trace.h"
 
+#include <optional>
 #include <vector>
 
 namespace analysis::stages {
@@ -18,5 +20,11 @@ namespace analysis::stages {
 // recovering from it, its tail), the end is that reflection. Whether `found` changed.
 bool endAtDeepLoss(const Trace& t, const Sums& sums, const Layout& layout, const std::vector<Event>& events,
                    std::vector<Found>& found);
+
+// For a fibre no event ended: where the trace falls into the noise for good, it
+// ends, when the fibre before stands at least the end threshold over the noise (or
+// the default one, when that asks for less). The fall begins where the trace leaves
+// the fibre's line before it. nullopt where the trace never reaches the noise.
+std::optional<Found> fallIntoNoise(const Trace& t, const Sums& sums, const Floor& floor);
 
 } // namespace analysis::stages

@@ -139,12 +139,14 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
     rawStep = capped(std::move(rawStep), noise.block, limit);
     rawBump = capped(std::move(rawBump), noise.block, limit);
     rawLong = capped(std::move(rawLong), noise.longBlock, limit);
-    // Each block's median level: its events and the launch are few of its samples.
+    // Each block's median level (of every few samples: the level changes slowly): its
+    // events and the launch are few of its samples.
     std::vector<double> level;
     std::vector<double> part;
     for (std::size_t a = 0; a < limit; a += noise.block) {
-        part.assign(t.y.begin() + static_cast<std::ptrdiff_t>(a),
-                    t.y.begin() + static_cast<std::ptrdiff_t>(std::min(limit, a + noise.block)));
+        part.clear();
+        for (std::size_t i = a; i < std::min(limit, a + noise.block); i += kTuning.levelStride)
+            part.push_back(t.y[i]);
         std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2), part.end());
         level.push_back(part[part.size() / 2]);
     }

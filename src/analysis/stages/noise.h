@@ -71,9 +71,14 @@ struct Noise {
     {
         return growthAt.empty() ? 1 : growthAt[std::min(i / growthStep, growthAt.size() - 1)];
     }
+    // The block's own figure, without the growth.
+    double blockSigma(const std::vector<double>& v, std::size_t i) const
+    {
+        return v.empty() ? kTuning.minSigma : v[std::min(i / block, v.size() - 1)];
+    }
     double sigma(const std::vector<double>& v, std::size_t i) const
     {
-        return v.empty() ? kTuning.minSigma : v[std::min(i / block, v.size() - 1)] * growth(i);
+        return v.empty() ? kTuning.minSigma : blockSigma(v, i) * growth(i);
     }
     // Both are the noise of one sample, which grows along the fibre: the long fits'
     // wider blocks must not hide that, so the short fits' local figure is the least.

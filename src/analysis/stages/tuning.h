@@ -37,6 +37,8 @@ struct Tuning {
     // A block's noise figure grows at most this many times where the fibre falls
     // within it (past that the fall is the end's, not the fibre's).
     double noiseGrowthMost = 10;
+    // A block's level is the median of every this many samples.
+    std::size_t levelStride = 16;
     // Samples of a noise block at least, for enough of the detectors' values in each.
     std::size_t noiseBlock = 256;
     // A block spans six detection windows at least, so that its values are not all
@@ -92,6 +94,9 @@ struct Tuning {
     // even where the trace's own threshold asks for more than its fibre stands over
     // the noise (one instrument stores 15 dB over a fibre 12 dB over its noise).
     double endOntoNoise = 3;
+    // A fall into the noise that no event ended is judged against the fibre's line
+    // fitted this many pulses (and a floor piece) before the noise begins.
+    std::size_t endFallPulses = 2;
     // Within this many times the ceiling's height over the noise level, the trace lies
     // next to the noise.
     double endNearFloor = 2;

@@ -3,6 +3,7 @@
 #include "analysis/stages/noise.h"
 
 #include "stageInput.h"
+#include "traceModel.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +128,35 @@ TEST(NoiseStage, LowSpreadOfCrowdedValues)
         EXPECT_GE(figure, c.low);
         EXPECT_LE(figure, c.high);
     }
+}
+
+// A coarse trace (1,000 samples, 30 m each, 1 us) whose fibre falls 12 dB towards the
+// noise: a block spans a quarter of it, and the noise at a block's far end, where the
+// fibre lies a few dB under the block's level, is several times the figure drawn over
+// the whole block. The figure follows it within the block, as the receiver's noise
+// over a level grows: 10^(fall/5).
+TEST(NoiseStage, GrowsWithinABlockAsTheFibreFalls)
+{
+    model::Fibre f;
+    f.spacing = 30;
+    f.range = 30000;
+    f.end = 29000;
+    f.pulseWidth = 1000;
+    f.attenuation = 0.4;
+    f.noiseLevel = f.startLevel - 12 - 8;
+    const Trace t = prepare(model::inputFor(f));
+    const Sums sums(t.y);
+    const Noise noise = measureNoise(t, sums, 900);
+    ASSERT_GE(noise.block, 200u);
+    // Within one block: its first samples and its last, 2 to 3 dB further down.
+    const std::size_t first = noise.block * 2 + t.window;
+    const std::size_t last = noise.block * 3 - 1;
+    const double fall = sums.mean(first - t.window, first) - sums.mean(last - t.window, last);
+    ASSERT_GT(fall, 1.5);
+    // From the block's median level (half way down, about) to its end.
+    const double ratio = noise.sigma(noise.bump, last) / noise.sigma(noise.bump, first);
+    EXPECT_GT(ratio, std::pow(10.0, fall / 10) * 0.9);
+    EXPECT_LE(ratio, std::pow(10.0, fall / 5) * 1.05);
+    // Never under the block's own figure.
+    EXPECT_GE(noise.sigma(noise.bump, first), noise.blockSigma(noise.bump, first));
 }
