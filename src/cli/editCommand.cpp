@@ -1,6 +1,7 @@
 #include "cli/editCommand.h"
 
 #include "analysis/eventChoice.h"
+#include "cli/processSignals.h"
 #include "outfile/outputFile.h"
 #include "sor/otdrRawData.h"
 #include "sor/traceText.h"
@@ -96,15 +97,26 @@ int editCommand(const Request& request)
     edits.Operator = request.operatorName;
     edits.Comment = request.comment;
 
+    // A signal lets the trace in hand be saved whole (or not at all) and stops before the next.
+    const DeferredStop stop;
+    std::size_t saved = 0;
+    const auto stopped = [&] {
+        say("stopped: " + std::to_string(saved) + " of " + std::to_string(list.files.size()) +
+            " traces saved, none of them in part");
+        return stop.exitStatus();
+    };
     std::set<std::string> written; // outputs of this run: two traces of the same name never overwrite each other
     for (const std::string& input : list.files) {
+        if (stop.requested().load())
+            return stopped();
         const std::string output = outputFor(request, input);
         if (!written.insert(output).second) {
             say(input + ": failed: " + output + " was already written in this run");
             failed = true;
             continue;
         }
-        if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, {input})) {
+        // Never over any input of the run, whatever the name or link leads to it (in place, over its own).
+        if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, list.files)) {
             say(input + ": failed: " + *refused);
             failed = true;
             continue;
@@ -116,6 +128,14 @@ int editCommand(const Request& request)
             failed = true;
             continue;
         }
+        // A new checksum would make damaged bytes read as sound.
+        const bool mismatched = sor::checksumMismatched(loaded.record);
+        if (mismatched && !request.acceptChecksumMismatch) {
+            say(input + ": failed: " + std::string(sor::kChecksumMismatchNote) +
+                "; not saved (--accept-checksum-mismatch saves it anyway)");
+            failed = true;
+            continue;
+        }
         sor::TraceEdits traceEdits = edits;
         std::string eventChange;
         if (request.events == analysis::EventSource::Analysed) {
@@ -124,23 +144,27 @@ int editCommand(const Request& request)
             traceEdits.TotalLoss = found.totalLoss;
             eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
         }
-        sor::WriteResult saved =
+        sor::WriteResult file =
             sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
-        if (saved.error) {
-            say(input + ": failed: " + *saved.error);
+        if (file.error) {
+            say(input + ": failed: " + *file.error);
             failed = true;
             continue;
         }
-        if (auto error = outfile::writeAtomically(output, saved.bytes)) {
+        if (auto error = outfile::writeAtomically(output, file.bytes)) {
             say(input + ": failed: " + *error);
             failed = true;
             continue;
         }
+        ++saved;
         say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
-            changes(loaded.record, edits, request.textEncoding) + eventChange);
-        for (const std::string& note : saved.notes)
+            changes(loaded.record, edits, request.textEncoding) + eventChange +
+            (mismatched ? "; " + std::string(sor::kChecksumMismatchNote) : std::string()));
+        for (const std::string& note : file.notes)
             say(input + ": " + note);
     }
+    if (stop.requested().load())
+        return stopped();
     return failed ? 1 : 0;
 }
 
