@@ -301,10 +301,10 @@ std::optional<std::string> check(Request& r, const Given& given)
                                     std::pair{Opt::Operator, &r.operatorName}, std::pair{Opt::Comment, &r.comment}})
         if (const std::string* v = given.value(id)) {
             // Stored as given, so they must be the text they print as: bytes that are not
-            // UTF-8 would show as "?" here and be other letters in the trace.
+            // UTF-8 would print as replacement characters and be other letters in the trace.
             if (!text::isValidUtf8(*v))
-                return "--" + std::string(spec(id).name) + " takes UTF-8 text; \"" + printable(*v) +
-                       "\" has bytes that are not UTF-8";
+                return "--" + std::string(spec(id).name) +
+                       " takes UTF-8 text: the one given has bytes that are not UTF-8 (set the terminal to UTF-8)";
             *field = *v;
         }
 
