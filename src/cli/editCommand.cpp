@@ -10,6 +10,7 @@
 #include "text/plainText.h"
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -79,6 +80,44 @@ std::string eventsChange(const sor::OtdrRawData& record, const std::vector<sor::
     return text;
 }
 
+// Saves the edited copy of `input` to `output` and says what changed; the reason when
+// it is not saved.
+std::optional<std::string> saveTrace(const Request& request, const sor::TraceEdits& edits, const std::string& input,
+                                     const std::string& output, const std::vector<std::string>& inputs)
+{
+    // Never over any input of the run, whatever the name or link leads to it (in place, over its own).
+    if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, inputs))
+        return refused;
+    sor::SorResult loaded = sor::ReadSorFile(input);
+    sor::logWarnings(loaded.warnings);
+    if (loaded.error)
+        return loaded.error;
+    // A new checksum would make damaged bytes read as sound.
+    const bool mismatched = sor::checksumMismatched(loaded.record);
+    if (mismatched && !request.acceptChecksumMismatch)
+        return std::string(sor::kChecksumMismatchNote) + "; not saved (--accept-checksum-mismatch saves it anyway)";
+    sor::TraceEdits traceEdits = edits;
+    std::string eventChange;
+    if (request.events == analysis::EventSource::Analysed) {
+        const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
+        traceEdits.Events = analysis::keyEvents(found, loaded.record);
+        traceEdits.TotalLoss = found.totalLoss;
+        eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
+    }
+    sor::WriteResult file =
+        sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
+    if (file.error)
+        return file.error;
+    if (auto error = outfile::writeAtomically(output, file.bytes))
+        return error;
+    say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
+        changes(loaded.record, edits, request.textEncoding) + eventChange +
+        (mismatched ? "; " + std::string(sor::kChecksumMismatchNote) : std::string()));
+    for (const std::string& note : file.notes)
+        say(input + ": " + note);
+    return std::nullopt;
+}
+
 } // namespace
 
 int editCommand(const Request& request)
@@ -110,58 +149,17 @@ int editCommand(const Request& request)
         if (stop.requested().load())
             return stopped();
         const std::string output = outputFor(request, input);
-        if (!written.insert(output).second) {
-            say(input + ": failed: " + output + " was already written in this run");
+        std::optional<std::string> failure;
+        if (!written.insert(output).second)
+            failure = output + " was already written in this run";
+        else
+            failure = saveTrace(request, edits, input, output, list.files);
+        if (failure) {
+            say(input + ": failed: " + *failure);
             failed = true;
-            continue;
+        } else {
+            ++saved;
         }
-        // Never over any input of the run, whatever the name or link leads to it (in place, over its own).
-        if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, list.files)) {
-            say(input + ": failed: " + *refused);
-            failed = true;
-            continue;
-        }
-        sor::SorResult loaded = sor::ReadSorFile(input);
-        sor::logWarnings(loaded.warnings);
-        if (loaded.error) {
-            say(input + ": failed: " + *loaded.error);
-            failed = true;
-            continue;
-        }
-        // A new checksum would make damaged bytes read as sound.
-        const bool mismatched = sor::checksumMismatched(loaded.record);
-        if (mismatched && !request.acceptChecksumMismatch) {
-            say(input + ": failed: " + std::string(sor::kChecksumMismatchNote) +
-                "; not saved (--accept-checksum-mismatch saves it anyway)");
-            failed = true;
-            continue;
-        }
-        sor::TraceEdits traceEdits = edits;
-        std::string eventChange;
-        if (request.events == analysis::EventSource::Analysed) {
-            const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
-            traceEdits.Events = analysis::keyEvents(found, loaded.record);
-            traceEdits.TotalLoss = found.totalLoss;
-            eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
-        }
-        sor::WriteResult file =
-            sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
-        if (file.error) {
-            say(input + ": failed: " + *file.error);
-            failed = true;
-            continue;
-        }
-        if (auto error = outfile::writeAtomically(output, file.bytes)) {
-            say(input + ": failed: " + *error);
-            failed = true;
-            continue;
-        }
-        ++saved;
-        say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
-            changes(loaded.record, edits, request.textEncoding) + eventChange +
-            (mismatched ? "; " + std::string(sor::kChecksumMismatchNote) : std::string()));
-        for (const std::string& note : file.notes)
-            say(input + ": " + note);
     }
     if (stop.requested().load())
         return stopped();
