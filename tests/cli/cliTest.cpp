@@ -279,8 +279,8 @@ TEST(Cli, NoOutputReplacesAFileTheRunReads)
         const CliRun r = cli(args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_EQ(slurp(a), slurp(demo));
-        EXPECT_EQ(slurp(b), slurp(demo));
+        EXPECT_TRUE(slurp(a) == slurp(demo)) << a << " was changed";
+        EXPECT_TRUE(slurp(b) == slurp(demo)) << b << " was changed";
         EXPECT_EQ(slurp(profile), profileText);
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(out))
