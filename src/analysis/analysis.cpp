@@ -2,7 +2,9 @@
 
 #include "analysis/stages/classify.h"
 #include "analysis/stages/detect.h"
+#include "analysis/stages/end.h"
 #include "analysis/stages/fit.h"
+#include "analysis/stages/ghost.h"
 #include "analysis/stages/launch.h"
 #include "analysis/stages/measure.h"
 #include "analysis/stages/trace.h"
@@ -15,8 +17,10 @@
 // The stages, in order: prepare the samples (stages/trace), find the noise floor and
 // the detectors' noise (stages/floor, stages/noise), detect the events from the launch
 // on (stages/launch, stages/detect), keep those whose measured loss or reflectance
-// passes the thresholds (stages/classify), and measure them and the sections between
-// them (stages/measure). The numbers they are tuned by are in stages/tuning.h.
+// passes the thresholds (stages/classify), measure them (stages/measure), end the
+// fibre at the first that loses as much as the end threshold (stages/end), mark the
+// ghosts (stages/ghost), and measure the sections between them. The numbers they
+// are tuned by are in stages/tuning.h.
 
 namespace analysis {
 
@@ -59,9 +63,19 @@ Analysis analyseTrace(const TraceInput& input)
     found.insert(found.end(), d.events.begin(), d.events.end());
     found = classify(t, sums, std::move(found));
 
-    result.events = eventsOf(t, found);
-    const Layout layout = layoutOf(t, result.events);
-    measureEvents(t, sums, found, layout, result.events);
+    Layout layout;
+    const auto measureAll = [&] {
+        result.events = eventsOf(t, found);
+        layout = layoutOf(t, result.events);
+        measureEvents(t, sums, found, layout, result.events);
+        markGhosts(t, result.events);
+    };
+    measureAll();
+    // An event that turns out to lose as much as the end threshold is the end.
+    if (endAtDeepLoss(t, sums, layout, result.events, found)) {
+        d.ended = true;
+        measureAll();
+    }
     Sections sections = measureSections(t, sums, result.events, layout);
     result.sections = std::move(sections.sections);
     if (d.ended) {

@@ -59,6 +59,10 @@ struct Event {
     std::optional<double> loss;        // dB, negative for a gainer; none for the launch and the end
     std::optional<double> reflectance; // dB, reflective events and a reflective end
     bool saturated = false;            // the peak is cut at the top: its reflectance is a lower bound
+    // A reflection of nothing: light a stronger reflection before it sent back once
+    // more, at a multiple of its distance, with no loss of its own (or past the end).
+    // Listed, never counted in the link.
+    bool ghost = false;
     LossMethod method = LossMethod::LeastSquares;
     std::optional<double> attenuation; // dB/km of the section that leads into it; none for the launch
 };

@@ -1,5 +1,6 @@
 #include "analysis/eventChoice.h"
 
+#include "sor/linkEvents.h"
 #include "sor/metres.h"
 
 #include <algorithm>
@@ -87,6 +88,8 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
         e.BegOfCurrentEvent = ticksAt(a.index);
         e.EndOfCurrentEvent = ticksAt(std::max(a.endIndex, a.index));
         e.BegOfNextEvent = k + 1 < found.size() ? ticksAt(found[k + 1].index) : e.EndOfCurrentEvent;
+        if (a.ghost)
+            e.Comment = std::string(sor::kGhostComment);
         events.push_back(std::move(e));
     }
     return events;

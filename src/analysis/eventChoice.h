@@ -44,7 +44,8 @@ struct EventChoice {
 
 // The analysis' events as the key events of `record`, numbered from 1 in order of
 // position: the type code says reflective ("1", "2" when saturated) or not ("0"),
-// found ("F") or the end of the fibre ("E"), and the method ("LS", "2P"); times and
+// found ("F") or the end of the fibre ("E"), and the method ("LS", "2P"), a ghost's
+// comment "ghost"; times and
 // markers (the event's start and the end of its dead zone, its neighbours') in the
 // trace's own time unit. Every value fits the key-events block.
 std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrRawData& record);

@@ -6,6 +6,7 @@
 #include "batch/reportPage.h"
 #include "form/measurementFields.h"
 #include "plot/plot.h"
+#include "sor/linkEvents.h"
 #include "sor/metres.h"
 
 #include <QComboBox>
@@ -435,7 +436,7 @@ void AnalysisPanel::refresh()
     std::vector<plot::MarkedEvent> marked;
     for (const EventTableRow& row : rows)
         if (row.edit != RowEdit::Deleted)
-            marked.push_back({sor::eventMetres(row.event), row.event.EventNumber});
+            marked.push_back({sor::eventMetres(row.event), row.event.EventNumber, sor::isGhost(row.event)});
     plot_->setEventMarkers(plot::eventMarkers(marked, {&plot_->model().trace}));
     model_->setRows(std::move(rows), plot_->model().unit);
     sourceChoice_->setCurrentIndex(source_ == EventSource::Tracelume ? 1 : 0);

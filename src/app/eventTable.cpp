@@ -1,10 +1,12 @@
 #include "app/eventTable.h"
 
+#include "report/eventType.h"
 #include "sor/fiberEnd.h"
 #include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
 #include "sor/metres.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 
@@ -116,6 +118,9 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     // A reflectance above 0 dB cannot be measured: shown as stored, marked, and said so.
     const bool implausible = index.column() == Reflectance && e.RefLoss && std::isfinite(*e.RefLoss) &&
                              !sor::isPlausibleReflectance(*e.RefLoss);
+    // A ghost (a reflection of nothing) is listed greyed, no part of the link.
+    if (role == Qt::ForegroundRole && sor::isGhost(e))
+        return QBrush(Qt::gray);
     if (role == Qt::ToolTipRole && index.column() == Type)
         return QString::fromLatin1(e.EventType.data(), static_cast<qsizetype>(e.EventType.size()));
     if (role == Qt::ToolTipRole && implausible)
@@ -126,7 +131,9 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     case Number:
         return QString::number(e.EventNumber);
     case Type:
-        return eventTypeWords(e.EventType);
+        return sor::isGhost(e)
+                   ? QString::fromLatin1(report::kGhostWord.data(), static_cast<qsizetype>(report::kGhostWord.size()))
+                   : eventTypeWords(e.EventType);
     case Position: {
         const double metres = sor::eventMetres(e);
         if (!std::isfinite(metres))

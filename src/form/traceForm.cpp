@@ -54,7 +54,8 @@ std::vector<report::EventRow> eventRowsFromTrace(const sor::OtdrRawData& record,
     rows.reserve(record.Events.size());
     for (const auto& [number, e] : record.Events)
         rows.push_back({e.EventNumber, text::decodeText(e.EventType, codePage), sor::eventMetres(e), e.SpliceLoss,
-                        e.RefLoss, e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss)});
+                        e.RefLoss, e.RefLoss && std::isfinite(*e.RefLoss) && !sor::isPlausibleReflectance(*e.RefLoss),
+                        sor::isGhost(e)});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.No < b.No; });
     return rows;
 }

@@ -44,6 +44,8 @@ std::string analysisJson(const analysis::Analysis& a)
         number(j, "Reflectance", e.reflectance);
         j.key("Saturated");
         j.raw(e.saturated ? "true" : "false");
+        j.key("Ghost");
+        j.raw(e.ghost ? "true" : "false");
         j.field("Method", std::string(analysis::methodName(e.method)));
         number(j, "Attenuation", e.attenuation);
         j.close('}');

@@ -435,13 +435,16 @@ void paintPlot(QPainter& painter, const PlotModel& model, const PlotLayout& layo
         const double lowY = std::min(low.y(), area.bottom());
         const double highY = std::max(high.y(), area.top());
         const bool standsOut = highlighted && *highlighted == marker.number;
-        painter.setPen(standsOut ? highlightPen : markerPen);
+        QPen pen = standsOut ? highlightPen : markerPen;
+        if (marker.greyed && !standsOut)
+            pen.setColor(Qt::gray);
+        painter.setPen(pen);
         if (lowY >= highY)
             painter.drawLine(QPointF(low.x(), lowY), QPointF(low.x(), highY));
         const QRectF& label = layout.eventLabels[i];
         if (label.isEmpty())
             continue;
-        painter.setPen(standsOut ? QPen(kMarkerColour) : QPen(Qt::black));
+        painter.setPen(standsOut ? QPen(kMarkerColour) : QPen(marker.greyed ? Qt::gray : Qt::black));
         painter.setFont(standsOut ? highlightFont : tickFont);
         painter.drawText(QPointF(label.left(), label.top() + tickMetrics.ascent()), QString::number(marker.number));
     }

@@ -1,6 +1,7 @@
 #include "plot/plotAxes.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/metres.h"
 
 #include <algorithm>
@@ -176,7 +177,7 @@ std::vector<EventMarker> eventMarkers(const std::vector<MarkedEvent>& events,
         }
     for (const MarkedEvent& event : events)
         if (std::isfinite(event.x))
-            markers.push_back({event.x, low, high, event.number});
+            markers.push_back({event.x, low, high, event.number, event.greyed});
     return markers;
 }
 
@@ -265,7 +266,7 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit, Plot
     // Markers span the trace's own levels; without a trace there is nothing to span.
     std::vector<MarkedEvent> events;
     for (const auto& [number, event] : record.Events)
-        events.push_back({sor::eventMetres(event), number});
+        events.push_back({sor::eventMetres(event), number, sor::isGhost(event)});
     model.markers = eventMarkers(events, {&model.trace});
     for (const EventMarker& marker : model.markers)
         cover(xData, marker.x);

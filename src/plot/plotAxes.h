@@ -53,12 +53,14 @@ struct EventMarker {
     double yLow = 0;  // dB, the trace's lowest level
     double yHigh = 0; // dB, the trace's highest level; the number's lower-left corner sits here
     std::int64_t number = 0;
+    bool greyed = false; // no part of the link (a ghost): drawn grey
 };
 
 // An event to mark: where it lies and the number shown above it.
 struct MarkedEvent {
     double x = 0; // metres; an event at no finite position gets no marker
     std::int64_t number = 0;
+    bool greyed = false;
 };
 
 // The markers of `events`, each spanning the levels of `traces` ((metres, dB) points)

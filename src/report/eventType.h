@@ -14,4 +14,7 @@ namespace report {
 // code alone.
 std::string eventTypeWord(std::string_view code, double lossdB);
 
+// The word a ghost (a reflection of nothing) is listed by, whatever its code.
+inline constexpr std::string_view kGhostWord = "ghost";
+
 } // namespace report

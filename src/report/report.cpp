@@ -26,6 +26,7 @@ constexpr double kLabelHeight = 5;   // mm, the label line above a value box
 constexpr double kRowGap = 1;        // mm between rows of boxes
 constexpr double kGridColumnGap = 6; // mm between the info grid's two columns
 constexpr double kKVColumnGap = 4;   // mm between key-value columns
+constexpr double kGreyedText = 150;  // grey level of rows that are no part of the link
 
 double usableWidth(const Document& doc)
 {
@@ -294,7 +295,7 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
     const double inner = width - 2 * doc.cellMargin();
     doc.cell(width, kEventRowHeight, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Left, false);
     const double next = doc.x();
-    const std::string word = eventTypeWord(event.Type, event.InsLossdB);
+    const std::string word = event.Ghost ? std::string(kGhostWord) : eventTypeWord(event.Type, event.InsLossdB);
     doc.setXY(x0, y0);
     if (word.empty()) {
         doc.cell(width, kEventRowHeight, fitOnOneLine(doc, event.Type, inner), pdf::Border::None, pdf::Next::Right,
@@ -313,6 +314,8 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
         doc.setTextColor(0, 0, 0);
     }
     doc.setXY(next, y0);
+    if (event.Ghost)
+        doc.setTextColor(kGreyedText, kGreyedText, kGreyedText);
 }
 
 std::string reflectanceCell(const std::optional<double>& reflectance, bool implausible)
@@ -364,6 +367,9 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool wit
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
                                                   formatFixed2(event.InsLossdB), reflectance};
         const EventResult result = event.Result.value_or(EventResult{});
+        // A ghost is listed greyed: no part of the link.
+        if (event.Ghost)
+            doc.setTextColor(kGreyedText, kGreyedText, kGreyedText);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const double width = columns[i].nominalWidth * scale;
             if (i == kTypeColumn)
@@ -376,6 +382,7 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool wit
                                   (i == kReflectanceColumn && result.reflectanceFails));
         }
         doc.newLine(doc.lastCellHeight());
+        doc.setTextColor(0, 0, 0);
     }
     if (std::any_of(events.begin(), events.end(),
                     [](const EventRow& e) { return e.ReflectdB && e.ReflectImplausible; }))

@@ -33,6 +33,7 @@ struct EventRow {
     double InsLossdB = 0;            // insertion loss, dB
     std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
     bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
+    bool Ghost = false;              // a reflection of nothing: typed "ghost", greyed, never judged
     std::optional<EventResult> Result =
         std::nullopt; // against the page's profile; nullopt: not judged (launch, end, beyond)
 };

@@ -35,6 +35,11 @@ double launchZoneMetres(const FixInfo& fixed)
     return zone;
 }
 
+bool isGhost(const OTDREvent& event)
+{
+    return event.Comment == kGhostComment;
+}
+
 LinkEvents linkEvents(const OtdrRawData& record)
 {
     LinkEvents parts;
@@ -61,7 +66,9 @@ LinkEvents linkEvents(const OtdrRawData& record)
         const bool endsLink = isEndOfFiber(event) || isOutOfRange(event.EventType);
         if (&event == parts.launch)
             continue;
-        if (std::isfinite(event.EventLocM) ? event.EventLocM < linkEnd && !endsLink : !endsLink)
+        if (isGhost(event))
+            parts.uncounted.push_back(&event);
+        else if (std::isfinite(event.EventLocM) ? event.EventLocM < linkEnd && !endsLink : !endsLink)
             parts.link.push_back(&event);
         else
             parts.uncounted.push_back(&event);

@@ -33,13 +33,19 @@ double launchZoneMetres(const FixInfo& fixed);
 // Our choice: a metre is less than any instrument's dead zone.
 inline constexpr double kLeastLaunchZoneMetres = 1.0;
 
+// A ghost: a reflection of nothing, light a stronger reflection sent back once more.
+// Tracelume's analysis names one in the event's comment ("ghost"), so that a saved
+// trace keeps it. A ghost is listed, never counted in the link.
+inline constexpr std::string_view kGhostComment = "ghost";
+bool isGhost(const OTDREvent& event);
+
 struct LinkEvents {
     const OTDREvent* launch = nullptr;  // the first event within the launch zone, when there is one
     std::vector<const OTDREvent*> link; // the events that count, in event-number order
     const OTDREvent* end = nullptr;     // the end of the fibre (fiberEndEvent), nullptr without one
     // Everything else: the event that ends the link (the end of the fibre or an
-    // out-of-range event), the events after it, and end or out-of-range events
-    // whose position is unknown.
+    // out-of-range event), the events after it, end or out-of-range events whose
+    // position is unknown, and ghosts.
     std::vector<const OTDREvent*> uncounted;
 };
 

@@ -1,11 +1,13 @@
 // The events a report or summary shows, and the analysis saved as a trace's key events.
 #include "analysis/eventChoice.h"
 
+#include "sor/linkEvents.h"
 #include "sor/writer.h"
 #include "support/demoTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -141,4 +143,37 @@ TEST(EventChoice, SavedAnalysisReadsBack)
             EXPECT_NEAR(*back.record.FiberLength / sor::kScaledPerMetre, *found.fiberLength, metresPerTick);
         }
     }
+}
+
+// A ghost the analysis marks keeps its mark as the key event's comment, in a saved
+// trace too, and is no event of the link: listed, never counted.
+TEST(EventChoice, AGhostStaysAGhostAndOutOfTheLink)
+{
+    sor::OtdrRawData record = decoded(sortest::demoTraceWithoutEvents(), "bare.sor");
+    analysis::Analysis a;
+    const auto event = [](analysis::EventKind kind, double metres, bool ghost) {
+        analysis::Event e;
+        e.kind = kind;
+        e.position = metres;
+        e.loss = kind == analysis::EventKind::End ? std::nullopt : std::optional<double>(0.01);
+        e.reflectance = -50.0;
+        e.ghost = ghost;
+        return e;
+    };
+    a.events = {event(analysis::EventKind::Launch, 0, false), event(analysis::EventKind::Reflective, 1000, false),
+                event(analysis::EventKind::Reflective, 2000, true), event(analysis::EventKind::End, 3000, false)};
+    sor::TraceEdits edits;
+    edits.Events = analysis::keyEvents(a, record);
+    const sor::WriteResult written = sor::writeSor(record, edits);
+    ASSERT_FALSE(written.error) << *written.error;
+    const sor::SorResult back = sor::DecodeSor(written.bytes, "saved.sor");
+    ASSERT_FALSE(back.error) << *back.error;
+    const sor::OTDREvent& ghost = back.record.Events.at(3);
+    EXPECT_EQ(ghost.Comment, sor::kGhostComment);
+    EXPECT_TRUE(sor::isGhost(ghost));
+    EXPECT_FALSE(sor::isGhost(back.record.Events.at(2)));
+    const sor::LinkEvents parts = sor::linkEvents(back.record);
+    ASSERT_EQ(parts.link.size(), 1u);
+    EXPECT_EQ(parts.link.front()->EventNumber, 2);
+    EXPECT_NE(std::find(parts.uncounted.begin(), parts.uncounted.end(), &ghost), parts.uncounted.end());
 }

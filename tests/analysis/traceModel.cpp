@@ -74,25 +74,65 @@ std::vector<double> synthesise(const Fibre& f)
     reflect(0, f.startLevel, f.launchReflectance);
     if (f.endReflectance)
         reflect(endAt, f.startLevel - f.attenuation * f.end / 1000 - lost, *f.endReflectance);
+    for (const Fibre::Ghost& g : f.ghosts)
+        if (const std::size_t at = sampleOf(g.position); at < n)
+            impulse[at] += power(g.level) * static_cast<double>(pulse);
 
-    // What the receiver sees: the response smeared over the pulse, plus Gaussian
-    // noise in power over a noise floor; the display cuts at the scale's top and
-    // at a bottom far under the noise.
+    // The response smeared over the pulse: a box, or a box whose rise and fall take
+    // `pulseEdge` of it (a box over the flat part and one over the edge, in turn).
+    const std::size_t edge =
+        f.pulseEdge > 0 ? std::clamp<std::size_t>(
+                              static_cast<std::size_t>(std::lround(f.pulseEdge * static_cast<double>(pulse))), 1, pulse)
+                        : 0;
+    const auto smear = [&](std::vector<double>& v, std::size_t length) {
+        if (length <= 1)
+            return;
+        double window = 0;
+        std::vector<double> out(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            window += v[i];
+            if (i >= length)
+                window -= v[i - length];
+            out[i] = std::max(window, 0.0) / static_cast<double>(length);
+        }
+        v = std::move(out);
+    };
+    if (edge == 0 || edge >= pulse) {
+        smear(impulse, pulse);
+    } else {
+        smear(impulse, pulse - edge);
+        smear(impulse, edge + 1);
+    }
+
+    // What the receiver sees: that, plus Gaussian noise in power over a noise floor,
+    // and the slow recovery from strong reflections; the display cuts at the scale's
+    // top and at a bottom under the noise.
     std::mt19937 random(f.seed);
     std::normal_distribution<double> gauss(0.0, power(f.noiseLevel));
+    std::mt19937 spikes(f.seed ^ 0x5bd1e995u);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
     const double floorPower = power(f.noiseLevel);
+    const double bottom = f.bottomUnderNoise ? f.noiseLevel - *f.bottomUnderNoise : level(floorPower * 1e-3);
+    const double decay = f.tailShare > 0 ? std::exp(-f.spacing / f.tailLength) : 0;
+    const double topPower = power(f.top);
+    double lingering = 0;
     std::vector<double> out(n);
-    double window = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        window += impulse[i];
-        if (i >= pulse)
-            window -= impulse[i - pulse];
-        double signal = std::max(window, 0.0) / static_cast<double>(pulse);
+        double signal = impulse[i];
         const double past = static_cast<double>(i) * f.spacing - f.pulseMetres();
         if (f.recoveryExcess != 0 && past > 0)
             signal *= power(f.recoveryExcess * std::exp(-past / f.recoveryLength));
+        if (f.tailShare > 0) {
+            // Each sample that overloads the receiver leaves a share of the scale's top.
+            lingering *= decay;
+            if (signal >= topPower)
+                lingering += f.tailShare * topPower / static_cast<double>(pulse);
+            signal += lingering;
+        }
         const double received = signal + floorPower + gauss(random);
-        const double dB = received > floorPower * 1e-3 ? level(received) : level(floorPower * 1e-3);
+        double dB = received > power(bottom) ? level(received) : bottom;
+        if (f.spikeShare > 0 && signal < floorPower && chance(spikes) < f.spikeShare)
+            dB = std::max(bottom, dB - f.spikeDepth);
         out[i] = std::round(std::min(dB, f.top) * 1000) / 1000;
     }
     return out;

@@ -37,6 +37,28 @@ struct Fibre {
     double recoveryLength = 50; // metres
     double noiseLevel = -40;    // dB: the level of the noise's standard deviation
     double top = 0;             // dB: the top of the scale, where peaks are cut
+    // A receiver slow to recover from overload: each pulse's worth of samples at the
+    // top of the scale leaves this share of the top's power lingering, falling by a
+    // factor of e every `tailLength` (in display dB, 2.2 dB per tail length).
+    double tailShare = 0;
+    double tailLength = 100; // metres
+    // The pulse's rise and its fall each take this share of its length (0: a box).
+    double pulseEdge = 0;
+    // The bottom of the display: the noise floor stands this far over it, and
+    // samples under it are shown at it (none: the floor is far under the noise).
+    std::optional<double> bottomUnderNoise; // dB
+    // Spikes down into the noise: this share of samples where the trace lies at the
+    // noise drops by `spikeDepth` dB (or to the bottom).
+    double spikeShare = 0;
+    double spikeDepth = 20; // dB
+    // Ghosts: light that a strong reflection sent back once more, seen one pulse long
+    // at a distance where there is nothing (a multiple of the reflection's): its level
+    // in dB, over whatever the trace holds there.
+    struct Ghost {
+        double position = 0; // metres
+        double level = 0;    // dB
+    };
+    std::vector<Ghost> ghosts;
     std::uint32_t seed = 1;
 
     double pulseMetres() const; // the pulse's length along the fibre, one way

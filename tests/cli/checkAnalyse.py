@@ -15,7 +15,7 @@ def analyse(*options):
 doc = analyse()
 assert list(doc) == ["Events", "Sections", "FiberLength", "TotalLoss", "Thresholds"], list(doc)
 events = doc["Events"]
-members = ["Number", "Position", "Kind", "Loss", "Reflectance", "Saturated", "Method", "Attenuation"]
+members = ["Number", "Position", "Kind", "Loss", "Reflectance", "Saturated", "Ghost", "Method", "Attenuation"]
 assert all(list(e) == members for e in events), events
 assert [e["Number"] for e in events] == list(range(1, len(events) + 1))
 positions = [e["Position"] for e in events]
@@ -23,6 +23,7 @@ assert positions == sorted(positions) and positions[0] == 0
 assert events[0]["Kind"] == "launch" and events[-1]["Kind"] == "end", events
 assert all(e["Kind"] in ("launch", "reflective", "non-reflective", "gainer", "end") for e in events)
 assert all(e["Method"] in ("LS", "2P") and isinstance(e["Saturated"], bool) for e in events)
+assert not any(e["Ghost"] for e in events), events
 assert events[0]["Loss"] is None and events[-1]["Loss"] is None
 # The demo's connector: 0.42 dB and -47.3 dB at 6800 m; its fibre ends at 10210 m
 # (a 100 ns pulse is 10.2 m long) after 2.43 dB.

@@ -445,6 +445,7 @@ TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
         {4, "2F9999LS", 3100, 0.5, -20.1},
         {5, "1E9999LS", 4821.5, 0, -14.2},
         {6, "?X", 4900, 0, std::nullopt},
+        {7, "1F9999LS", 5000, 0.01, -50.3, false, true}, // a ghost
     };
     // The attenuation comes from the measured numbers, whatever the length's text says:
     // a length typed in the form with a thousands separator once emptied the box.
@@ -458,9 +459,10 @@ TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
     ASSERT_EQ(report::writeReportPage(path, page), std::nullopt);
     const std::string text = pageTexts(path).at(0);
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s4,821\.5 m\s)"))) << text;
-    for (const char* row : {R"(\n\s*1\s+Reflective\s+1F9999LS\s)", R"(\n\s*2\s+Non-reflective\s+0F99992P\s)",
-                            R"(\n\s*3\s+Gainer\s+0A9999LS\s)", R"(\n\s*4\s+Reflective \(saturated\)\s+2F9999LS\s)",
-                            R"(\n\s*5\s+End of fibre\s+1E9999LS\s)", R"(\n\s*6\s+\?X\s)"})
+    for (const char* row :
+         {R"(\n\s*1\s+Reflective\s+1F9999LS\s)", R"(\n\s*2\s+Non-reflective\s+0F99992P\s)",
+          R"(\n\s*3\s+Gainer\s+0A9999LS\s)", R"(\n\s*4\s+Reflective \(saturated\)\s+2F9999LS\s)",
+          R"(\n\s*5\s+End of fibre\s+1E9999LS\s)", R"(\n\s*6\s+\?X\s)", R"(\n\s*7\s+ghost\s+1F9999LS\s)"})
         EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
     const auto words = pdftest::wordsOf(path);
     // Each value in the box under its label.

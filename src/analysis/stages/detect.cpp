@@ -255,10 +255,13 @@ std::optional<Outcome> peakEvent(const Context& c, Candidate& x)
         return std::nullopt;
     // A peak too faint to be reflective that barely clears the noise, just before a
     // fall as deep as the end's, is a wiggle of the noise, not a reflection: the
-    // fibre ends where the fall begins.
-    if (!o.before && f.kind == EventKind::NonReflective &&
-        x.bestBump < kTuning.faintPeakFactor * kTuning.detectSigmas * x.bumpNoise &&
-        fallPast(c, x, x.peakAt) >= t.thresholds.endOfFiber) {
+    // fibre ends where the fall begins. So is a rise of a few hundredths of a dB
+    // before it, however long the pulse (the noise floor's own power bends the
+    // trace up where it nears it).
+    const bool faint = (f.kind == EventKind::NonReflective &&
+                        x.bestBump < kTuning.faintPeakFactor * kTuning.detectSigmas * x.bumpNoise) ||
+                       x.peakExcess < kTuning.faintestEndPeak;
+    if (!o.before && faint && fallPast(c, x, x.peakAt) >= std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise)) {
         findStep(c, x);
         return std::nullopt;
     }
@@ -365,7 +368,8 @@ Detection detect(const Trace& t, const Sums& sums)
             const std::size_t from = std::max<std::size_t>(f.index, 1);
             levelBefore = sums.mean(from - std::min<std::size_t>(from, kTuning.levelSamples), from);
         }
-        if (f.kind != EventKind::Gainer && endsFiber(t, sums, floor, levelBefore, x.left.slope, f.end)) {
+        if (f.kind != EventKind::Gainer &&
+            endsFiber(t, sums, floor, f.index, levelBefore, x.left.slope, f.end, f.saturated)) {
             f.kind = EventKind::End;
             d.events.push_back(f);
             d.ended = true;

@@ -20,12 +20,16 @@ struct Floor {
 // the fibre.
 Floor findFloor(const Trace& t, const Sums& sums);
 
-// The fibre ends at an event when the level before it (`levelBefore`) lies more than
-// the end threshold above the noise, and the trace from `after` (past its dead zone)
-// is in the noise already or reaches it faster than any fibre attenuates (through
-// the tail of a strong reflection), and stays there. `fibreSlope`: the fibre's before
-// it, per sample.
-bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, double levelBefore, double fibreSlope,
-               std::size_t after);
+// Whether an event that begins at sample `from`, where the fibre's level is
+// `levelBefore` (`fibreSlope`: the fibre's before it, per sample), ends the fibre, judged
+// from `after` (past its dead zone) on. It does when the trace there lies the end
+// threshold under the fibre's line (no event loses that much and leaves fibre behind
+// it), or when it has fallen onto the noise, directly or through the tail of a strong
+// reflection (faster than any fibre attenuates), by the threshold or at least by the
+// default one, and stays there. After a peak cut at the top (`overloaded`), it ends
+// too where the receiver's recovery leaves no stretch at a fibre's slope up to the
+// noise or the trace's end.
+bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t from, double levelBefore,
+               double fibreSlope, std::size_t after, bool overloaded = false);
 
 } // namespace analysis::stages

@@ -147,10 +147,14 @@ void measureEvents(const Trace& t, const Sums& sums, const std::vector<Found>& f
         if ((f.peaked || e.kind == EventKind::End) && (e.kind == EventKind::Reflective || e.kind == EventKind::End)) {
             const double base =
                 beforeLine ? beforeLine->at(t.metres(peak)) : levelNear(t, sums, f.index > 0 ? f.index - 1 : 0, true);
+            // An end whose peak stood clearly over the noise keeps its reflectance
+            // whatever the threshold (it is an event anyway); one found by its fall
+            // only where its peak passes the threshold or is cut at the top.
             const std::optional<double> r = reflectanceOf(t, t.y[peak] - base);
-            if (r && (e.kind == EventKind::Reflective || *r >= t.thresholds.reflectance)) {
+            const bool saturated = f.saturated || saturatedPeak(t, f.index, peak + 1);
+            if (r && (e.kind == EventKind::Reflective || f.peaked || saturated || *r >= t.thresholds.reflectance)) {
                 e.reflectance = r;
-                e.saturated = f.saturated || saturatedPeak(t, f.index, peak + 1);
+                e.saturated = saturated;
             }
         }
     }
@@ -179,7 +183,7 @@ Sections measureSections(const Trace& t, const Sums& sums, const std::vector<Eve
             sec.loss = 0;
         }
         total += *sec.loss;
-        if (to.kind != EventKind::End && to.loss)
+        if (to.kind != EventKind::End && to.loss && !to.ghost)
             total += *to.loss;
         out.sections.push_back(sec);
     }

@@ -55,7 +55,7 @@ void measureEvents(const Trace& t, const Sums& sums, const std::vector<Found>& f
                    std::vector<Event>& events);
 
 // The sections between consecutive events, and the total loss from the first to the
-// last: the sections' losses and the events' between them.
+// last: the sections' losses and the events' between them (a ghost's none).
 struct Sections {
     std::vector<Section> sections;
     double totalLoss = 0; // dB

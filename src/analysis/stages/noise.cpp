@@ -1,5 +1,6 @@
 #include "analysis/stages/noise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -138,6 +139,27 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
     rawStep = capped(std::move(rawStep), noise.block, limit);
     rawBump = capped(std::move(rawBump), noise.block, limit);
     rawLong = capped(std::move(rawLong), noise.longBlock, limit);
+    // Each block's median level: its events and the launch are few of its samples.
+    std::vector<double> level;
+    std::vector<double> part;
+    for (std::size_t a = 0; a < limit; a += noise.block) {
+        part.assign(t.y.begin() + static_cast<std::ptrdiff_t>(a),
+                    t.y.begin() + static_cast<std::ptrdiff_t>(std::min(limit, a + noise.block)));
+        std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2), part.end());
+        level.push_back(part[part.size() / 2]);
+    }
+    if (!level.empty()) {
+        constexpr double kFallToGrowth = 0.46051701859880914; // ln(10) / 5
+        noise.growthAt.resize(t.n / Noise::growthStep + 1, 1.0);
+        for (std::size_t k = 0; k < noise.growthAt.size(); ++k) {
+            const std::size_t i = k * Noise::growthStep;
+            if (i < t.window || i > t.n)
+                continue;
+            const double fall = level[std::min(i / noise.block, level.size() - 1)] - sums.mean(i - t.window, i);
+            if (fall > 0)
+                noise.growthAt[k] = std::min(std::exp(fall * kFallToGrowth), kTuning.noiseGrowthMost);
+        }
+    }
     noise.step = widened(rawStep);
     noise.bump = widened(rawBump);
     noise.longStep = widened(rawLong);

@@ -61,16 +61,27 @@ struct Noise {
     std::vector<double> bump;
     std::size_t longBlock = 512;
     std::vector<double> longStep; // the step detector with long fits
+    // The receiver's noise over a level in dB grows as the level falls: each block's
+    // figure holds for its mean level, and grows by 10^(fall/5) where the fibre
+    // before a sample lies under it (a block of a coarse trace spans kilometres).
+    // Taken every `growthStep` samples: the level changes slowly.
+    std::vector<double> growthAt;
+    static constexpr std::size_t growthStep = 16;
+    double growth(std::size_t i) const
+    {
+        return growthAt.empty() ? 1 : growthAt[std::min(i / growthStep, growthAt.size() - 1)];
+    }
     double sigma(const std::vector<double>& v, std::size_t i) const
     {
-        return v.empty() ? kTuning.minSigma : v[std::min(i / block, v.size() - 1)];
+        return v.empty() ? kTuning.minSigma : v[std::min(i / block, v.size() - 1)] * growth(i);
     }
     // Both are the noise of one sample, which grows along the fibre: the long fits'
     // wider blocks must not hide that, so the short fits' local figure is the least.
     double longSigma(std::size_t i) const
     {
         const double local = sigma(step, i);
-        return longStep.empty() ? local : std::max(local, longStep[std::min(i / longBlock, longStep.size() - 1)]);
+        return longStep.empty() ? local
+                                : std::max(local, longStep[std::min(i / longBlock, longStep.size() - 1)] * growth(i));
     }
 };
 

@@ -34,6 +34,9 @@ struct Tuning {
     double minSigma = 0.002;
     // The most one block's noise may stand over the next one's: more is events, not noise.
     double noiseGrowth = 4;
+    // A block's noise figure grows at most this many times where the fibre falls
+    // within it (past that the fall is the end's, not the fibre's).
+    double noiseGrowthMost = 10;
     // Samples of a noise block at least, for enough of the detectors' values in each.
     std::size_t noiseBlock = 256;
     // A block spans six detection windows at least, so that its values are not all
@@ -67,6 +70,9 @@ struct Tuning {
     double floorCeilingSpreads = 3;
     // ... plus this, in dB: quantised, clipped noise may show no spread at all.
     double floorCeilingMargin = 0.05;
+    // dB: means of noise over a piece never scatter this far; a last stretch that does
+    // holds more than noise (a receiver's slow recovery, a ghost).
+    double floorCeilingMost = 3;
     // A run of this many pieces over the ceiling (and clearly over it together) is
     // fibre; noise with deep spikes makes shorter ones.
     std::size_t floorRunPieces = 3;
@@ -79,6 +85,13 @@ struct Tuning {
     std::size_t endTailFraction = 10;
     // Fewer samples than this give no slope: the level after the event decides.
     std::size_t endShortestTail = 8;
+    // The trace reaching the noise within this many pulses of an event holds no fibre
+    // between: the level after the event decides.
+    std::size_t endShortSpanPulses = 10;
+    // dB: a fall onto the noise this deep (the default end threshold) ends the fibre
+    // even where the trace's own threshold asks for more than its fibre stands over
+    // the noise (one instrument stores 15 dB over a fibre 12 dB over its noise).
+    double endOntoNoise = 3;
     // Within this many times the ceiling's height over the noise level, the trace lies
     // next to the noise.
     double endNearFloor = 2;
@@ -144,6 +157,9 @@ struct Tuning {
     // A faint peak under this many times the detection limit, before a fall as deep as
     // the end's, is a wiggle of the noise.
     double faintPeakFactor = 2;
+    // dB: a peak lower than this over the fibre's line, just before such a fall, is no
+    // reflection of the end (a 10 µs pulse shows -55 dB as 0.06 dB).
+    double faintestEndPeak = 0.1;
     // A peak's rise is at most this many pulses long.
     std::size_t peakEdgeReachPulses = 1;
     // A step's edge, rounded off by the receiver, reaches back up to this many pulses.
@@ -169,6 +185,14 @@ struct Tuning {
     std::size_t deadZoneMarginFraction = 4;
     // dB: a peak cut flat at the top varies less than this.
     double plateauFlat = 0.01;
+
+    // Ghosts (ghost.h).
+
+    // A ghost lies within a pulse of a multiple of its source's distance, or within
+    // this many samples where the pulse is shorter.
+    double ghostSamples = 3;
+    // Light goes back and forth twice or three times before it is too faint to show.
+    std::size_t ghostMultiples = 3;
 
     // Measurement (measure.h).
 

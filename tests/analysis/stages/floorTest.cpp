@@ -63,9 +63,10 @@ TEST(FloorStage, NoFloorOnATraceTooShort)
     EXPECT_EQ(findFloor(t, sums).from, t.n);
 }
 
-// The fibre ends at an event whose level stands the end threshold over the noise and
-// past which the trace is in the noise; not at one the fibre goes on after, nor where
-// the threshold asks for more than the trace has over the noise.
+// The fibre ends at an event past which the trace is in the noise (by the default
+// threshold at least, where the trace's own asks for more than its fibre stands over
+// the noise), or whose loss passes the end threshold; not at one the fibre goes on
+// after with less loss.
 TEST(FloorStage, EndsTheFibre)
 {
     model::Fibre f = fibre(8000, 10000, 1, 100, 27);
@@ -78,8 +79,9 @@ TEST(FloorStage, EndsTheFibre)
     } cases[] = {
         {"at the fibre's end", 8000, 3, true},
         {"at a splice", 4000, 3, false},
-        {"at the end, the threshold over what the trace has", 8000, 40, false},
-        {"at a splice, the smallest threshold", 4000, 0.01, false},
+        {"at the end, a threshold deeper than the fibre stands over the noise", 8000, 40, true},
+        {"at a splice, a threshold its loss passes", 4000, 0.3, true},
+        {"at a splice, a threshold over its loss", 4000, 0.7, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +91,6 @@ TEST(FloorStage, EndsTheFibre)
         const auto at = static_cast<std::size_t>(c.at);
         const double levelBefore = sums.mean(at - 20, at);
         const double slope = sums.fit(at - 1000, at - 20).slope;
-        EXPECT_EQ(endsFiber(t, sums, floor, levelBefore, slope, at + t.pulse + 3), c.ends);
+        EXPECT_EQ(endsFiber(t, sums, floor, at - 10, levelBefore, slope, at + t.pulse + 3), c.ends);
     }
 }
