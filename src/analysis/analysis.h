@@ -21,6 +21,18 @@ struct Thresholds {
     double endOfFiber = 3;    // dB: the fall into the noise that ends the fibre
 };
 
+// The values each threshold may take, ends included. The analysis puts its default
+// in place of a value outside them, so a user's must lie within (the command line
+// refuses one outside).
+struct ThresholdRange {
+    double low;
+    double high;
+    constexpr bool holds(double v) const { return v >= low && v <= high; } // false for NaN
+};
+inline constexpr ThresholdRange kSpliceLossRange{0.001, 20}; // dB
+inline constexpr ThresholdRange kReflectanceRange{-120, 0};  // dB
+inline constexpr ThresholdRange kEndOfFiberRange{0.01, 60};  // dB
+
 struct TraceInput {
     std::vector<double> samples; // level in dB (higher is more light), one per spacing from the start
     double spacing = 0;          // metres between samples

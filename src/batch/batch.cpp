@@ -177,7 +177,9 @@ void finish(PageResult built, const std::vector<Prepared*>& members, const std::
         return;
     }
     const std::string output = options.outputFolder + "/" + reportName(paths.front());
-    std::optional<std::string> error = outfile::checkOutput(output, paths);
+    std::vector<std::string> inputs = paths;
+    inputs.insert(inputs.end(), options.inputs.begin(), options.inputs.end());
+    std::optional<std::string> error = outfile::checkOutput(output, inputs, options.alsoRead);
     if (!error)
         error = report::writeReportPage(output, *built.page);
     if (error)
@@ -419,7 +421,7 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
 {
     std::vector<std::string> inputs = files;
     inputs.insert(inputs.end(), options.otherEnds.begin(), options.otherEnds.end());
-    if (auto refused = outfile::checkOutput(options.combinedPath, inputs))
+    if (auto refused = outfile::checkOutput(options.combinedPath, inputs, options.alsoRead))
         return refused;
     const std::string title = options.shared.title.toStdString();
     const report::SummaryTable table = summaryTable(outcomes, options.thresholds, options.profile.has_value());
@@ -503,16 +505,28 @@ Plan planBatch(const Request& request)
             return plan;
         }
     }
+    o.inputs = plan.files;
+    o.inputs.insert(o.inputs.end(), o.otherEnds.begin(), o.otherEnds.end());
+    o.alsoRead = request.alsoRead;
     if (!o.combinedPath.empty()) {
-        std::vector<std::string> inputs = plan.files;
-        inputs.insert(inputs.end(), o.otherEnds.begin(), o.otherEnds.end());
-        if (auto refused = outfile::checkOutput(o.combinedPath, inputs))
+        if (auto refused = outfile::checkOutput(o.combinedPath, o.inputs, o.alsoRead))
             plan.error = refused;
         return plan;
     }
     if (o.outputFolder.empty()) {
         plan.error = "no output folder was given";
         return plan;
+    }
+    // Every report the folder may get (a fibre's is named after its first trace): none
+    // replaces a file the run reads, such as a link there to another trace. Other
+    // refusals (a folder of that name) fail that trace alone when it is written.
+    for (const std::string& file : plan.files) {
+        const std::string output = o.outputFolder + "/" + reportName(file);
+        if (auto refused = outfile::checkOutput(output, o.inputs, o.alsoRead);
+            refused && !outfile::checkOutput(output)) {
+            plan.error = refused;
+            return plan;
+        }
     }
     std::error_code ec;
     std::filesystem::create_directories(o.outputFolder, ec);

@@ -5,6 +5,7 @@
 
 #include "analysis/eventChoice.h"
 #include "form/traceForm.h"
+#include "outfile/outputFile.h"
 #include "plot/plotAxes.h"
 #include "profile/profile.h"
 #include "summary/traceSummary.h"
@@ -37,6 +38,10 @@ struct Options {
     // A cable measured from both ends: the trace from end B of each file, in the files'
     // order; each pair makes one page and one row. Empty: every file on its own.
     std::vector<std::string> otherEnds;
+    // Every file the run reads: its traces (both ends) and the others (the profile's).
+    // No report is written over one of them, whatever name or link leads there.
+    std::vector<std::string> inputs;
+    std::vector<outfile::ReadFile> alsoRead;
     // Every page judged against it, with the bends found on each fibre across the
     // batch's wavelengths; the summary rows take the same verdicts.
     std::optional<profile::Profile> profile;
@@ -66,6 +71,7 @@ struct Request {
     // (bidir::pairFolders); the traces left unpaired fail with the reason.
     std::vector<std::string> otherEnd;
     std::optional<profile::Profile> profile; // the acceptance profile each report is judged against
+    std::vector<outfile::ReadFile> alsoRead; // files read besides the traces (the profile's): never an output
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.
@@ -75,9 +81,10 @@ struct Plan {
     Options options;
     std::optional<std::string> error; // nothing to do, or an output that must not be written
 };
-// Finds the traces, checks the outputs (the combined document is none of the traces;
-// the output folder exists or can be made, and only once there is a trace to write)
-// and builds the options.
+// Finds the traces, checks the outputs before anything is written (the combined
+// document, and every report the folder would get, is none of the files the run
+// reads; the output folder exists or can be made, and only once there is a trace
+// to write) and builds the options.
 Plan planBatch(const Request& request);
 
 struct Outcome {

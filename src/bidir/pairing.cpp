@@ -34,12 +34,15 @@ struct Side {
     std::vector<bool> paired;
     std::map<std::string, std::vector<std::size_t>> byName;
     std::map<std::string, std::vector<std::size_t>> byKey;
+    std::map<std::string, std::size_t> unreadableByName; // a file of that name is there but cannot be read
 
     explicit Side(const std::vector<TraceId>& t) : traces(t), paired(t.size())
     {
         for (std::size_t i = 0; i < t.size(); ++i) {
-            if (t[i].error)
+            if (t[i].error) {
+                unreadableByName.emplace(baseName(t[i].path), i);
                 continue;
+            }
             byName[baseName(t[i].path)].push_back(i);
             if (!t[i].fiberId.empty() && t[i].wavelength)
                 byKey[key(t[i])].push_back(i);
@@ -81,8 +84,12 @@ std::string reason(const TraceId& t, const Side& own, const Side& other, const c
         return *t.error;
     const std::string name = baseName(t.path);
     std::string why;
+    const auto unreadable = other.unreadableByName.find(name);
     if (own.count(own.byName, name) > 1 || other.count(other.byName, name) > 1)
         why = "several traces are named " + name;
+    else if (unreadable != other.unreadableByName.end())
+        why = std::string("the trace from end ") + otherEnd + " named " + name +
+              " cannot be read: " + *other.traces[unreadable->second].error;
     else
         why = std::string("no trace from end ") + otherEnd + " is named " + name;
     if (t.fiberId.empty())

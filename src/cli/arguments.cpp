@@ -1,12 +1,14 @@
 #include "cli/arguments.h"
 
 #include "summary/profileRows.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -42,7 +44,9 @@ enum class Opt {
     ReflectanceThreshold,
     EndThreshold,
     Events,
+    SaveEvents,
     InPlace,
+    AcceptChecksumMismatch,
     CableId,
     FiberId,
     LocationA,
@@ -105,7 +109,13 @@ constexpr OptionSpec kOptions[] = {
      "per pair, both directions averaged"},
     {Opt::Events, "events", '\0', "stored|analysed|auto",
      "the instrument's events, Tracelume's analysis, or auto: the analysis for a trace that stores none (default)"},
+    // edit's own --events: it saves the analysis or keeps the trace's events, nothing else.
+    {Opt::SaveEvents, "events", '\0', "analysed",
+     "store Tracelume's analysis as each trace's key events (without it the trace's own are kept)"},
     {Opt::InPlace, "in-place", '\0', "", "replace each trace file with its edited copy"},
+    {Opt::AcceptChecksumMismatch, "accept-checksum-mismatch", '\0', "",
+     "save a trace whose stored checksum does not match its bytes (it may be damaged; the new checksum would hide "
+     "that)"},
     {Opt::CableId, "cable-id", '\0', "TEXT", "new cable id"},
     {Opt::FiberId, "fiber-id", '\0', "TEXT", "new fibre id"},
     {Opt::LocationA, "location-a", '\0', "TEXT", "new originating location (A)"},
@@ -175,8 +185,8 @@ const std::vector<CommandSpec>& commands()
          "its key events (--events analysed): to -o OUT.sor, to the folder -o names (the same file name in it), or "
          "over the trace itself with --in-place.",
          {Opt::Help, Opt::Output, Opt::InPlace, Opt::CableId, Opt::FiberId, Opt::LocationA, Opt::LocationB,
-          Opt::Operator, Opt::Comment, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
-          Opt::EndThreshold}},
+          Opt::Operator, Opt::Comment, Opt::TextEncoding, Opt::SaveEvents, Opt::SpliceThreshold,
+          Opt::ReflectanceThreshold, Opt::EndThreshold, Opt::AcceptChecksumMismatch}},
         {Command::Bidir,
          "bidir",
          "A.sor B.sor",
@@ -210,6 +220,14 @@ Parsed usageError(const std::string& message)
     p.status = kUsageError;
     p.err = "tracelume-cli: " + message + "\n" + usageText();
     return p;
+}
+
+// "0.001", "20", "-120": a range's ends as a person writes them.
+std::string shortNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 bool isDirectory(const std::string& path)
@@ -277,11 +295,18 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (const std::string* v = given.value(Opt::RecordTime))
         r.recordTime = *v;
     r.inPlace = given.has(Opt::InPlace);
+    r.acceptChecksumMismatch = given.has(Opt::AcceptChecksumMismatch);
     for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::FiberId, &r.fiberId},
                                     std::pair{Opt::LocationA, &r.locationA}, std::pair{Opt::LocationB, &r.locationB},
                                     std::pair{Opt::Operator, &r.operatorName}, std::pair{Opt::Comment, &r.comment}})
-        if (const std::string* v = given.value(id))
+        if (const std::string* v = given.value(id)) {
+            // Stored as given, so they must be the text they print as: bytes that are not
+            // UTF-8 would print as replacement characters and be other letters in the trace.
+            if (!text::isValidUtf8(*v))
+                return "--" + std::string(spec(id).name) +
+                       " takes UTF-8 text: the one given has bytes that are not UTF-8 (set the terminal to UTF-8)";
             *field = *v;
+        }
 
     for (const auto& [id, limit] : {std::pair{Opt::MaxSpliceLoss, &r.limits.maxSpliceLoss},
                                     std::pair{Opt::MaxReflectance, &r.limits.maxReflectance},
@@ -295,25 +320,31 @@ std::optional<std::string> check(Request& r, const Given& given)
                                     std::pair{Opt::EndThreshold, &r.analysis.endOfFiber}})
         if (auto error = readLimit(given, id, *limit))
             return error;
-    // Thresholds that mean nothing are refused rather than silently replaced.
-    if ((r.analysis.spliceLoss && *r.analysis.spliceLoss <= 0) ||
-        (r.analysis.endOfFiber && *r.analysis.endOfFiber <= 0))
-        return std::string("--splice-threshold and --end-threshold take a positive number of dB");
-    if (r.analysis.reflectance && *r.analysis.reflectance >= 0)
-        return std::string("--reflectance-threshold takes a negative number of dB");
+    // Thresholds the analysis cannot use are refused rather than silently replaced by its defaults.
+    for (const auto& [id, value, range] :
+         {std::tuple{Opt::SpliceThreshold, r.analysis.spliceLoss, analysis::kSpliceLossRange},
+          std::tuple{Opt::ReflectanceThreshold, r.analysis.reflectance, analysis::kReflectanceRange},
+          std::tuple{Opt::EndThreshold, r.analysis.endOfFiber, analysis::kEndOfFiberRange}})
+        if (value && !range.holds(*value))
+            return "--" + std::string(spec(id).name) + " takes a number of dB from " + shortNumber(range.low) + " to " +
+                   shortNumber(range.high) + ", not " + printable(*given.value(id));
 
     if (const std::string* v = given.value(Opt::Profile)) {
         profile::ProfileResult found = profile::findProfile(*v);
         if (found.error)
             return "--profile: " + printable(*found.error);
         r.profile = summary::withFreeLimits(std::move(*found.profile), r.limits);
+        r.profileFile = found.file;
     }
-    if (const std::string* v = given.value(Opt::Events)) {
+    const std::string* events = given.value(Opt::Events);
+    if (events == nullptr)
+        events = given.value(Opt::SaveEvents);
+    if (const std::string* v = events) {
         r.events = analysis::eventSourceFromName(*v);
+        if (r.command == Command::Edit && r.events != analysis::EventSource::Analysed)
+            return std::string("edit --events takes analysed: without it the trace's own events are kept");
         if (!r.events)
             return std::string("--events takes stored, analysed or auto");
-        if (r.command == Command::Edit && *r.events != analysis::EventSource::Analysed)
-            return std::string("edit --events takes analysed: without it the trace's own events are kept");
     }
     const bool thresholdsGiven =
         given.has(Opt::SpliceThreshold) || given.has(Opt::ReflectanceThreshold) || given.has(Opt::EndThreshold);
@@ -447,6 +478,7 @@ std::string usageText()
            "  analyse FILE                 Tracelume's own events of the trace, as JSON on standard output\n"
            "  edit FILE... (-o OUT | --in-place) [--cable-id T] [--fiber-id T] [--location-a T]\n"
            "       [--location-b T] [--operator T] [--comment T] [--events analysed [thresholds]]\n"
+           "       [--accept-checksum-mismatch]\n"
            "                               save traces with corrected identifiers, locations, texts\n"
            "  bidir A.sor B.sor            one fibre measured from both ends: events and losses averaged, as JSON\n"
            "\n"

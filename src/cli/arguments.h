@@ -39,6 +39,7 @@ struct Request {
     // --profile, loaded; the limits above replace its own splice loss, reflectance
     // and total loss.
     std::optional<profile::Profile> profile;
+    std::string profileFile; // the file --profile read ("" for a built-in one): an input no output may replace
     text::Encoding textEncoding = text::Encoding::Automatic;
     AnalyseOptions analysis; // analyse, and analysed events: the thresholds given
     // --events: report, summary, bidir (unset: auto) and edit (analysed: the analysis' events saved as the trace's).
@@ -62,6 +63,7 @@ struct Request {
     // edit: where the saved traces go (-o, or over each input), and the new texts;
     // an unset text keeps the trace's.
     bool inPlace = false;
+    bool acceptChecksumMismatch = false; // save a trace whose stored checksum did not match, saying so
     std::optional<std::string> cableId;
     std::optional<std::string> fiberId;
     std::optional<std::string> locationA;

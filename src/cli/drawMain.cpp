@@ -66,11 +66,19 @@ std::optional<sor::OtdrRawData> load(const std::string& file)
     return std::move(result.record);
 }
 
-// Reads the trace unless `output` must not be written (it is the trace itself, a
-// device, ...); either refusal is printed.
-std::optional<sor::OtdrRawData> loadForOutput(const std::string& input, const std::string& output)
+// Files the run reads besides its traces: no output replaces one.
+std::vector<outfile::ReadFile> alsoRead(const cli::Request& request)
 {
-    if (auto refused = outfile::checkOutput(output, {input})) {
+    if (request.profileFile.empty())
+        return {};
+    return {{request.profileFile, "the profile"}};
+}
+
+// Reads the trace unless `output` must not be written (it is the trace itself, the
+// profile, a device, ...); either refusal is printed.
+std::optional<sor::OtdrRawData> loadForOutput(const std::string& input, const cli::Request& request)
+{
+    if (auto refused = outfile::checkOutput(request.output, {input}, alsoRead(request))) {
         printError(QString::fromStdString(*refused));
         return std::nullopt;
     }
@@ -99,7 +107,7 @@ int plotCommand(const cli::Request& request)
     const std::map<std::string, plot::DistanceUnit> units = {
         {"m", plot::DistanceUnit::Metres}, {"km", plot::DistanceUnit::Kilometres}, {"auto", plot::DistanceUnit::Auto}};
     const std::string& input = request.files.front();
-    auto record = loadForOutput(input, request.output);
+    auto record = loadForOutput(input, request);
     if (!record)
         return 1;
     const auto image = drawTracePlot(*record, units.at(request.unit), plotRange(request));
@@ -218,6 +226,7 @@ int runBatch(const cli::Request& request)
     if (!request.otherEnd.empty())
         asked.otherEnd = {request.otherEnd};
     asked.profile = request.profile;
+    asked.alsoRead = alsoRead(request);
     const batch::Plan plan = batch::planBatch(asked);
     for (const auto& name : plan.options.unreadable)
         printError(name.path + ": " + name.reason + ": failed");
@@ -248,7 +257,7 @@ int runBatch(const cli::Request& request)
 // One fibre's traces at several wavelengths on one page, its texts the first trace's.
 int groupReport(const cli::Request& request)
 {
-    if (auto refused = outfile::checkOutput(request.output, request.files)) {
+    if (auto refused = outfile::checkOutput(request.output, request.files, alsoRead(request))) {
         printError(*refused);
         return 1;
     }
@@ -301,7 +310,7 @@ int groupReport(const cli::Request& request)
 int pairReportCommand(const cli::Request& request)
 {
     const std::string& fromA = request.files.front();
-    if (auto refused = outfile::checkOutput(request.output, {fromA, request.otherEnd})) {
+    if (auto refused = outfile::checkOutput(request.output, {fromA, request.otherEnd}, alsoRead(request))) {
         printError(*refused);
         return 1;
     }
@@ -338,7 +347,7 @@ int reportCommand(const cli::Request& request)
         return pairReportCommand(request);
     if (request.isGroup())
         return groupReport(request);
-    auto record = loadForOutput(request.files.front(), request.output);
+    auto record = loadForOutput(request.files.front(), request);
     if (!record)
         return 1;
     const std::string eventsNote = batch::showChosenEvents(*record, request.eventChoice());

@@ -1,6 +1,7 @@
 #include "cli/editCommand.h"
 
 #include "analysis/eventChoice.h"
+#include "cli/processSignals.h"
 #include "outfile/outputFile.h"
 #include "sor/otdrRawData.h"
 #include "sor/traceText.h"
@@ -9,6 +10,7 @@
 #include "text/plainText.h"
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -78,6 +80,44 @@ std::string eventsChange(const sor::OtdrRawData& record, const std::vector<sor::
     return text;
 }
 
+// Saves the edited copy of `input` to `output` and says what changed; the reason when
+// it is not saved.
+std::optional<std::string> saveTrace(const Request& request, const sor::TraceEdits& edits, const std::string& input,
+                                     const std::string& output, const std::vector<std::string>& inputs)
+{
+    // Never over any input of the run, whatever the name or link leads to it (in place, over its own).
+    if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, inputs))
+        return refused;
+    sor::SorResult loaded = sor::ReadSorFile(input);
+    sor::logWarnings(loaded.warnings);
+    if (loaded.error)
+        return loaded.error;
+    // A new checksum would make damaged bytes read as sound.
+    const bool mismatched = sor::checksumMismatched(loaded.record);
+    if (mismatched && !request.acceptChecksumMismatch)
+        return std::string(sor::kChecksumMismatchNote) + "; not saved (--accept-checksum-mismatch saves it anyway)";
+    sor::TraceEdits traceEdits = edits;
+    std::string eventChange;
+    if (request.events == analysis::EventSource::Analysed) {
+        const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
+        traceEdits.Events = analysis::keyEvents(found, loaded.record);
+        traceEdits.TotalLoss = found.totalLoss;
+        eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
+    }
+    sor::WriteResult file =
+        sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
+    if (file.error)
+        return file.error;
+    if (auto error = outfile::writeAtomically(output, file.bytes))
+        return error;
+    say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
+        changes(loaded.record, edits, request.textEncoding) + eventChange +
+        (mismatched ? "; " + std::string(sor::kChecksumMismatchNote) : std::string()));
+    for (const std::string& note : file.notes)
+        say(input + ": " + note);
+    return std::nullopt;
+}
+
 } // namespace
 
 int editCommand(const Request& request)
@@ -96,51 +136,33 @@ int editCommand(const Request& request)
     edits.Operator = request.operatorName;
     edits.Comment = request.comment;
 
+    // A signal lets the trace in hand be saved whole (or not at all) and stops before the next.
+    const DeferredStop stop;
+    std::size_t saved = 0;
+    const auto stopped = [&] {
+        say("stopped: " + std::to_string(saved) + " of " + std::to_string(list.files.size()) +
+            " traces saved, none of them in part");
+        return stop.exitStatus();
+    };
     std::set<std::string> written; // outputs of this run: two traces of the same name never overwrite each other
     for (const std::string& input : list.files) {
+        if (stop.requested().load())
+            return stopped();
         const std::string output = outputFor(request, input);
-        if (!written.insert(output).second) {
-            say(input + ": failed: " + output + " was already written in this run");
+        std::optional<std::string> failure;
+        if (!written.insert(output).second)
+            failure = output + " was already written in this run";
+        else
+            failure = saveTrace(request, edits, input, output, list.files);
+        if (failure) {
+            say(input + ": failed: " + *failure);
             failed = true;
-            continue;
+        } else {
+            ++saved;
         }
-        if (auto refused = request.inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, {input})) {
-            say(input + ": failed: " + *refused);
-            failed = true;
-            continue;
-        }
-        sor::SorResult loaded = sor::ReadSorFile(input);
-        sor::logWarnings(loaded.warnings);
-        if (loaded.error) {
-            say(input + ": failed: " + *loaded.error);
-            failed = true;
-            continue;
-        }
-        sor::TraceEdits traceEdits = edits;
-        std::string eventChange;
-        if (request.events == analysis::EventSource::Analysed) {
-            const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
-            traceEdits.Events = analysis::keyEvents(found, loaded.record);
-            traceEdits.TotalLoss = found.totalLoss;
-            eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
-        }
-        sor::WriteResult saved =
-            sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
-        if (saved.error) {
-            say(input + ": failed: " + *saved.error);
-            failed = true;
-            continue;
-        }
-        if (auto error = outfile::writeAtomically(output, saved.bytes)) {
-            say(input + ": failed: " + *error);
-            failed = true;
-            continue;
-        }
-        say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
-            changes(loaded.record, edits, request.textEncoding) + eventChange);
-        for (const std::string& note : saved.notes)
-            say(input + ": " + note);
     }
+    if (stop.requested().load())
+        return stopped();
     return failed ? 1 : 0;
 }
 

@@ -79,9 +79,29 @@ int createTemporary(const std::string& folder, std::string& temp)
     return -1; // errno is EEXIST
 }
 
+// Whether `path` names the file `out` is (same device and inode).
+bool sameFile(const std::string& path, const struct stat& out)
+{
+    struct stat in {};
+    return ::stat(path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+// The replacement's owner and group are the old file's. Only root may give a file
+// away; a user may still give it one of their groups. Neither failure stops the
+// write: the file then belongs to the writer, as a new file would.
+void keepOwner(int fd, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid))
+        return;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && now.st_gid != old.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
 } // namespace
 
-std::optional<std::string> checkOutput(const std::string& output, const std::vector<std::string>& inputs)
+std::optional<std::string> checkOutput(const std::string& output, const std::vector<std::string>& inputs,
+                                       const std::vector<ReadFile>& alsoRead)
 {
     struct stat out {};
     if (::stat(output.c_str(), &out) != 0)
@@ -91,11 +111,12 @@ std::optional<std::string> checkOutput(const std::string& output, const std::vec
             return output + " is a folder; give a file name";
         return output + " exists and is not a regular file (a device, FIFO or socket); refusing to replace it";
     }
-    for (const auto& input : inputs) {
-        struct stat in {};
-        if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    for (const auto& input : inputs)
+        if (sameFile(input, out))
             return output + " is the input trace " + input + "; choose another output file";
-    }
+    for (const auto& read : alsoRead)
+        if (sameFile(read.path, out))
+            return output + " is " + read.what + " " + read.path + ", which this run reads; choose another output file";
     return std::nullopt;
 }
 
@@ -118,6 +139,9 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
 
     int err = 0;
     bool ok = writeAll(fd, bytes, err);
+    // Owner first: giving a file away clears its set-user-ID and set-group-ID bits, which the mode then restores.
+    if (ok && replacing)
+        keepOwner(fd, old);
     if (ok && replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
         err = errno;
         ok = false;

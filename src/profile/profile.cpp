@@ -269,7 +269,9 @@ ProfileResult readProfileFile(const std::string& path)
         result.error = path + ": cannot be read";
         return result;
     }
-    return parseProfile(text, path);
+    result = parseProfile(text, path);
+    result.file = path;
+    return result;
 }
 
 std::string userProfileFolder()

@@ -47,6 +47,7 @@ const Profile* builtinProfile(std::string_view name);
 struct ProfileResult {
     std::optional<Profile> profile;
     std::optional<std::string> error; // "acme.json, line 4: \"max_splice_loss_db\" ..." (one line)
+    std::string file;                 // the file it was read from; "" for a built-in profile or a text
 };
 ProfileResult parseProfile(std::string_view text, const std::string& fileName);
 ProfileResult readProfileFile(const std::string& path);

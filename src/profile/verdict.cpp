@@ -65,7 +65,11 @@ std::string fixed(double value, int decimals)
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    // Zero has no sign: a limit of -0, or a value that rounds to zero, prints as 0.00.
+    std::string shown = text;
+    if (shown.starts_with('-') && shown.find_first_not_of("0.", 1) == std::string::npos)
+        shown.erase(0, 1);
+    return shown;
 }
 
 } // namespace

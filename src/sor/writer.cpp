@@ -357,7 +357,25 @@ std::vector<MapEntry> originalBlocks(const OtdrRawData& record, std::vector<std:
     return found;
 }
 
+// What the original file holds past the end of its last listed block (one instrument
+// writes a second checksum there); found by the map only, as blocks found by their
+// names run to the file's end.
+std::string_view bytesAfterBlocks(const OtdrRawData& record, const std::vector<MapEntry>& blocks)
+{
+    if (!record.BlocksFromMap)
+        return {};
+    std::int64_t end = 0;
+    for (const MapEntry& entry : blocks)
+        end = std::max(end, entry.offset + entry.size);
+    return clampedCut(record.Content, end, static_cast<std::int64_t>(record.Content.size()));
+}
+
 } // namespace
+
+bool checksumMismatched(const OtdrRawData& record)
+{
+    return record.ChecksumOk == false;
+}
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const TextEncoder& encode)
@@ -370,7 +388,8 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
     const std::string_view content = record.Content;
     std::vector<OutBlock> blocks;
     bool haveGen = false, haveEvents = false;
-    for (const MapEntry& entry : originalBlocks(record, result.notes)) {
+    const std::vector<MapEntry> original = originalBlocks(record, result.notes);
+    for (const MapEntry& entry : original) {
         if (entry.name == "Cksum" || entry.name == "Map")
             continue;
         // The block the reader decoded under this name (a name listed twice is
@@ -452,6 +471,7 @@ WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const T
         out += b.bytes;
     putText(out, "Cksum");
     putU16(out, crcOver(0xffff, out));
+    out += bytesAfterBlocks(record, original);
     return result;
 }
 

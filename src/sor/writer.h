@@ -43,13 +43,22 @@ struct WriteResult {
     std::optional<std::string> error;
 };
 
+// Whether the trace's stored checksum did not match its bytes when it was read. A
+// save writes a new checksum that matches, so that a damaged trace would read as
+// sound: a caller refuses unless the user accepts it, and says so with
+// kChecksumMismatchNote. False when it matched or the file stores none.
+bool checksumMismatched(const OtdrRawData& record);
+inline constexpr std::string_view kChecksumMismatchNote =
+    "the checksum did not match before this edit: the file may have been damaged";
+
 // The trace as a revision-2 file. `record` must still hold its file's bytes
 // (`Content`, as decoded: before dropFileBytes). Blocks not edited are copied byte
 // for byte in their order (a revision-1 trace's blocks get their names, and the
 // fixed parameters and events their revision-2 fields, as zeros); the general
 // parameters are rebuilt, the key events only when `edits.Events` is set; the map
 // lists every block's true size, and the checksum is CRC-16/CCITT-FALSE over every
-// byte before it. Without an encoder, edited texts are written as UTF-8.
+// byte before it. Bytes the original had after its last listed block follow the
+// checksum as they were. Without an encoder, edited texts are written as UTF-8.
 WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const TextEncoder& encode = {});
 
 } // namespace sor

@@ -22,6 +22,15 @@ bidir::TraceId unreadable(std::string path)
     return t;
 }
 
+// As the reader says of a file with no bytes.
+bidir::TraceId empty(std::string path)
+{
+    bidir::TraceId t;
+    t.path = path;
+    t.error = path + " is empty";
+    return t;
+}
+
 } // namespace
 
 TEST(Pairing, ByNameElseByFibreIdAndWavelength)
@@ -59,6 +68,12 @@ TEST(Pairing, ByNameElseByFibreIdAndWavelength)
          {trace("b/F01.sor", "X", 1550)},
          {{"a/F01.sor", "b/F01.sor"}},
          {{"a/other.sor", "; the trace from end B with fibre id \"X\" at 1550 nm is paired with another by its name"}}},
+        {"the other end's trace of that name is empty",
+         {trace("a/F04.sor", "F04", 1550)},
+         {empty("b/F04.sor")},
+         {},
+         {{"a/F04.sor", "the trace from end B named F04.sor cannot be read: b/F04.sor is empty"},
+          {"b/F04.sor", "b/F04.sor is empty"}}},
         {"a name twice at one end",
          {trace("a/1/F01.sor", "F01", 1550), trace("a/2/F01.sor", "F01", 1310)},
          {trace("b/F01.sor", "F01", 1310)},

@@ -73,6 +73,13 @@ TEST(Arguments, HelpComesFromTheOneTable)
     for (const char* option : {"--format <csv|json>", "--fiber-no <N>", "--max-total-loss <dB>", "--text-encoding"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.out.find("--combined"), std::string::npos) << "report's options only in report's help";
+
+    // edit offers only what it takes.
+    const cli::Parsed edit = parse({"edit", "--help"});
+    EXPECT_NE(edit.out.find("--events <analysed>"), std::string::npos) << edit.out;
+    EXPECT_EQ(edit.out.find("stored|"), std::string::npos) << edit.out;
+    EXPECT_NE(edit.out.find("--accept-checksum-mismatch"), std::string::npos) << edit.out;
+    EXPECT_NE(parse({"report", "--help"}).out.find("--events <stored|analysed|auto>"), std::string::npos);
 }
 
 TEST(Arguments, TextsForATerminal)
@@ -120,4 +127,53 @@ TEST(Arguments, EventChoiceAndItsThresholds)
     EXPECT_EQ(given.request->eventChoice().thresholds.spliceLoss, 0.2);
     EXPECT_EQ(given.request->eventChoice().thresholds.reflectance, -55.0);
     EXPECT_FALSE(given.request->eventChoice().thresholds.endOfFiber);
+}
+
+// A threshold the analysis cannot use is refused, naming its range, in every command
+// that analyses; values at the ends of the range are taken.
+TEST(Arguments, ThresholdsOutsideTheirRangeAreRefused)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* says; // nullptr: taken
+    } cases[] = {
+        {{"analyse", "a.sor", "--splice-threshold", "20.01"},
+         "--splice-threshold takes a number of dB from 0.001 to 20"},
+        {{"analyse", "a.sor", "--splice-threshold", "0"}, "from 0.001 to 20, not 0"},
+        {{"analyse", "a.sor", "--splice-threshold", "0.001"}, nullptr},
+        {{"analyse", "a.sor", "--end-threshold", "61"}, "--end-threshold takes a number of dB from 0.01 to 60"},
+        {{"analyse", "a.sor", "--end-threshold", "0.009"}, "from 0.01 to 60, not 0.009"},
+        {{"analyse", "a.sor", "--end-threshold", "60"}, nullptr},
+        {{"analyse", "a.sor", "--reflectance-threshold", "-121"},
+         "--reflectance-threshold takes a number of dB from -120 to 0"},
+        {{"analyse", "a.sor", "--reflectance-threshold", "0.5"}, "from -120 to 0, not 0.5"},
+        {{"analyse", "a.sor", "--reflectance-threshold", "-120"}, nullptr},
+        {{"edit", "a.sor", "-o", "b.sor", "--events", "analysed", "--splice-threshold", "25"}, "from 0.001 to 20"},
+        {{"report", "a.sor", "-o", "r.pdf", "--events", "analysed", "--end-threshold", "0.001"}, "from 0.01 to 60"},
+        {{"summary", "a.sor", "--reflectance-threshold=-200"}, "from -120 to 0"},
+    };
+    for (const auto& c : cases) {
+        const cli::Parsed p = parse(c.args);
+        const std::string line = std::string(c.args[0]) + " " + c.args[c.args.size() - 2] + " " + c.args.back();
+        if (c.says == nullptr) {
+            EXPECT_TRUE(p.request) << line << ": " << p.err;
+            continue;
+        }
+        EXPECT_EQ(p.status, cli::kUsageError) << line;
+        EXPECT_NE(p.err.find(c.says), std::string::npos) << line << ": " << p.err;
+    }
+}
+
+// edit stores its texts as given: bytes that are not UTF-8 would print as other
+// letters than the trace then holds, so they are refused by name.
+TEST(Arguments, EditTextsMustBeUtf8)
+{
+    const cli::Parsed latin1 = parse({"edit", "a.sor", "-o", "b.sor", "--location-a", "caf\xe9"});
+    EXPECT_EQ(latin1.status, cli::kUsageError);
+    EXPECT_NE(latin1.err.find("--location-a takes UTF-8 text"), std::string::npos) << latin1.err;
+    const cli::Parsed utf8 = parse({"edit", "a.sor", "-o", "b.sor", "--location-a", "caf\xc3\xa9", "--comment", ""});
+    ASSERT_TRUE(utf8.request) << utf8.err;
+    EXPECT_EQ(utf8.request->locationA, "caf\xc3\xa9");
+    // File names keep their bytes.
+    EXPECT_TRUE(parse({"edit", "caf\xe9.sor", "-o", "b.sor", "--comment", "x"}).request);
 }

@@ -206,6 +206,91 @@ TEST(Cli, OutputsThatWouldDestroySomethingAreRefused)
     fs::remove_all(dir);
 }
 
+// Every output of a run is checked against every file the run reads (its traces, the
+// profile), however a name or a link leads there; nothing is written over one.
+TEST(Cli, NoOutputReplacesAFileTheRunReads)
+{
+    const fs::path dir = scratch() / "reads";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "in");
+    const fs::path a = dir / "in" / "a.sor";
+    const fs::path b = dir / "in" / "b.sor";
+    fs::copy_file(demo, a);
+    fs::copy_file(demo, b);
+    const fs::path profile = dir / "p.json";
+    std::ofstream(profile) << "{\"max_splice_loss_db\": 0.3}";
+    const std::string profileText = slurp(profile);
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string link; // in out/: a link made to `target` first ("" for none)
+        fs::path target;
+        std::string says;
+        std::vector<std::string> written; // what out/ then holds besides the link
+    } cases[] = {
+        {"edit: another trace of the run",
+         {"edit", a, b, "-o", "OUT", "--comment", "x"},
+         "a.sor",
+         b,
+         "out/a.sor is the input trace " + b.string(),
+         {"b.sor"}},
+        {"report: another trace of the run",
+         {"report", a, b, "-o", "OUT", "--quiet"},
+         "a.pdf",
+         b,
+         "out/a.pdf is the input trace " + b.string(),
+         {}},
+        {"report: the profile through a link",
+         {"report", a, b, "-o", "OUT", "--profile", profile},
+         "a.pdf",
+         profile,
+         "out/a.pdf is the profile " + profile.string() + ", which this run reads",
+         {}},
+        {"report: the profile",
+         {"report", a, "--profile", profile, "-o", profile},
+         "",
+         {},
+         "is the profile " + profile.string(),
+         {}},
+        {"report: the profile as the combined document",
+         {"report", a, b, "--profile", profile, "--combined", profile},
+         "",
+         {},
+         "is the profile",
+         {}},
+        {"report: a fibre's page over the profile",
+         {"report", a, b, "--profile", profile, "-o", "LINK"},
+         "fibre.pdf",
+         profile,
+         "fibre.pdf is the profile",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (!c.link.empty())
+            fs::create_symlink(c.target, out / c.link);
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args)
+            args.push_back(arg == "OUT" ? out.string() : arg == "LINK" ? (out / c.link).string() : arg);
+        const CliRun r = cli(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(slurp(a) == slurp(demo)) << a << " was changed";
+        EXPECT_TRUE(slurp(b) == slurp(demo)) << b << " was changed";
+        EXPECT_EQ(slurp(profile), profileText);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(out))
+            if (entry.path().filename() != c.link)
+                written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written, c.written);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Cli, FileNamesKeepTheirBytes)
 {
     // Latin-1 bytes that are not UTF-8: the files are found and written under those bytes.
@@ -409,6 +494,24 @@ TEST(Cli, EditSavesTracesWithNewTexts)
     CliRun inPlace = cli({"edit", a, b, "--in-place", "--comment", "checked"});
     EXPECT_EQ(inPlace.status, 0) << inPlace.err;
     EXPECT_NE(cli({"dump", b}).out.find("\"Comment\":\"checked\""), std::string::npos);
+
+    // A trace whose stored checksum does not match is not saved unless that is accepted,
+    // and the saved trace's line still says so: its new checksum would hide the damage.
+    std::string damaged = slurp(demo);
+    damaged[damaged.size() - 20] ^= 0x01; // a sample near the end
+    const std::string bad = (dir / "damaged.sor").string();
+    std::ofstream(bad, std::ios::binary) << damaged;
+    const std::string kept = (dir / "kept.sor").string();
+    const std::string note = "the checksum did not match before this edit: the file may have been damaged";
+    CliRun refusedSave = cli({"edit", bad, "-o", kept, "--comment", "x"});
+    EXPECT_EQ(refusedSave.status, 1);
+    EXPECT_NE(refusedSave.err.find("damaged.sor: failed: " + note), std::string::npos) << refusedSave.err;
+    EXPECT_FALSE(fs::exists(kept));
+    CliRun accepted = cli({"edit", bad, "-o", kept, "--comment", "x", "--accept-checksum-mismatch"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_NE(accepted.err.find("saved as " + kept + ": Comment"), std::string::npos) << accepted.err;
+    EXPECT_NE(accepted.err.find("\"x\"; " + note), std::string::npos) << accepted.err;
+    EXPECT_EQ(slurp(bad), damaged);
 
     // Outputs that would lose something, and incomplete requests.
     const struct {

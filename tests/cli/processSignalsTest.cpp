@@ -172,3 +172,46 @@ TEST(ProcessSignals, SignalsStopABatchKeepingFinishedReportsWhole)
         }
     }
 }
+
+TEST(ProcessSignals, SignalsStopAnEditBetweenTraces)
+{
+    const fs::path in = scratch("edit-in");
+    constexpr int kTraces = 1000;
+    traces(in, kTraces);
+    // What each saved trace holds: the same edit of the same trace.
+    const fs::path reference = scratch("edit-reference");
+    const auto [done, doneErr] =
+        finish(start({"edit", (in / "t0.sor").string(), "-o", reference.string(), "--comment", "checked"}));
+    ASSERT_EQ(done, 0) << doneErr;
+    const std::string whole = slurp(reference / "t0.sor");
+    ASSERT_FALSE(whole.empty());
+
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        const fs::path out = scratch("edit-out");
+        const Child child = start({"edit", in.string(), "-o", out.string(), "--comment", "checked"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto saved = [&] {
+            auto files = filesIn(out);
+            std::erase_if(files, hidden);
+            return !files.empty();
+        };
+        while (!saved() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::kill(child.pid, c.signal);
+        const auto [status, err] = finish(child);
+
+        EXPECT_EQ(status, c.status) << strsignal(c.signal) << "\n"
+                                    << err.substr(err.size() - std::min<std::size_t>(err.size(), 400));
+        EXPECT_NE(err.find("stopped: "), std::string::npos);
+        const auto written = filesIn(out);
+        EXPECT_LT(written.size(), static_cast<std::size_t>(kTraces)) << "the edit stopped early";
+        for (const auto& file : written) {
+            EXPECT_FALSE(hidden(file)) << file << " was left behind";
+            EXPECT_EQ(slurp(file), whole) << file << " is partial";
+        }
+    }
+}

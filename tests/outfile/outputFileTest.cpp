@@ -94,6 +94,25 @@ TEST(OutputFile, WritesNewAndReplacesOldKeepingPermissionsAndFollowingLinks)
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no temporary file is left";
 }
 
+// A trace saved in place by root keeps the owner and group it had, as it keeps its
+// mode (set-group-ID included, which giving a file away would clear).
+TEST(OutputFile, AReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    const fs::path file = scratch() / "owned.sor";
+    put(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 02640), 0);
+    ASSERT_EQ(outfile::writeAtomically(file, "new"), std::nullopt);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(info.st_mode & 07777, 02640u);
+    EXPECT_EQ(slurp(file), "new");
+}
+
 TEST(OutputFile, RefusesWhatIsNotARegularFileAndTheInputItself)
 {
     const fs::path trace = scratch() / "t.sor";
@@ -123,6 +142,18 @@ TEST(OutputFile, RefusesWhatIsNotARegularFileAndTheInputItself)
         EXPECT_TRUE(contains(*refused, c.says)) << *refused;
     }
     EXPECT_EQ(outfile::checkOutput((scratch() / "other.pdf").string(), {trace.string()}), std::nullopt);
+
+    // A file the run reads besides its traces is named as what it is, through a link too.
+    const fs::path profile = scratch() / "p.json";
+    put(profile, "{}");
+    const fs::path toProfile = scratch() / "report.pdf";
+    fs::create_symlink(profile, toProfile);
+    for (const fs::path& output : {profile, toProfile}) {
+        const auto refused =
+            outfile::checkOutput(output.string(), {trace.string()}, {{profile.string(), "the profile"}});
+        ASSERT_TRUE(refused.has_value()) << output;
+        EXPECT_TRUE(contains(*refused, "is the profile " + profile.string() + ", which this run reads")) << *refused;
+    }
 
     // The writer refuses devices, FIFOs and folders by itself and writes nothing.
     for (const char* target : {"/dev/null", fifo.c_str(), folder.c_str()}) {

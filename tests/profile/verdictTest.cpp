@@ -145,6 +145,24 @@ TEST(Verdict, LimitsExactlyAtTheValuePass)
     }
 }
 
+// Zero has no sign, whether a customer's file gives a limit of -0 or a value rounds to it.
+TEST(Verdict, ZeroPrintsWithoutASign)
+{
+    const auto text = [](profile::Quantity q, double value, double limit, bool pass) {
+        profile::Check c;
+        c.quantity = q;
+        c.value = value;
+        c.limit = limit;
+        c.pass = pass;
+        return profile::checkText(c);
+    };
+    EXPECT_EQ(text(profile::Quantity::SpliceLoss, 0.32, -0.0, false), "splice loss 0.32 dB > 0.00 dB");
+    EXPECT_EQ(text(profile::Quantity::TotalLoss, -0.0, -0.0, true), "total loss 0.000 dB <= 0.000 dB");
+    EXPECT_EQ(text(profile::Quantity::Reflectance, -0.004, -35, false), "reflectance 0.00 dB > -35.00 dB");
+    // Three decimals tell a value from its limit, and keep the sign that then shows.
+    EXPECT_EQ(text(profile::Quantity::TotalLoss, -0.001, 0, true), "total loss -0.001 dB <= 0.000 dB");
+}
+
 TEST(Verdict, EveryEventSectionAndTotalWithItsMargin)
 {
     // The launch, two events of the link, the end, then a ghost beyond it.

@@ -12,6 +12,7 @@
 #include <fstream>
 
 using namespace sortest;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -309,4 +310,63 @@ TEST(Writer, EventsOfATraceWithoutFibreSpeedKeepTheirPositions)
     ASSERT_EQ(saved.Events.size(), 2u);
     for (const auto& [number, e] : saved.Events)
         EXPECT_EQ(e.EventLocM, original.record.Events.at(number).EventLocM) << number;
+}
+
+// Bytes after the last block the map lists (one instrument writes a second checksum
+// there) are kept after the new checksum, and the saved file reads back without a warning.
+TEST(Writer, BytesAfterTheLastBlockAreKept)
+{
+    const std::string stray = "Cksum\0\0\0"s;
+    const std::string fc3200 = readFile(realTraces() / "fibercloud-fc3200-stray-name.sor");
+    ASSERT_GT(fc3200.size(), 103u);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string after; // what follows the last listed block
+    } cases[] = {
+        {"builder", standardTrace() + "tail" + stray, "tail" + stray},
+        {"FC3200", fc3200, fc3200.substr(fc3200.size() - 103)},
+        {"none", standardTrace(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sor::SorResult original = sor::DecodeSor(c.bytes, "t.sor");
+        ASSERT_FALSE(original.error);
+        ASSERT_TRUE(original.record.BlocksFromMap);
+        sor::TraceEdits edits;
+        edits.Comment = "checked";
+        std::string first;
+        const sor::OtdrRawData saved = saveAndRead(original.record, edits, &first);
+        EXPECT_TRUE(first.ends_with(c.after));
+        EXPECT_EQ(blockBodies(saved).back().first, "Cksum");
+        const std::size_t listedEnd = first.size() - c.after.size();
+        EXPECT_EQ(first.substr(listedEnd - 8, 6), "Cksum"s + '\0') << "the new checksum ends the listed blocks";
+        std::string second;
+        saveAndRead(saved, edits, &second);
+        EXPECT_EQ(second, first);
+    }
+}
+
+// A trace whose stored checksum did not match is told apart before a save hides it.
+TEST(Writer, ChecksumMismatchIsToldBeforeASave)
+{
+    const auto trace = [] {
+        return SorBuilder().add("GenParams", genParamsBody({})).add("DataPts", dataPtsBody({1000}));
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool mismatched;
+    } cases[] = {
+        {"sound", trace().build(), false},
+        {"another checksum stored", trace().storedChecksum(0x1234).build(), true},
+        {"none stored (0)", trace().storedChecksum(0).build(), false},
+        {"no checksum block", trace().withoutChecksum().build(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sor::SorResult read = sor::DecodeSor(c.bytes, "t.sor");
+        ASSERT_FALSE(read.error);
+        EXPECT_EQ(sor::checksumMismatched(read.record), c.mismatched);
+    }
 }

@@ -48,11 +48,11 @@ Trace prepare(const TraceInput& in)
 
     t.thresholds = in.thresholds;
     const Thresholds defaults;
-    if (!plausible(t.thresholds.spliceLoss, 0.001, 20))
+    if (!kSpliceLossRange.holds(t.thresholds.spliceLoss))
         t.thresholds.spliceLoss = defaults.spliceLoss;
-    if (!plausible(t.thresholds.reflectance, -120, 0))
+    if (!kReflectanceRange.holds(t.thresholds.reflectance))
         t.thresholds.reflectance = defaults.reflectance;
-    if (!plausible(t.thresholds.endOfFiber, 0.01, 60))
+    if (!kEndOfFiberRange.holds(t.thresholds.endOfFiber))
         t.thresholds.endOfFiber = defaults.endOfFiber;
     return t;
 }
