@@ -72,9 +72,10 @@ struct Tuning {
     double floorCeilingSpreads = 3;
     // ... plus this, in dB: quantised, clipped noise may show no spread at all.
     double floorCeilingMargin = 0.05;
-    // dB: means of noise over a piece never scatter this far; a last stretch that does
-    // holds more than noise (a receiver's slow recovery, a ghost).
-    double floorCeilingMost = 3;
+    // dB: means of noise over a piece, spikes and all, scatter less than this; a last
+    // stretch that scatters further holds more than noise (a receiver's slow
+    // recovery, a ghost). Spiky noise clipped at the scale's bottom scatters 4 to 5.
+    double floorCeilingMost = 6;
     // A run of this many pieces over the ceiling (and clearly over it together) is
     // fibre; noise with deep spikes makes shorter ones.
     std::size_t floorRunPieces = 3;
