@@ -436,7 +436,7 @@ std::optional<std::size_t> AnalysisPanel::selectedRow() const
 void AnalysisPanel::deleteSelected()
 {
     const auto row = selectedRow();
-    if (!row || !toggleDeleted(shown(), *row))
+    if (!row || !record() || !toggleDeleted(shown(), *row, *record(), input_, analysed_))
         return;
     countEdit();
     refresh();
