@@ -24,16 +24,19 @@ std::string wavelengthLabel(int nm)
     return std::to_string(nm) + " nm";
 }
 
-std::vector<Column> columns(const GroupTable& table)
+// With the header on two lines a loss column needs room for its wavelength and its
+// values only: narrower, so that the other columns keep room for theirs ("bend").
+std::vector<Column> columns(const GroupTable& table, bool stacked)
 {
+    const double lossWidth = stacked ? 20 : 34;
     std::vector<Column> out = {{"No.", "No.", "", 12, pdf::Align::Center},
                                {"Type", "Type", "", 46, pdf::Align::Left},
                                {"Position [m]", "Position", "[m]", 28, pdf::Align::Right}};
     for (const int nm : table.wavelengths)
-        out.push_back(
-            {"Loss " + wavelengthLabel(nm) + " [dB]", "Loss [dB]", wavelengthLabel(nm), 34, pdf::Align::Right, true});
+        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", "Loss [dB]", wavelengthLabel(nm), lossWidth,
+                       pdf::Align::Right, true});
     out.push_back({"Reflection loss [dB]", "Reflection", "loss [dB]", 40, pdf::Align::Right});
-    out.push_back({"", "", "", 12, pdf::Align::Center});
+    out.push_back({"", "", "", 16, pdf::Align::Center});
     return out;
 }
 
@@ -65,14 +68,38 @@ struct Header {
     double height() const { return stacked ? 2 * kStackedRowHeight : kEventHeaderHeight; }
 };
 
-Header headerFor(pdf::Document& doc, const std::vector<Column>& cols, double scale)
+// The columns laid out over the usable width.
+struct Layout {
+    std::vector<Column> cols;
+    double scale = 1; // mm on the page per nominal mm
+    Header header;
+};
+
+double scaleFor(const pdf::Document& doc, const std::vector<Column>& cols)
 {
+    double total = 0;
+    for (const auto& column : cols)
+        total += column.nominalWidth;
+    return (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
+}
+
+Layout layoutFor(pdf::Document& doc, const GroupTable& table)
+{
+    Layout l{columns(table, false), 0, {}};
+    l.scale = scaleFor(doc, l.cols);
     std::vector<std::pair<std::string, double>> oneLine;
+    for (const auto& column : l.cols)
+        oneLine.emplace_back(column.header, column.nominalWidth * l.scale);
+    if (const double points = fittingPoints(doc, oneLine); points >= kSmallestHeader) {
+        l.header = {false, points};
+        return l;
+    }
+    l.cols = columns(table, true);
+    l.scale = scaleFor(doc, l.cols);
     std::vector<std::pair<std::string, double>> twoLines;
     double lossWidth = 0;
-    for (const auto& column : cols) {
-        const double width = column.nominalWidth * scale;
-        oneLine.emplace_back(column.header, width);
+    for (const auto& column : l.cols) {
+        const double width = column.nominalWidth * l.scale;
         twoLines.emplace_back(column.bottom, width);
         if (column.loss)
             lossWidth += width;
@@ -80,9 +107,8 @@ Header headerFor(pdf::Document& doc, const std::vector<Column>& cols, double sca
             twoLines.emplace_back(column.top, width);
     }
     twoLines.emplace_back("Loss [dB]", lossWidth);
-    if (const double points = fittingPoints(doc, oneLine); points >= kSmallestHeader)
-        return {false, points};
-    return {true, std::max(kSmallestHeader, fittingPoints(doc, twoLines))};
+    l.header = {true, std::max(kSmallestHeader, fittingPoints(doc, twoLines))};
+    return l;
 }
 
 void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, const Header& header)
@@ -158,12 +184,10 @@ std::string bendNote(int shorter, int longer, double threshold)
 
 void drawGroupTable(pdf::Document& doc, const GroupTable& table)
 {
-    const std::vector<Column> cols = columns(table);
-    double total = 0;
-    for (const auto& column : cols)
-        total += column.nominalWidth;
-    const double scale = (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
-    const Header header = headerFor(doc, cols, scale);
+    const Layout layout = layoutFor(doc, table);
+    const std::vector<Column>& cols = layout.cols;
+    const double scale = layout.scale;
+    const Header& header = layout.header;
     // The header never stands alone at the foot of a page.
     keepTogether(doc, header.height() + (table.rows.empty() ? 0 : kEventRowHeight));
     drawHeader(doc, cols, scale, header);
