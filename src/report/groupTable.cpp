@@ -128,7 +128,7 @@ void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scal
     } else {
         const double x0 = doc.x();
         const double y0 = doc.y();
-        constexpr double row = kStackedRowHeight;
+        const double row = kStackedRowHeight;
         double x = x0;
         bool spanned = false;
         for (const auto& column : cols) {
