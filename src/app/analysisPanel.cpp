@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QTableView>
 #include <QToolButton>
@@ -46,6 +47,14 @@ QDoubleSpinBox* thresholdBox(QWidget* parent, const char* name, double low, doub
     box->setToolTip(tip);
     box->setKeyboardTracking(false);
     return box;
+}
+
+// A value as its box holds it: rounded to the box's decimals and range, so that the
+// trace's own value compares equal to itself shown in the box.
+double asBoxed(const QDoubleSpinBox* box, double value)
+{
+    const double scale = std::pow(10.0, box->decimals());
+    return std::clamp(std::round(value * scale) / scale, box->minimum(), box->maximum());
 }
 
 } // namespace
@@ -131,7 +140,12 @@ AnalysisPanel::AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel
                                    QStringLiteral("Fainter peaks are not reflective events"));
     endBox_ =
         thresholdBox(this, "endThreshold", 0.01, 60, 1, QStringLiteral("The fall into the noise that ends the fibre"));
+    thresholdOrigin_ = new QLabel(this);
+    thresholdOrigin_->setObjectName(QStringLiteral("thresholdOrigin"));
+    thresholdOrigin_->setMinimumWidth(1); // gives way in a narrow window rather than widening it
     setBoxes(analysis::Thresholds{});
+    for (QDoubleSpinBox* box : {spliceBox_, reflectanceBox_, endBox_})
+        connect(box, &QDoubleSpinBox::valueChanged, this, &AnalysisPanel::keepUserThresholds);
     analyseButton_ = new QPushButton(QStringLiteral("Analyse"), this);
     analyseButton_->setObjectName(QStringLiteral("analyseButton"));
     analyseButton_->setToolTip(QStringLiteral("Find and measure the events with these thresholds"));
@@ -160,6 +174,7 @@ AnalysisPanel::AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel
         bottom->addWidget(box);
     }
     bottom->addWidget(traceThresholdsButton_);
+    bottom->addWidget(thresholdOrigin_);
     bottom->addWidget(analyseButton_);
     bottom->addWidget(measurement_, 1);
     auto* layout = new QVBoxLayout(this);
@@ -171,11 +186,65 @@ AnalysisPanel::AnalysisPanel(TracePlot* plot, QTableView* table, EventTableModel
     clear();
 }
 
+std::vector<AnalysisPanel::ThresholdBox> AnalysisPanel::thresholdBoxes() const
+{
+    return {{spliceBox_, kSpliceThresholdKey, "splice", &analysis::Thresholds::spliceLoss},
+            {reflectanceBox_, kReflectanceThresholdKey, "reflectance", &analysis::Thresholds::reflectance},
+            {endBox_, kEndThresholdKey, "end", &analysis::Thresholds::endOfFiber}};
+}
+
 void AnalysisPanel::setBoxes(const analysis::Thresholds& t)
 {
-    spliceBox_->setValue(t.spliceLoss);
-    reflectanceBox_->setValue(t.reflectance);
-    endBox_->setValue(t.endOfFiber);
+    {
+        // Set here, not typed: nothing to remember.
+        const QSignalBlocker a(spliceBox_), b(reflectanceBox_), c(endBox_);
+        for (const ThresholdBox& f : thresholdBoxes())
+            f.box->setValue(t.*f.value);
+    }
+    showThresholdOrigin();
+}
+
+bool AnalysisPanel::isTraceThreshold(const ThresholdBox& f) const
+{
+    return f.box->value() == asBoxed(f.box, traceThresholds_.*f.value);
+}
+
+void AnalysisPanel::keepUserThresholds()
+{
+    // A typed value is the user's while it differs from the trace's own; typed back to
+    // the trace's, or met again as another trace's own, it is forgotten, so that every
+    // trace starts from its own again.
+    for (const ThresholdBox& f : thresholdBoxes())
+        storeNumber(f.key, isTraceThreshold(f) ? std::nullopt : std::optional<double>(f.box->value()));
+    showThresholdOrigin();
+}
+
+void AnalysisPanel::showThresholdOrigin()
+{
+    QStringList yours;
+    QStringList traces;
+    for (const ThresholdBox& f : thresholdBoxes()) {
+        const QString own =
+            QStringLiteral("%1 dB").arg(asBoxed(f.box, traceThresholds_.*f.value), 0, 'f', f.box->decimals());
+        QFont font = f.box->font();
+        const bool typed = !isTraceThreshold(f);
+        font.setBold(typed);
+        f.box->setFont(font);
+        f.box->setStatusTip(typed ? QStringLiteral("Yours: the trace's is %1").arg(own)
+                                  : QStringLiteral("The trace's (or the default)"));
+        (typed ? yours : traces) << QString::fromUtf8(f.name);
+    }
+    QString text;
+    if (yours.isEmpty())
+        text = QStringLiteral("the trace's");
+    else if (traces.isEmpty())
+        text = QStringLiteral("yours");
+    else
+        text = QStringLiteral("yours: %1").arg(yours.join(QStringLiteral(", ")));
+    thresholdOrigin_->setText(text);
+    thresholdOrigin_->setToolTip(
+        QStringLiteral("Bold thresholds are yours and apply to every trace until set back to a trace's own; the "
+                       "others are the trace's own (or the defaults where it stores none)"));
 }
 
 analysis::Thresholds AnalysisPanel::thresholds() const
@@ -197,12 +266,13 @@ void AnalysisPanel::setTrace(const TraceSession* session)
     }
     ior_ = record()->FixedParams.IOR;
     input_ = analysis::traceInput(*record());
-    // The technician's thresholds where remembered, else the trace's own.
-    analysis::Thresholds t = input_.thresholds;
-    t.spliceLoss = storedNumber(kSpliceThresholdKey).value_or(t.spliceLoss);
-    t.reflectance = storedNumber(kReflectanceThresholdKey).value_or(t.reflectance);
-    t.endOfFiber = storedNumber(kEndThresholdKey).value_or(t.endOfFiber);
+    // The trace's own thresholds (or the defaults), but for a value the user typed.
+    traceThresholds_ = input_.thresholds;
+    analysis::Thresholds t = traceThresholds_;
+    for (const ThresholdBox& f : thresholdBoxes())
+        t.*f.value = storedNumber(f.key).value_or(t.*f.value);
     setBoxes(t);
+    keepUserThresholds();
     stored_ = storedEventList(*record(), input_);
     edits_ = 0;
     runAnalysis();
@@ -245,6 +315,7 @@ void AnalysisPanel::followGroupIndex()
 void AnalysisPanel::clear()
 {
     session_ = nullptr;
+    traceThresholds_ = {};
     ior_ = 0;
     input_ = {};
     analysed_ = {};
@@ -272,10 +343,6 @@ void AnalysisPanel::analyse()
 {
     if (!record())
         return;
-    const analysis::Thresholds t = thresholds();
-    storeNumber(kSpliceThresholdKey, t.spliceLoss);
-    storeNumber(kReflectanceThresholdKey, t.reflectance);
-    storeNumber(kEndThresholdKey, t.endOfFiber);
     runAnalysis();
     source_ = EventSource::Tracelume;
     refresh();
@@ -285,7 +352,7 @@ void AnalysisPanel::useTraceThresholds()
 {
     for (const char* key : {kSpliceThresholdKey, kReflectanceThresholdKey, kEndThresholdKey})
         storeNumber(key, std::nullopt);
-    setBoxes(record() ? analysis::storedThresholds(*record()) : analysis::Thresholds{});
+    setBoxes(traceThresholds_);
 }
 
 void AnalysisPanel::showSource(EventSource source)
@@ -369,7 +436,7 @@ std::optional<std::size_t> AnalysisPanel::selectedRow() const
 void AnalysisPanel::deleteSelected()
 {
     const auto row = selectedRow();
-    if (!row || !toggleDeleted(shown(), *row))
+    if (!row || !record() || !toggleDeleted(shown(), *row, *record(), input_, analysed_))
         return;
     countEdit();
     refresh();

@@ -57,10 +57,10 @@ public:
     const sor::OtdrRawData* record() const;
     const analysis::TraceInput* input() const { return hasTrace() ? &input_ : nullptr; }
 
-    // Analyses with the thresholds in the boxes, remembers them, and shows the result.
+    // Analyses with the thresholds in the boxes and shows the result.
     void analyse();
     analysis::Thresholds thresholds() const;
-    // Puts the trace's own thresholds back in the boxes and forgets the remembered ones.
+    // Puts the trace's own thresholds back in the boxes and forgets the user's.
     void useTraceThresholds();
 
     void showSource(EventSource source);
@@ -97,6 +97,10 @@ public:
     QDoubleSpinBox* spliceBox() const { return spliceBox_; }
     QDoubleSpinBox* reflectanceBox() const { return reflectanceBox_; }
     QDoubleSpinBox* endBox() const { return endBox_; }
+    // Whose the thresholds in the boxes are: "the trace's", "yours", or "yours: splice, end".
+    // Each trace starts from its own (or the defaults); a value the user types is the
+    // user's, remembered for the next traces, while it differs from the trace's own.
+    QLabel* thresholdOrigin() const { return thresholdOrigin_; }
 
 signals:
     void eventsEdited();
@@ -109,13 +113,24 @@ private:
     void showStatus();
     void showSelectedFits();
     void setBoxes(const analysis::Thresholds& t);
+    struct ThresholdBox {
+        QDoubleSpinBox* box;
+        const char* key;  // its settings key
+        const char* name; // as the panel names it
+        double analysis::Thresholds::*value;
+    };
+    std::vector<ThresholdBox> thresholdBoxes() const;
+    bool isTraceThreshold(const ThresholdBox& f) const;
+    void keepUserThresholds();
+    void showThresholdOrigin();
 
     TracePlot* plot_ = nullptr;
     QTableView* table_ = nullptr;
     EventTableModel* model_ = nullptr;
 
     const TraceSession* session_ = nullptr;
-    double ior_ = 0; // the group index of input_ and the event lists
+    double ior_ = 0;                       // the group index of input_ and the event lists
+    analysis::Thresholds traceThresholds_; // the trace's own, or the defaults
     analysis::TraceInput input_;
     analysis::Analysis analysed_;
     EventList stored_;
@@ -132,6 +147,7 @@ private:
     QDoubleSpinBox* endBox_ = nullptr;
     QPushButton* analyseButton_ = nullptr;
     QToolButton* traceThresholdsButton_ = nullptr;
+    QLabel* thresholdOrigin_ = nullptr;
     QToolButton* deleteButton_ = nullptr;
     QToolButton* addButton_ = nullptr;
     QToolButton* typeButton_ = nullptr;

@@ -75,6 +75,62 @@ EventList analysedEventList(const analysis::Analysis& result, const sor::OtdrRaw
     return list;
 }
 
+namespace {
+
+// The attenuation (as stored, dB/km) of the fibre that leads into `row`, fitted as the
+// analysis fits it: over the stretch past the dead zone of the event before it.
+std::optional<double> sectionInto(const EventList& list, const sor::OtdrRawData& record,
+                                  const analysis::TraceInput& input, const analysis::Analysis& analysed,
+                                  std::size_t row)
+{
+    MeasuredList others = measuredList(list, analysed, row);
+    if (!others.index)
+        return std::nullopt;
+    const std::size_t sample = others.events.events[*others.index].index;
+    others.events.events.erase(others.events.events.begin() + static_cast<std::ptrdiff_t>(*others.index));
+    const auto measured = analysis::measureEventAt(input, others.events.events, sample);
+    if (!measured || !measured->attenuation)
+        return std::nullopt;
+    analysis::Analysis alone;
+    alone.events.push_back(*measured);
+    return analysis::keyEvents(alone, record).front().Slope;
+}
+
+// The kept row nearest `sample` after it (or before it), if any.
+std::optional<std::size_t> nearestKept(const EventList& list, std::size_t sample, bool after)
+{
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < list.rows.size(); ++i) {
+        const EditableEvent& r = list.rows[i];
+        if (r.deleted || (after ? r.sample <= sample : r.sample >= sample))
+            continue;
+        if (!found || (after ? r.sample < list.rows[*found].sample : r.sample > list.rows[*found].sample))
+            found = i;
+    }
+    return found;
+}
+
+// An event added or taken away splits or joins the section that leads into the next
+// one: its attenuation is fitted again, or where no added event lies before it any
+// more, its own value comes back.
+void followSection(EventList& list, const sor::OtdrRawData& record, const analysis::TraceInput& input,
+                   const analysis::Analysis& analysed, std::size_t sample)
+{
+    const auto next = nearestKept(list, sample, true);
+    if (!next)
+        return;
+    EditableEvent& r = list.rows[*next];
+    const auto before = nearestKept(list, r.sample, false);
+    if (r.original && (!before || list.rows[*before].original)) {
+        r.event.Slope = r.original->Slope;
+        return;
+    }
+    if (const auto slope = sectionInto(list, record, input, analysed, *next))
+        r.event.Slope = *slope;
+}
+
+} // namespace
+
 bool toggleDeleted(EventList& list, std::size_t row)
 {
     if (row >= list.rows.size())
@@ -83,6 +139,19 @@ bool toggleDeleted(EventList& list, std::size_t row)
         list.rows.erase(list.rows.begin() + static_cast<std::ptrdiff_t>(row));
     else
         list.rows[row].deleted = !list.rows[row].deleted;
+    return true;
+}
+
+bool toggleDeleted(EventList& list, std::size_t row, const sor::OtdrRawData& record, const analysis::TraceInput& input,
+                   const analysis::Analysis& analysed)
+{
+    if (row >= list.rows.size())
+        return false;
+    const bool added = !list.rows[row].original;
+    const std::size_t sample = list.rows[row].sample;
+    toggleDeleted(list, row);
+    if (added)
+        followSection(list, record, input, analysed, sample);
     return true;
 }
 
@@ -112,6 +181,7 @@ std::optional<std::size_t> addEventAt(EventList& list, const sor::OtdrRawData& r
                                  [sample](const EditableEvent& r) { return r.sample > sample; });
     const auto index = static_cast<std::size_t>(at - list.rows.begin());
     list.rows.insert(at, std::move(row));
+    followSection(list, record, input, analysed, sample);
     return index;
 }
 
@@ -158,6 +228,12 @@ MeasuredList measuredList(const EventList& list, const analysis::Analysis& analy
         analysis::Event e;
         e.index = r.sample;
         e.endIndex = std::max(r.deadZoneEnd, r.sample + 1);
+        // Where the analysis found the event too, the fits start past its dead zone,
+        // which waits for the trace to settle: one pulse past the peak can still be on
+        // the reflection's tail, and a fit from there makes the fibre steeper.
+        for (const analysis::Event& found : analysed.events)
+            if (found.index < e.endIndex && r.sample < std::max(found.endIndex, found.index + 1))
+                e.endIndex = std::max(e.endIndex, found.endIndex);
         e.position = sor::eventMetres(r.event);
         e.kind = sor::isEndOfFiber(r.event)             ? analysis::EventKind::End
                  : sor::isReflective(r.event.EventType) ? analysis::EventKind::Reflective

@@ -45,8 +45,15 @@ EventList analysedEventList(const analysis::Analysis& result, const sor::OtdrRaw
 // Marks the row deleted, or for a deleted row restores it; an event added by hand
 // goes at once. False when `row` is out of range.
 bool toggleDeleted(EventList& list, std::size_t row);
+// The same, and when an event added by hand goes, the attenuation leading into the
+// next event is fitted again over the section it now closes (or is its own again).
+bool toggleDeleted(EventList& list, std::size_t row, const sor::OtdrRawData& record, const analysis::TraceInput& input,
+                   const analysis::Analysis& analysed);
 // Adds an event at `metres`, measured with the analysis' fits among the list's
-// other events. Returns its row, or nullopt where no event can stand (inside the
+// other events: its loss and the attenuation of the section leading into it, and
+// the next event's attenuation fitted again over the section that now leads into
+// it. The fits start past each event's dead zone as the analysis found it, where it
+// found the event. Returns its row, or nullopt where no event can stand (inside the
 // launch's dead zone, past the trace, or on an event already listed).
 std::optional<std::size_t> addEventAt(EventList& list, const sor::OtdrRawData& record,
                                       const analysis::TraceInput& input, const analysis::Analysis& analysed,
@@ -58,6 +65,7 @@ bool setEventType(EventList& list, std::size_t row, EventType type);
 
 // The list as the analysis' events (the launch first, then every row not deleted),
 // for measuring a row's loss with eventLoss; the index of `row` in it, when kept.
+// An event the analysis also found keeps the longer of the two dead zones.
 struct MeasuredList {
     analysis::Analysis events;
     std::optional<std::size_t> index;

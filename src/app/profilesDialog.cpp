@@ -231,9 +231,12 @@ std::optional<profile::Profile> ProfilesDialog::fromFields(QString& problem) con
     const auto read = [&problem](const QLineEdit* e, const QString& label) -> std::optional<double> {
         bool ok = false;
         const double v = QLocale::c().toDouble(e->text().trimmed(), &ok);
-        if (!ok || !std::isfinite(v))
+        // "nan" and "inf" parse, but no limit is either: the file would store them as "not checked".
+        if (!ok || !std::isfinite(v)) {
             problem = QStringLiteral("%1: \"%2\" is not a number").arg(label, e->text());
-        return ok ? std::optional<double>(v) : std::nullopt;
+            return std::nullopt;
+        }
+        return v;
     };
     if (p.name.empty()) {
         problem = QStringLiteral("The profile needs a name");
@@ -252,7 +255,7 @@ std::optional<profile::Profile> ProfilesDialog::fromFields(QString& problem) con
         const int nm = pair.size() == 2 ? pair[0].trimmed().toInt(&nmOk) : 0;
         bool ok = false;
         const double limit = pair.size() == 2 ? QLocale::c().toDouble(pair[1].trimmed(), &ok) : 0;
-        if (!nmOk || !ok) {
+        if (!nmOk || !ok || !std::isfinite(limit)) {
             problem = QStringLiteral("Max. attenuation: \"%1\" is not \"nm: dB/km\"").arg(part.trimmed());
             return std::nullopt;
         }

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -28,6 +30,15 @@ std::optional<std::string> changed(const QLineEdit* entry, const QString& fromTr
 const AnalysisPanel* panelOf(const WindowParts& parts)
 {
     return parts.plotImage != nullptr ? parts.plotImage->analysisPanel() : nullptr;
+}
+
+// The reader found the stored checksum wrong: a save would write a valid one over
+// the same data, and the damage would no longer show.
+bool checksumDidNotMatch(const WindowParts& parts)
+{
+    const auto& warnings = parts.session->warnings();
+    return std::any_of(warnings.begin(), warnings.end(),
+                       [](const sor::Warning& w) { return w.kind == sor::WarningKind::ChecksumMismatch; });
 }
 
 } // namespace
@@ -80,6 +91,11 @@ bool writeTrace(const WindowParts& parts, const Dialogs& dialogs, const QString&
     // The instrument's file stays as it was measured.
     if (auto refused = outfile::checkOutput(localPath(path), {parts.session->path()}))
         return fail(*refused);
+    const bool damaged = checksumDidNotMatch(parts);
+    if (damaged &&
+        (!dialogs.confirm || !dialogs.confirm(parts.window, QLatin1String(kSaveTraceTitle),
+                                              QLatin1String(kChecksumMismatchQuestion), QStringLiteral("Save anyway"))))
+        return false;
     const sor::OtdrRawData& record = *panel->record();
     const sor::WriteResult written =
         sor::writeSor(record, traceEdits(parts), sor::traceTextEncoder(record, chosenTextEncoding(parts)));
@@ -88,6 +104,8 @@ bool writeTrace(const WindowParts& parts, const Dialogs& dialogs, const QString&
     if (auto error = outfile::writeAtomically(localPath(path), written.bytes))
         return fail(*error);
     QStringList lines{QStringLiteral("The trace has been saved as %1").arg(path)};
+    if (damaged)
+        lines << QLatin1String(kChecksumMismatchNote);
     for (const std::string& note : written.notes)
         lines << QString::fromStdString(note);
     dialogs.inform(parts.window, QLatin1String(kSaveTraceTitle), lines.join(QLatin1Char('\n')));

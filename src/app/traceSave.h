@@ -19,6 +19,13 @@ namespace app {
 inline constexpr char kSaveTraceErrorTitle[] = "Failed saving trace";
 inline constexpr char kSaveTraceTitle[] = "Save trace";
 inline constexpr char kTraceFileSuffix[] = "sor";
+// A trace whose stored checksum did not match is saved only when the user says so,
+// and the outcome says it again: the saved file's checksum is valid whatever its data.
+inline constexpr char kChecksumMismatchNote[] =
+    "The checksum did not match before this edit: the file may have been damaged.";
+inline constexpr char kChecksumMismatchQuestion[] =
+    "The checksum did not match before this edit: the file may have been damaged. The saved trace gets a valid "
+    "checksum over the same data, and will no longer show the damage. Save it anyway?";
 
 // What the save changes: each location, fibre id or comment the form holds and that
 // differs from what the trace gave it (an emptied fibre number or remark keeps the
@@ -31,7 +38,9 @@ QString suggestedTraceName(const WindowParts& parts);
 // Asks where to save and writes there; the path written, nullopt when cancelled or failed.
 std::optional<QString> saveTraceAs(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the open trace with the form's texts and the shown events to `path`, and tells
-// the user the outcome (with the writer's notes). Returns whether it was written.
+// the user the outcome (with the writer's notes). A trace the reader found with a
+// checksum that did not match is written only when the user confirms. Returns whether
+// it was written.
 bool writeTrace(const WindowParts& parts, const Dialogs& dialogs, const QString& path);
 
 // The form's entries, to put back after the saved trace has been opened in its place.

@@ -30,6 +30,10 @@ std::string fileName(const sor::OtdrRawData& record, text::Encoding encoding)
 std::optional<std::string> refusal(const std::vector<const sor::OtdrRawData*>& records,
                                    const std::vector<profile::TraceFacts>& facts, text::Encoding encoding)
 {
+    if (records.size() > kMostWavelengthsOnPage)
+        return fileName(*records.front(), encoding) + " and " + std::to_string(records.size() - 1) +
+               " other traces: a page shows at most " + std::to_string(kMostWavelengthsOnPage) +
+               " wavelengths of one fibre; report the others on pages of their own";
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const std::string name = fileName(*records[i], encoding);
         if (!facts[i].fiber.known())
@@ -149,7 +153,8 @@ std::vector<std::vector<std::size_t>> fiberGroups(const std::vector<std::optiona
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const auto open = !groupable(i) ? groups.end() : std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
-            return groupable(g.front()) && profile::sameFiber(*facts[g.front()], *facts[i]) &&
+            return groupable(g.front()) && g.size() < kMostWavelengthsOnPage &&
+                   profile::sameFiber(*facts[g.front()], *facts[i]) &&
                    std::none_of(g.begin(), g.end(),
                                 [&](std::size_t j) { return facts[j]->wavelength == facts[i]->wavelength; });
         });

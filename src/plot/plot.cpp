@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace plot {
@@ -137,7 +138,8 @@ QPolygonF tracePolyline(const std::vector<std::pair<double, double>>& trace, boo
     return line;
 }
 
-// The legend in the plotting area's upper right: a framed white box, one row per trace.
+// The legend in the plotting area's upper right: a framed white box, one row per trace,
+// in as many columns as the area's height needs, so that every trace is named.
 void paintLegend(QPainter& painter, const std::vector<LegendRow>& rows, const QRectF& area, const QFont& font,
                  double pixelsPerPoint)
 {
@@ -145,28 +147,38 @@ void paintLegend(QPainter& painter, const std::vector<LegendRow>& rows, const QR
         return;
     const auto px = [pixelsPerPoint](double points) { return points * pixelsPerPoint; };
     const QFontMetricsF metrics(font, painter.device());
-    double widest = 0.0;
-    for (const LegendRow& row : rows)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(row.name)));
     const double rowHeight = metrics.height();
-    const double width = px(kLegendPadding * 3 + kLegendLine) + widest;
-    const double height = px(kLegendPadding * 2) + rowHeight * static_cast<double>(rows.size());
+    const double room = area.height() - px(kLegendPadding * 4);
+    const std::size_t perColumn =
+        std::clamp<std::size_t>(room > rowHeight ? static_cast<std::size_t>(room / rowHeight) : 1, 1, rows.size());
+    const std::size_t columns = (rows.size() + perColumn - 1) / perColumn;
+    std::vector<double> widths(columns, 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        widths[i / perColumn] =
+            std::max(widths[i / perColumn], px(kLegendPadding * 3 + kLegendLine) +
+                                                metrics.horizontalAdvance(QString::fromStdString(rows[i].name)));
+    const double width = std::accumulate(widths.begin(), widths.end(), 0.0);
+    const double height = px(kLegendPadding * 2) + rowHeight * static_cast<double>(perColumn);
     const QRectF box(area.right() - width - px(kLegendPadding), area.top() + px(kLegendPadding), width, height);
     painter.save();
     painter.setPen(QPen(Qt::black, px(kAxisWidth)));
     painter.setBrush(Qt::white);
     painter.drawRect(box);
     painter.setFont(font);
-    double y = box.top() + px(kLegendPadding);
-    for (const LegendRow& row : rows) {
+    double left = box.left();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const LegendRow& row = rows[i];
+        const std::size_t column = i / perColumn;
+        if (i > 0 && i % perColumn == 0)
+            left += widths[column - 1];
+        const double y = box.top() + px(kLegendPadding) + rowHeight * static_cast<double>(i % perColumn);
         const double middle = y + rowHeight / 2;
         painter.setPen(QPen(qColour(row.colour), px(2 * kLineWidth)));
-        painter.drawLine(QPointF(box.left() + px(kLegendPadding), middle),
-                         QPointF(box.left() + px(kLegendPadding + kLegendLine), middle));
+        painter.drawLine(QPointF(left + px(kLegendPadding), middle),
+                         QPointF(left + px(kLegendPadding + kLegendLine), middle));
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(box.left() + px(kLegendPadding * 2 + kLegendLine), y + metrics.ascent()),
+        painter.drawText(QPointF(left + px(kLegendPadding * 2 + kLegendLine), y + metrics.ascent()),
                          QString::fromStdString(row.name));
-        y += rowHeight;
     }
     painter.restore();
 }

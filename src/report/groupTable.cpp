@@ -11,9 +11,12 @@ namespace report {
 namespace {
 
 struct Column {
-    std::string header;
+    std::string header;  // on one line
+    std::string top;     // on two: the upper line, for a loss column the one over them all ...
+    std::string bottom;  // ... and the lower
     double nominalWidth; // mm, before scaling to the usable width
     pdf::Align align;
+    bool loss = false;
 };
 
 std::string wavelengthLabel(int nm)
@@ -21,44 +24,143 @@ std::string wavelengthLabel(int nm)
     return std::to_string(nm) + " nm";
 }
 
-std::vector<Column> columns(const GroupTable& table)
+// With the header on two lines a loss column needs room for its wavelength and its
+// values only: narrower, so that the other columns keep room for theirs ("bend").
+std::vector<Column> columns(const GroupTable& table, bool stacked)
 {
-    std::vector<Column> out = {
-        {"No.", 12, pdf::Align::Center}, {"Type", 46, pdf::Align::Left}, {"Position [m]", 28, pdf::Align::Right}};
+    const double lossWidth = stacked ? 20 : 34;
+    std::vector<Column> out = {{"No.", "No.", "", 12, pdf::Align::Center},
+                               {"Type", "Type", "", 46, pdf::Align::Left},
+                               {"Position [m]", "Position", "[m]", 28, pdf::Align::Right}};
     for (const int nm : table.wavelengths)
-        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", 34, pdf::Align::Right});
-    out.push_back({"Reflection loss [dB]", 40, pdf::Align::Right});
-    out.push_back({"", 12, pdf::Align::Center});
+        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", "Loss [dB]", wavelengthLabel(nm), lossWidth,
+                       pdf::Align::Right, true});
+    out.push_back({"Reflection loss [dB]", "Reflection", "loss [dB]", 40, pdf::Align::Right});
+    out.push_back({"", "", "", 16, pdf::Align::Center});
     return out;
 }
 
-// The header in bold 11 pt like the single trace's, smaller where a wavelength's
-// longer header would not fit its column otherwise.
-double headerPoints(pdf::Document& doc, const std::vector<Column>& cols, double scale)
+constexpr double kLargestHeader = 11; // points, as the single trace's
+constexpr double kSmallestHeader = 7;
+constexpr double kStackedRowHeight = 5; // mm: each line of a header on two lines
+
+// The points at which every text fits its width (mm), at most the largest header's;
+// below the smallest when one does not fit even there.
+double fittingPoints(pdf::Document& doc, const std::vector<std::pair<std::string, double>>& texts)
 {
-    constexpr double kLargest = 11;
-    constexpr double kSmallest = 7;
-    double points = kLargest;
-    doc.setFont(pdf::FontStyle::Bold, kLargest);
-    for (const auto& column : cols) {
-        const double room = column.nominalWidth * scale - 2 * doc.cellMargin();
-        const double width = doc.stringWidth(column.header);
-        if (width > room)
-            points = std::min(points, kLargest * room / width);
+    double points = kLargestHeader;
+    doc.setFont(pdf::FontStyle::Bold, kLargestHeader);
+    for (const auto& [text, width] : texts) {
+        const double room = width - 2 * doc.cellMargin();
+        const double needed = doc.stringWidth(text);
+        if (needed > room)
+            points = std::min(points, kLargestHeader * room / needed);
     }
-    return std::max(kSmallest, std::floor(points * 2) / 2);
+    return std::floor(points * 2) / 2;
 }
 
-void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, double points)
+// The header in bold 11 pt like the single trace's, smaller where a wavelength's
+// longer header would not fit its column otherwise; with many wavelengths, on two
+// lines under one "Loss [dB]" over the loss columns, so that no header is cut.
+struct Header {
+    bool stacked = false;
+    double points = kLargestHeader;
+    double height() const { return stacked ? 2 * kStackedRowHeight : kEventHeaderHeight; }
+};
+
+// The columns laid out over the usable width.
+struct Layout {
+    std::vector<Column> cols;
+    double scale = 1; // mm on the page per nominal mm
+    Header header;
+};
+
+double scaleFor(const pdf::Document& doc, const std::vector<Column>& cols)
 {
-    doc.setFont(pdf::FontStyle::Bold, points);
-    doc.setTextColor(255, 255, 255);
-    for (const auto& column : cols) {
-        const double width = column.nominalWidth * scale;
-        doc.cell(width, kEventHeaderHeight, fitOnOneLine(doc, column.header, width - 2 * doc.cellMargin()),
-                 pdf::Border::All, pdf::Next::Right, pdf::Align::Center, true);
+    double total = 0;
+    for (const auto& column : cols)
+        total += column.nominalWidth;
+    return (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
+}
+
+Layout layoutFor(pdf::Document& doc, const GroupTable& table)
+{
+    Layout l{columns(table, false), 0, {}};
+    l.scale = scaleFor(doc, l.cols);
+    std::vector<std::pair<std::string, double>> oneLine;
+    for (const auto& column : l.cols)
+        oneLine.emplace_back(column.header, column.nominalWidth * l.scale);
+    if (const double points = fittingPoints(doc, oneLine); points >= kSmallestHeader) {
+        l.header = {false, points};
+        return l;
     }
-    doc.newLine(doc.lastCellHeight());
+    l.cols = columns(table, true);
+    l.scale = scaleFor(doc, l.cols);
+    std::vector<std::pair<std::string, double>> twoLines;
+    double lossWidth = 0;
+    for (const auto& column : l.cols) {
+        const double width = column.nominalWidth * l.scale;
+        twoLines.emplace_back(column.bottom, width);
+        if (column.loss)
+            lossWidth += width;
+        else
+            twoLines.emplace_back(column.top, width);
+    }
+    twoLines.emplace_back("Loss [dB]", lossWidth);
+    l.header = {true, std::max(kSmallestHeader, fittingPoints(doc, twoLines))};
+    return l;
+}
+
+void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, const Header& header)
+{
+    doc.setFont(pdf::FontStyle::Bold, header.points);
+    doc.setTextColor(255, 255, 255);
+    const auto fitted = [&](const std::string& text, double width) {
+        return fitOnOneLine(doc, text, width - 2 * doc.cellMargin());
+    };
+    if (!header.stacked) {
+        for (const auto& column : cols) {
+            const double width = column.nominalWidth * scale;
+            doc.cell(width, kEventHeaderHeight, fitted(column.header, width), pdf::Border::All, pdf::Next::Right,
+                     pdf::Align::Center, true);
+        }
+        doc.newLine(doc.lastCellHeight());
+    } else {
+        const double x0 = doc.x();
+        const double y0 = doc.y();
+        const double row = kStackedRowHeight;
+        double x = x0;
+        bool spanned = false;
+        for (const auto& column : cols) {
+            const double width = column.nominalWidth * scale;
+            if (column.loss) {
+                if (!spanned) {
+                    double span = 0;
+                    for (const auto& c : cols)
+                        span += c.loss ? c.nominalWidth * scale : 0;
+                    doc.setXY(x, y0);
+                    doc.cell(span, row, fitted("Loss [dB]", span), pdf::Border::All, pdf::Next::Right,
+                             pdf::Align::Center, true);
+                    spanned = true;
+                }
+                doc.setXY(x, y0 + row);
+                doc.cell(width, row, fitted(column.bottom, width), pdf::Border::All, pdf::Next::Right,
+                         pdf::Align::Center, true);
+            } else {
+                doc.setXY(x, y0);
+                doc.cell(width, 2 * row, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Center, true);
+                doc.setXY(x, y0);
+                doc.cell(width, row, fitted(column.top, width), pdf::Border::None, pdf::Next::Right, pdf::Align::Center,
+                         false);
+                doc.setXY(x, y0 + row);
+                doc.cell(width, row, fitted(column.bottom, width), pdf::Border::None, pdf::Next::Right,
+                         pdf::Align::Center, false);
+            }
+            x += width;
+        }
+        doc.setXY(x0, y0);
+        doc.newLine(2 * row);
+    }
     doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     doc.setTextColor(0, 0, 0);
 }
@@ -82,20 +184,18 @@ std::string bendNote(int shorter, int longer, double threshold)
 
 void drawGroupTable(pdf::Document& doc, const GroupTable& table)
 {
-    const std::vector<Column> cols = columns(table);
-    double total = 0;
-    for (const auto& column : cols)
-        total += column.nominalWidth;
-    const double scale = (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
+    const Layout layout = layoutFor(doc, table);
+    const std::vector<Column>& cols = layout.cols;
+    const double scale = layout.scale;
+    const Header& header = layout.header;
     // The header never stands alone at the foot of a page.
-    keepTogether(doc, kEventHeaderHeight + (table.rows.empty() ? 0 : kEventRowHeight));
-    const double points = headerPoints(doc, cols, scale);
-    drawHeader(doc, cols, scale, points);
+    keepTogether(doc, header.height() + (table.rows.empty() ? 0 : kEventRowHeight));
+    drawHeader(doc, cols, scale, header);
     for (const GroupRow& row : table.rows) {
         if (row.LossdB.size() != table.wavelengths.size())
             continue;
         if (keepTogether(doc, kEventRowHeight))
-            drawHeader(doc, cols, scale, points); // the list continues under its header
+            drawHeader(doc, cols, scale, header); // the list continues under its header
         std::vector<std::string> texts = {std::to_string(row.No), row.Type, formatFixed2(row.PositionM)};
         for (const auto& loss : row.LossdB)
             texts.push_back(loss ? formatFixed2(*loss) : std::string());

@@ -155,10 +155,62 @@ TEST_F(AnalysisWindow, TheChoiceSwitchesTheTableAndTheMarkersBetweenInstrumentAn
     EXPECT_EQ(rowAt(3500), -1);
     EXPECT_EQ(QSettings().value(QLatin1String(app::kSpliceThresholdKey)).toDouble(), 0.2);
     ASSERT_TRUE(open(kDemo));
-    EXPECT_DOUBLE_EQ(panel()->spliceBox()->value(), 0.2) << "the next trace takes the remembered threshold";
+    EXPECT_DOUBLE_EQ(panel()->spliceBox()->value(), 0.2) << "the next trace takes the threshold the user typed";
 
     choose(0);
     EXPECT_EQ(rowNumbers(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
+// Each trace starts from its own thresholds: analysing one at its own leaves nothing
+// for the next. A value the user types is the user's, and stays for later traces only
+// while it differs from the open trace's own; the panel says whose each one is.
+TEST_F(AnalysisWindow, EachTraceStartsFromItsOwnThresholdsAndTheUsersAreSaid)
+{
+    const QString exfo = QStringLiteral(TRACELUME_REAL_TRACES_DIR "/exfo-maxtester730c.sor");
+    const QString wavetek = QStringLiteral(TRACELUME_REAL_TRACES_DIR "/wavetek-mts5100-resaved.sor");
+    const analysis::Thresholds exfoOwn{0.02, -65.5, 5};
+    const analysis::Thresholds wavetekOwn = analysis::storedThresholds(sor::ReadSorFile(wavetek.toStdString()).record);
+    ASSERT_NE(wavetekOwn.spliceLoss, exfoOwn.spliceLoss);
+    const auto boxes = [this] { return panel()->thresholds(); };
+    const auto expectBoxes = [&](const analysis::Thresholds& t, const char* origin) {
+        EXPECT_NEAR(boxes().spliceLoss, t.spliceLoss, 5e-4);
+        EXPECT_NEAR(boxes().reflectance, t.reflectance, 0.05);
+        EXPECT_NEAR(boxes().endOfFiber, t.endOfFiber, 0.05);
+        EXPECT_EQ(panel()->thresholdOrigin()->text(), QString::fromUtf8(origin));
+    };
+
+    ASSERT_TRUE(open(exfo));
+    expectBoxes(exfoOwn, "the trace's");
+    window.findChild<QAction*>("analyseAction")->trigger();
+    ASSERT_TRUE(open(wavetek));
+    expectBoxes(wavetekOwn, "the trace's");
+
+    // Typed: the user's, for this trace and the next; the others stay each trace's.
+    panel()->spliceBox()->setValue(0.3);
+    EXPECT_EQ(panel()->thresholdOrigin()->text(), QStringLiteral("yours: splice"));
+    EXPECT_TRUE(panel()->spliceBox()->font().bold());
+    EXPECT_FALSE(panel()->endBox()->font().bold());
+    ASSERT_TRUE(open(exfo));
+    expectBoxes({0.3, exfoOwn.reflectance, exfoOwn.endOfFiber}, "yours: splice");
+    panel()->analyse();
+    EXPECT_TRUE(panel()->status()->text().contains(QStringLiteral("splice 0.300 dB")))
+        << panel()->status()->text().toStdString();
+
+    // Typed back to the trace's own: no longer the user's, and the next trace has its own.
+    panel()->spliceBox()->setValue(exfoOwn.spliceLoss);
+    EXPECT_EQ(panel()->thresholdOrigin()->text(), QStringLiteral("the trace's"));
+    ASSERT_TRUE(open(wavetek));
+    expectBoxes(wavetekOwn, "the trace's");
+
+    // Every box typed, then "Trace's" forgets them all.
+    panel()->spliceBox()->setValue(0.4);
+    panel()->reflectanceBox()->setValue(-50);
+    panel()->endBox()->setValue(10);
+    EXPECT_EQ(panel()->thresholdOrigin()->text(), QStringLiteral("yours"));
+    panel()->useTraceThresholds();
+    expectBoxes(wavetekOwn, "the trace's");
+    ASSERT_TRUE(open(exfo));
+    expectBoxes(exfoOwn, "the trace's");
 }
 
 TEST_F(AnalysisWindow, ATraceWithoutStoredEventsIsAnalysedWhenItOpens)
@@ -346,6 +398,43 @@ TEST_F(AnalysisWindow, SavingTheAnalysisStoresItsEventsAndTheTraceItselfIsRefuse
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].title, QLatin1String(app::kSaveTraceErrorTitle));
     EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(script.unexpectedDialogs, 0);
+}
+
+// A save writes a valid checksum: over a trace whose stored one did not match, that
+// would hide the damage. The user is asked first, and the outcome says it again.
+TEST_F(AnalysisWindow, ATraceWhoseChecksumDidNotMatchIsSavedOnlyWhenTheUserSaysSo)
+{
+    QByteArray bytes = fileBytes(kDemo);
+    ASSERT_FALSE(bytes.isEmpty());
+    bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 0x5a); // the stored checksum, damaged
+    const QString damaged = writeTrace(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    ASSERT_TRUE(open(damaged));
+    ASSERT_EQ(sor::ReadSorFile(damaged.toStdString()).record.ChecksumOk, std::optional<bool>(false));
+    const QString question = QStringLiteral("The checksum did not match before this edit: the file may have been "
+                                            "damaged.");
+
+    // Declined: nothing is written, and nothing more is said.
+    const QString declined = dir.filePath(QStringLiteral("declined.sor"));
+    script.confirmAnswers.push_back(false);
+    script.saveTraceAnswers.push_back(declined);
+    window.findChild<QAction*>("saveTraceAction")->trigger();
+    ASSERT_EQ(script.confirmQuestions.size(), 1u);
+    EXPECT_TRUE(script.confirmQuestions[0].startsWith(question)) << script.confirmQuestions[0].toStdString();
+    EXPECT_FALSE(QFile::exists(declined));
+    EXPECT_TRUE(script.messages.empty());
+
+    // Confirmed: saved, and the outcome names the mismatch.
+    const sor::OtdrRawData saved = saveAs(QStringLiteral("kept.sor"));
+    EXPECT_EQ(script.confirmQuestions.size(), 2u);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, QLatin1String(app::kSaveTraceTitle));
+    EXPECT_TRUE(script.messages[0].message.contains(question)) << script.messages[0].message.toStdString();
+    EXPECT_EQ(saved.DataPoints.size(), sor::ReadSorFile(kDemo.toStdString()).record.DataPoints.size());
+
+    // The saved trace, now open, reads clean: saving it again asks nothing.
+    saveAs(QStringLiteral("again.sor"));
+    EXPECT_EQ(script.confirmQuestions.size(), 2u);
     EXPECT_EQ(script.unexpectedDialogs, 0);
 }
 

@@ -5,6 +5,7 @@
 // they replace, and type changes give the codes instruments write.
 #include "app/eventEdits.h"
 
+#include "sor/metres.h"
 #include "sor/otdrRawData.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,50 @@ TEST(EventEdits, EventsAddedAtAMarkerAreMeasuredWithTheFits)
     for (std::size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(kept[i].EventNumber, static_cast<std::int64_t>(i + 1));
     EXPECT_TRUE(list.edited());
+}
+
+// An event added by hand on clean fibre splits a section: both halves are fitted as the
+// analysis fits its own, past each event's dead zone as the analysis found it, so they
+// read the fibre's attenuation that markers read there, whichever list it is added to.
+// The instrument's events of the EXFO trace stand 2 m past their start; its connector at
+// 150 m rings for 10 m more, and a fit from there read 0.385 dB/km for 0.336.
+TEST(EventEdits, AnAddedEventSplitsTheSectionAtTheFibresAttenuation)
+{
+    sor::SorResult read = sor::ReadSorFile(TRACELUME_REAL_TRACES_DIR "/exfo-maxtester730c.sor");
+    ASSERT_FALSE(read.error);
+    const sor::OtdrRawData& record = read.record;
+    const analysis::TraceInput input = analysis::traceInput(record);
+    const analysis::Analysis analysed = analysis::analyseTrace(input);
+    // What markers read (least squares) between two places, clear of the events.
+    const auto markers = [&](double from, double to) {
+        return analysis::fitLine(input, *analysis::sampleWithin(input, from), *analysis::sampleWithin(input, to))
+            ->attenuation();
+    };
+    constexpr double kAdded = 2000;
+
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the instrument's events" : "the analysis' events");
+        app::EventList list = stored ? app::storedEventList(record, input) : app::analysedEventList(analysed, record);
+        const app::EventList before = list;
+        const auto added = app::addEventAt(list, record, input, analysed, kAdded);
+        ASSERT_TRUE(added);
+        ASSERT_GT(*added, 0u);
+        ASSERT_LT(*added + 1, list.rows.size());
+        const sor::OTDREvent& previous = list.rows[*added - 1].event;
+        const sor::OTDREvent& next = list.rows[*added + 1].event;
+        const double from = sor::eventMetres(previous);
+        const double to = sor::eventMetres(next);
+        ASSERT_NEAR(from, 150, 2);
+        EXPECT_NEAR(list.rows[*added].event.Slope, markers(from + 50, kAdded - 10), 0.015) << "the section into it";
+        EXPECT_NEAR(list.rows[*added].event.SpliceLoss, 0, 0.03) << "clean fibre";
+        EXPECT_NEAR(next.Slope, markers(kAdded + 50, to - 10), 0.015) << "the section after it, to " << to << " m";
+
+        // Taken away again: the next event's own attenuation comes back.
+        ASSERT_TRUE(app::toggleDeleted(list, *added, record, input, analysed));
+        ASSERT_EQ(list.rows.size(), before.rows.size());
+        for (std::size_t i = 0; i < list.rows.size(); ++i)
+            EXPECT_EQ(list.rows[i].event.Slope, before.rows[i].event.Slope) << "row " << i;
+    }
 }
 
 TEST(EventEdits, NoEventWhereNoneCanStand)

@@ -80,3 +80,52 @@ TEST(ProfilesDialog, CopyEditSaveAndTheLoadersWord)
     EXPECT_FALSE(dialog.save());
     EXPECT_TRUE(dialog.problem()->text().contains("already exists")) << dialog.problem()->text().toStdString();
 }
+
+// A limit that is no finite number is refused as "1e400" is, naming the field; none
+// is saved as "not checked" and the file on disk stays as it was.
+TEST(ProfilesDialog, NoFiniteNumberIsRefusedInEveryNumberField)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("profiles");
+    QDir().mkpath(folder);
+    app::ProfilesDialog dialog(folder.toStdString());
+    dialog.list()->setCurrentRow(0);
+    dialog.copySelected();
+    dialog.entry("nameEntry")->setText("Own");
+    ASSERT_TRUE(dialog.save()) << dialog.problem()->text().toStdString();
+    const QString saved = folder + "/Own.json";
+    const auto before = profile::readProfileFile(saved.toStdString()).profile;
+    ASSERT_TRUE(before);
+
+    struct Case {
+        const char* entry;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"maxSpliceLossEntry", "NaN", "Max. splice loss (dB): \"NaN\" is not a number"},
+        {"maxSpliceLossEntry", "nan", "Max. splice loss (dB): \"nan\" is not a number"},
+        {"maxTotalLossEntry", "inf", "Max. total loss (dB): \"inf\" is not a number"},
+        {"maxReflectanceEntry", "-inf", "Max. reflectance (dB): \"-inf\" is not a number"},
+        {"maxFiberLengthEntry", "1e400", "Max. fibre length (m): \"1e400\" is not a number"},
+        {"macrobendThresholdEntry", "Infinity", "Macrobend threshold (dB): \"Infinity\" is not a number"},
+        {"maxAttenuationEntry", "1310: nan", "Max. attenuation: \"1310: nan\" is not \"nm: dB/km\""},
+        {"maxAttenuationEntry", "1550: inf", "Max. attenuation: \"1550: inf\" is not \"nm: dB/km\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " = " + c.text);
+        dialog.select(dialog.list()->count() - 1); // the saved fields back
+        ASSERT_EQ(dialog.entry("nameEntry")->text(), "Own");
+        dialog.entry(c.entry)->setText(QString::fromUtf8(c.text));
+        EXPECT_FALSE(dialog.save());
+        EXPECT_EQ(dialog.problem()->text(), QString::fromUtf8(c.problem));
+        const auto after = profile::readProfileFile(saved.toStdString()).profile;
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->maxSpliceLoss, before->maxSpliceLoss);
+        EXPECT_EQ(after->maxTotalLoss, before->maxTotalLoss);
+        EXPECT_EQ(after->maxReflectance, before->maxReflectance);
+        EXPECT_EQ(after->maxFiberLength, before->maxFiberLength);
+        EXPECT_EQ(after->maxAttenuation, before->maxAttenuation);
+        EXPECT_EQ(after->macrobendThreshold, before->macrobendThreshold);
+    }
+}

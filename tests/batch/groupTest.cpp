@@ -92,6 +92,10 @@ TEST(Groups, OneFibresWavelengthsGoTogetherAndNothingElse)
          {at("F1", 1310), at("F2", 1310), at("F1", 1550), at("F1", 1310), at("F2", 1550)},
          {{0, 2}, {1, 4}, {3}}},
         {"unreadable alone", {std::nullopt, at("F1", 1310), at("F1", 1550)}, {{0}, {1, 2}}},
+        {"a page's worth of wavelengths, then another",
+         {at("F1", 1270), at("F1", 1290), at("F1", 1310), at("F1", 1330), at("F1", 1350), at("F1", 1370),
+          at("F1", 1390), at("F1", 1410)},
+         {{0, 1, 2, 3, 4, 5}, {6, 7}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(batch::fiberGroups(c.facts), c.groups) << c.name;
@@ -137,6 +141,49 @@ TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
     EXPECT_EQ(linesWith(text, "Loss 1550 nm:").size(), 1u) << text;
     EXPECT_EQ(linesWith(text, "1310 / 1550 nm").size(), 1u) << text;
     EXPECT_EQ(built.page->footer.fileName, "F01-1550.sor");
+}
+
+// Six wavelengths fit a page: every loss column's header whole, every wavelength in the
+// legend. A seventh is refused, saying why, rather than squeezed.
+TEST(Groups, APageHoldsSixWavelengthsWholeAndRefusesMore)
+{
+    if (!pdftest::haveTool("pdftotext"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const fs::path dir = scratch("six");
+    std::vector<sor::OtdrRawData> records;
+    for (const std::uint16_t nm : {1310, 1383, 1490, 1550, 1625, 1650, 1270}) {
+        const std::string path = write(dir, "F01-" + std::to_string(nm) + ".sor", fiber("F01", nm));
+        sor::SorResult r = sor::ReadSorFile(path);
+        ASSERT_FALSE(r.error) << *r.error;
+        records.push_back(std::move(r.record));
+    }
+    std::vector<const sor::OtdrRawData*> six;
+    for (std::size_t i = 0; i < batch::kMostWavelengthsOnPage; ++i)
+        six.push_back(&records[i]);
+    const form::FormTexts texts = batch::textsForTrace(records.front(), {}, text::Encoding::Automatic);
+    const batch::PageResult built = batch::groupPage(six, texts, std::nullopt, text::Encoding::Automatic);
+    ASSERT_TRUE(built.page) << built.error.value_or("");
+    const std::string pdf = (dir / "F01.pdf").string();
+    ASSERT_FALSE(report::writeReportPage(pdf, *built.page));
+    const std::string text = pdfText(pdf);
+    // The headers on two lines, none cut: "Loss [dB]" over a column per wavelength.
+    const auto over = linesWith(text, "Loss [dB]");
+    ASSERT_EQ(over.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(over[0], std::regex(R"(No\.\s+Type\s+Position\s+Loss \[dB\]\s+Reflection)")))
+        << over[0];
+    const auto under = linesWith(text, "loss [dB]");
+    ASSERT_EQ(under.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(
+        under[0], std::regex(R"(\[m\]\s+1310 nm\s+1383 nm\s+1490 nm\s+1550 nm\s+1625 nm\s+1650 nm\s+loss \[dB\])")))
+        << under[0];
+    for (const int nm : {1310, 1383, 1490, 1550, 1625, 1650})
+        EXPECT_EQ(linesWith(text, "Loss " + std::to_string(nm) + " nm:").size(), 1u) << nm << text;
+
+    six.push_back(&records.back());
+    const batch::PageResult seven = batch::groupPage(six, texts, std::nullopt, text::Encoding::Automatic);
+    EXPECT_FALSE(seven.page);
+    EXPECT_EQ(seven.error.value_or(""), "F01-1310.sor and 6 other traces: a page shows at most 6 wavelengths of one "
+                                        "fibre; report the others on pages of their own");
 }
 
 TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)

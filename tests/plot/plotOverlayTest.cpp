@@ -119,3 +119,27 @@ TEST(PlotOverlay, EachTraceIsPaintedInItsColourWithALegend)
                 ++framed;
     EXPECT_GT(framed, 10) << "no legend line in the overlay's colour";
 }
+
+// More traces than the area's height holds in one column: the legend takes more
+// columns, and every trace's colour is in it.
+TEST(PlotOverlay, TheLegendNamesEveryTraceHoweverShortTheArea)
+{
+    plot::PlotModel model = plot::buildPlotModel(fibre(1000, -5));
+    model.traceName = "main";
+    // Short flat lines at the left, clear of the legend in the upper right.
+    for (std::size_t i = 0; i < plot::kOverlayColours; ++i)
+        plot::addOverlay(model, "trace " + std::to_string(i + 1), line(0, 100, -10.0 - static_cast<double>(i)));
+    QImage image(900, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plot::paintPlot(model, image);
+    const QRectF area = plot::layoutPlot(model, image).dataArea;
+    const auto inLegend = [&](plot::TraceColour colour) {
+        for (int x = qRound(area.center().x()); x < qRound(area.right()); ++x)
+            for (int y = qRound(area.top()); y < qRound(area.bottom()); ++y)
+                if (near(image.pixelColor(x, y), colour))
+                    return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < plot::kOverlayColours; ++i)
+        EXPECT_TRUE(inLegend(plot::overlayColour(i))) << "trace " << i + 1 << " is not in the legend";
+}
