@@ -28,6 +28,7 @@ enum class WarningKind {
     EventsSearched,   // key events that do not fit their structure, cut by searching for their numbers
     EventsUnreadable, // key events that could not be cut at all
     ChecksumMismatch, // the stored checksum matches none of the rules writers use
+    NoDistances,      // a group index or sample spacing of 0: no distance on the trace can be known
 };
 
 // One diagnostic of a load: the block it concerns, its kind, and the line the log
