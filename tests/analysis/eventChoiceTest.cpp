@@ -211,7 +211,6 @@ TEST(EventChoice, SavedAnalysisWithoutAnEndStoresNoTotalLoss)
         const sor::SorResult back = sor::DecodeSor(sor::writeSor(record, edits).bytes, "demo.sor");
         ASSERT_FALSE(back.error) << *back.error;
         ASSERT_EQ(back.record.TotalLoss.has_value(), c.ends);
-        if (c.ends)
-            EXPECT_NEAR(*back.record.TotalLoss, *found.totalLoss, 0.0005);
+        EXPECT_NEAR(back.record.TotalLoss.value_or(0), found.totalLoss.value_or(0), 0.0005);
     }
 }

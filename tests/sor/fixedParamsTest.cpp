@@ -105,8 +105,7 @@ TEST(FixedParams, ZeroGroupIndexOrSpacingIsReadWithAWarning)
             EXPECT_NE(found->text.find(c.warning), std::string::npos) << found->text;
             EXPECT_EQ(found->block, "FxdParams");
         }
-        if (c.groupIndex == 0)
-            EXPECT_TRUE(std::isinf(d.result.record.FixedParams.FiberSpeed));
+        EXPECT_TRUE(c.groupIndex != 0 || std::isinf(d.result.record.FixedParams.FiberSpeed));
     }
 }
 

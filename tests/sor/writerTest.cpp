@@ -280,8 +280,7 @@ TEST(Writer, CyrillicEditsKeepTheCodePage)
         sor::WriteResult w =
             sor::writeSor(original.record, edits, sor::traceTextEncoder(original.record, text::Encoding::Automatic));
         ASSERT_EQ(w.notes.size(), c.note ? 1U : 0U);
-        if (c.note)
-            EXPECT_NE(w.notes[0].find(c.note), std::string::npos) << w.notes[0];
+        EXPECT_TRUE(!c.note || w.notes[0].find(c.note) != std::string::npos) << (w.notes.empty() ? "" : w.notes[0]);
         sor::SorResult saved = sor::DecodeSor(w.bytes, file);
         EXPECT_EQ(saved.record.GeneralParams.LocationA, c.stored);
         const text::Encoding page = sor::traceCodePage(saved.record, text::Encoding::Automatic);
