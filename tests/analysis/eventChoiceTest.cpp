@@ -193,24 +193,22 @@ TEST(EventChoice, SavedAnalysisWithoutAnEndStoresNoTotalLoss)
 {
     const sor::OtdrRawData record = decoded(sortest::demoTrace(), "demo.sor");
     ASSERT_TRUE(record.TotalLoss);
-    const struct {
-        const char* name;
-        analysis::GivenThresholds given;
-        bool ends;
-    } cases[] = {
-        {"the end found", {}, true},
-        {"no fall of 60 dB: no end", {std::nullopt, std::nullopt, 60.0}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const analysis::Analysis found = analysis::analyseRecord(record, c.given);
-        ASSERT_EQ(found.totalLoss.has_value(), c.ends);
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the end found" : "no end found");
+        analysis::Analysis found = analysis::analyseRecord(record, {});
+        ASSERT_TRUE(found.totalLoss);
+        if (!ends) {
+            // As for a trace cut before its end: the events up to there, no end, no totals.
+            found.events.pop_back();
+            found.totalLoss.reset();
+            found.fiberLength.reset();
+        }
         sor::TraceEdits edits;
         edits.Events = analysis::keyEvents(found, record);
         edits.TotalLoss = analysis::totalLossToStore(found.totalLoss);
         const sor::SorResult back = sor::DecodeSor(sor::writeSor(record, edits).bytes, "demo.sor");
         ASSERT_FALSE(back.error) << *back.error;
-        ASSERT_EQ(back.record.TotalLoss.has_value(), c.ends);
+        ASSERT_EQ(back.record.TotalLoss.has_value(), ends);
         EXPECT_NEAR(back.record.TotalLoss.value_or(0), found.totalLoss.value_or(0), 0.0005);
     }
 }

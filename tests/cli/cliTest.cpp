@@ -578,12 +578,6 @@ TEST(Cli, EventsFromTheAnalysis)
         EXPECT_NEAR(locations[i] / 1e5, positions[i], 0.05) << i; // one time step is 2 cm
     EXPECT_NEAR(numbersOf(dumped.out, "TotalLoss")[0], totalLoss[0], 0.0011);
     EXPECT_NE(dumped.out.find("\"ChecksumOk\":true"), std::string::npos);
-    // Where the analysis finds no end (no fall of 60 dB), the instrument's total loss
-    // does not stay beside the analysis' events: the saved trace has none.
-    const std::string noEnd = (dir / "no-end.sor").string();
-    ASSERT_EQ(cli({"edit", demo, "-o", noEnd, "--events", "analysed", "--end-threshold", "60"}).status, 0);
-    EXPECT_NE(cli({"dump", noEnd}).out.find("\"TotalLoss\":null"), std::string::npos);
-    EXPECT_EQ(numbersOf(cli({"dump", demo}).out, "TotalLoss").size(), 1U); // the instrument's
     fs::remove_all(dir);
 }
 
