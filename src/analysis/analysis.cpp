@@ -90,8 +90,9 @@ Analysis analyseTrace(const TraceInput& input)
     Sections sections = measureSections(t, sums, result.events, layout);
     result.sections = std::move(sections.sections);
     if (d.ended) {
-        // From the launch: after a blank lead-in or a lead before the zero, the fibre starts there.
-        result.fiberLength = result.events.back().position - result.events.front().position;
+        // The end's distance from the instrument's zero, as for a trace's stored events
+        // (sor/fiberEnd.h): a saved analysis reads back with the length it was found with.
+        result.fiberLength = result.events.back().position;
         result.totalLoss = sections.totalLoss;
     }
     return result;

@@ -78,7 +78,7 @@ struct Section {
 struct Analysis {
     std::vector<Event> events; // by position; the end of fibre, when found, is the last
     std::vector<Section> sections;
-    std::optional<double> fiberLength; // metres from the launch to the end
+    std::optional<double> fiberLength; // metres: the end's position (the fibre length of sor/fiberEnd.h)
     std::optional<double> totalLoss;   // dB from the launch to the end, measured on the trace
     Thresholds thresholds;             // the values used
 };

@@ -95,6 +95,11 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
     return events;
 }
 
+double totalLossToStore(const std::optional<double>& analysedTotalLoss)
+{
+    return analysedTotalLoss && std::isfinite(*analysedTotalLoss) ? *analysedTotalLoss : 0;
+}
+
 bool usesAnalysis(const sor::OtdrRawData& record, const EventChoice& choice)
 {
     return choice.source == EventSource::Analysed || (choice.source == EventSource::Auto && record.Events.empty());

@@ -49,6 +49,10 @@ struct EventChoice {
 // markers (the event's start and the end of its dead zone, its neighbours') in the
 // trace's own time unit. Every value fits the key-events block.
 std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrRawData& record);
+// The total loss a trace saved with the analysis' events stores (sor::TraceEdits::TotalLoss):
+// the analysed one, or 0 (a stored 0 reads back as none) when the analysis found no end, so
+// that the instrument's total for its own events is never kept beside other events.
+double totalLossToStore(const std::optional<double>& analysedTotalLoss);
 
 // The events a report or summary of the trace shows.
 struct ShownEvents {

@@ -1,5 +1,6 @@
 #include "app/traceSave.h"
 
+#include "analysis/eventChoice.h"
 #include "app/analysisPanel.h"
 #include "app/settings.h"
 #include "app/traceSession.h"
@@ -58,7 +59,8 @@ sor::TraceEdits traceEdits(const WindowParts& parts)
     edits.FiberID = changed(parts.fiberNoEntry, form::textFromBytes(record.GeneralParams.FiberID, page), true);
     edits.Comment = changed(parts.remarksEntry, form::textFromBytes(record.GeneralParams.Comment, page), true);
     edits.Events = panel->eventsToSave();
-    edits.TotalLoss = panel->totalLossToSave();
+    if (panel->source() == EventSource::Tracelume)
+        edits.TotalLoss = analysis::totalLossToStore(panel->totalLossToSave());
     return edits;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <tuple>
 
@@ -108,11 +109,32 @@ std::optional<double> worse(const std::optional<double>& a, const std::optional<
     return a ? a : b;
 }
 
+// Losses are stored and read in thousandths of a dB; their mean is kept to the same, so
+// that the mean of 0.298 and 0.302 is 0.300 and not a hair over a 0.30 dB limit.
+double stored3(double dB)
+{
+    return std::round(dB * 1000) / 1000;
+}
+
 std::optional<double> mean(const std::optional<double>& a, const std::optional<double>& b)
 {
     if (a && b)
-        return (*a + *b) / 2;
+        return stored3((*a + *b) / 2);
     return std::nullopt;
+}
+
+// An event seen from one end only counts 0 dB from the other.
+std::optional<double> halved(const std::optional<double>& loss)
+{
+    if (loss)
+        return stored3(*loss / 2);
+    return std::nullopt;
+}
+
+// The same file, or a copy of it, at both ends: every event would match itself.
+bool sameBytes(const sor::OtdrRawData& a, const sor::OtdrRawData& b)
+{
+    return a.ContentSize > 0 && a.ContentSize == b.ContentSize && a.ContentDigest == b.ContentDigest;
 }
 
 const Event* firstOfKind(const TraceEvents& trace, EventKind kind)
@@ -209,6 +231,10 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     const std::string nameAB = fileName(traceAB);
     const std::string nameBA = fileName(traceBA);
     const std::string refused = "cannot pair " + nameAB + " with " + nameBA + ": ";
+    if (&traceAB == &traceBA || sameBytes(traceAB, traceBA)) {
+        r.error = refused + "they are the same trace (the same bytes): a pair needs a trace from each end";
+        return r;
+    }
 
     const auto wavelengthAB = wavelength(traceAB);
     const auto wavelengthBA = wavelength(traceBA);
@@ -388,8 +414,7 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
         p.position = a.position;
         p.kind = a.kind;
         p.lossAB = a.loss;
-        if (a.loss)
-            p.loss = *a.loss / 2;
+        p.loss = halved(a.loss);
         p.reflectanceAB = a.reflectance;
         p.reflectance = a.reflectance;
         p.oneSided = true;
@@ -404,8 +429,7 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
         p.positionBA = p.position;
         p.kind = b.kind;
         p.lossBA = b.loss;
-        if (b.loss)
-            p.loss = *b.loss / 2;
+        p.loss = halved(b.loss);
         p.reflectanceBA = b.reflectance;
         p.reflectance = b.reflectance;
         p.oneSided = true;
@@ -421,6 +445,12 @@ LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const an
                     const Options& options)
 {
     LoadedPair loaded;
+    std::error_code ignored;
+    if (std::filesystem::equivalent(pathA, pathB, ignored)) {
+        loaded.error = loaded.pair.error =
+            "cannot pair " + pathA + " with " + pathB + ": they are the same file: a pair needs a trace from each end";
+        return loaded;
+    }
     loaded.fromA = sor::ReadSorFile(pathA);
     loaded.fromB = sor::ReadSorFile(pathB);
     for (const sor::SorResult* read : {&loaded.fromA, &loaded.fromB})

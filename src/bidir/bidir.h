@@ -57,7 +57,9 @@ struct PairedEvent {
     std::optional<double> positionBA; // metres: the B→A event turned around onto the A→B axis
     std::optional<double> lossAB;     // dB as measured from each end; none where that end does not see it
     std::optional<double> lossBA;
-    std::optional<double> loss; // the mean; an event seen from one end only counts 0 dB from the other
+    // The mean, to 0.001 dB as losses are stored (and judged); an event seen from one end
+    // only counts 0 dB from the other.
+    std::optional<double> loss;
     std::optional<double> reflectanceAB;
     std::optional<double> reflectanceBA;
     std::optional<double> reflectance; // the worse (higher) of the two
@@ -70,7 +72,7 @@ struct Result {
     std::optional<double> fiberLength; // metres, the mean of the two
     std::optional<double> fiberLengthAB;
     std::optional<double> fiberLengthBA;
-    std::optional<double> totalLoss; // dB, the mean of the two; none when either is missing
+    std::optional<double> totalLoss; // dB, the mean of the two to 0.001 dB; none when either is missing
     std::optional<double> totalLossAB;
     std::optional<double> totalLossBA;
     double matchTolerance = 0; // metres, the one used
@@ -90,8 +92,9 @@ std::vector<std::pair<double, double>> turnedSamples(const sor::OtdrRawData& tra
 // one, else the actual wavelength; nullopt when the trace stores neither.
 std::optional<double> wavelength(const sor::OtdrRawData& record);
 
-// Pairs the A→B trace with the B→A one. Refused (Result::error) when the
-// wavelengths differ or either trace has no end of fibre among its chosen events.
+// Pairs the A→B trace with the B→A one. Refused (Result::error) when both were read
+// from the same bytes (one trace given for both ends), the wavelengths differ, or
+// either trace has no end of fibre among its chosen events.
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options = {});
 
@@ -102,6 +105,7 @@ struct LoadedPair {
     Result pair;                      // its error: refused
     std::optional<std::string> error; // a trace could not be read, or the pair was refused
 };
+// Refused without reading when both paths name one file (after resolving links).
 LoadedPair loadPair(const std::string& pathA, const std::string& pathB, const analysis::EventChoice& choice,
                     const Options& options = {});
 

@@ -101,7 +101,7 @@ std::optional<std::string> saveTrace(const Request& request, const sor::TraceEdi
     if (request.events == analysis::EventSource::Analysed) {
         const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
         traceEdits.Events = analysis::keyEvents(found, loaded.record);
-        traceEdits.TotalLoss = found.totalLoss;
+        traceEdits.TotalLoss = analysis::totalLossToStore(found.totalLoss);
         eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
     }
     sor::WriteResult file =

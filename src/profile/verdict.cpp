@@ -192,6 +192,7 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     }
     if (r.TotalLoss && std::isfinite(*r.TotalLoss))
         f.totalLoss = r.TotalLoss;
+    f.unjudged = sor::missingDistances(r.FixedParams);
     if (r.ORL && std::isfinite(*r.ORL))
         f.orl = r.ORL;
 
@@ -211,6 +212,13 @@ TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend
     v.profile = p.name;
     v.bends = bends;
     v.bendsFail = p.macrobendFails;
+    if (t.unjudged) {
+        // Positions, lengths and attenuations are all unknown: a limit passed would mean nothing.
+        v.unjudged = t.unjudged;
+        v.bends.clear();
+        v.pass = false;
+        return v;
+    }
 
     for (const LinkEvent& e : t.events) {
         EventVerdict ev;
@@ -271,6 +279,8 @@ std::vector<std::string> TraceVerdict::failures() const
 {
     // Events, bends and sections in order of position (a section after the event
     // it starts at), then the totals.
+    if (unjudged)
+        return {*unjudged};
     std::vector<std::pair<double, std::string>> placed;
     for (const auto& e : events)
         for (const auto& c : e.checks)
@@ -307,12 +317,16 @@ std::string joined(const std::vector<std::string>& parts)
 
 std::string TraceVerdict::reason() const
 {
+    if (unjudged)
+        return "NO VERDICT: " + *unjudged;
     const auto failed = failures();
     return failed.empty() ? "PASS" : "FAIL: " + joined(failed);
 }
 
 std::string TraceVerdict::result() const
 {
+    if (unjudged)
+        return "no verdict: " + *unjudged;
     const auto failed = failures();
     return failed.empty() ? "pass" : "fail: " + joined(failed);
 }

@@ -48,6 +48,8 @@ struct TraceFacts {
     std::optional<double> totalLoss;      // dB
     std::optional<double> orl;            // dB
     double matchTolerance = 0;            // m: events this close at two wavelengths are one
+    // Why the trace cannot be judged at all (sor::missingDistances); nullopt when it can.
+    std::optional<std::string> unjudged;
 };
 
 TraceFacts traceFacts(const sor::OtdrRawData& record, text::Encoding encoding = text::Encoding::Automatic);
@@ -102,12 +104,16 @@ struct TraceVerdict {
     std::vector<Bend> bends;   // on this trace's fibre
     bool bendsFail = true;
     bool pass = true;
+    // No verdict, and why (TraceFacts::unjudged): nothing is checked and the trace does not pass.
+    std::optional<std::string> unjudged;
 
-    // What failed, in order of position, then the totals and the bends.
+    // What failed, in order of position, then the totals and the bends; without a
+    // verdict, why.
     std::vector<std::string> failures() const;
-    // "PASS", or "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ...".
+    // "PASS", "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ...", or "NO VERDICT: no
+    // distances: the trace's group index is 0".
     std::string reason() const;
-    // The summary's result column: "pass" or "fail: ...".
+    // The summary's result column: "pass", "fail: ..." or "no verdict: ...".
     std::string result() const;
 };
 

@@ -1,5 +1,13 @@
 // Where the fibre ends, from the key events: the one rule the dump, the form, the
 // report, the summary and the window all use.
+//
+// The fibre length is where the end lies from the instrument's zero: the distance the
+// trace's events are measured from (the front panel, or the end of a launch cable the
+// user set off), not from the launch event nor from the first sample. It is the
+// end-of-fibre event's position (fiberEndMetres) for stored events and the end's
+// position for the analysis' (analysis::Analysis::fiberLength), so that a trace saved
+// with its analysis reads back with the length the analysis found, and `analyse`, the
+// summary, the report, a pair and a profile's length limits all give the same figure.
 #pragma once
 
 #include "sor/otdrRawData.h"

@@ -2,6 +2,7 @@
 #include "sor/blockBodies.h"
 #include "sor/diagnostics.h"
 #include "sor/fiberRules.h"
+#include "sor/metres.h"
 
 #include <cstdlib>
 
@@ -114,6 +115,9 @@ void OtdrRawData::getFixedParams(std::vector<Warning>& warnings)
     }
 
     f.Unit = unit;
+    // A block cut before its group index says so already; a stored 0 is said here.
+    if (auto why = body.fits(at.groupIndex(), 4) ? missingDistances(f) : std::nullopt)
+        warn(warnings, "FxdParams", WarningKind::NoDistances, "FxdParams: " + *why);
     FixedParams = std::move(f);
     if (body.truncated())
         warnTruncated(warnings, "FxdParams");

@@ -33,6 +33,16 @@ std::optional<double> scanRangeMetres(const FixInfo& fixed)
     return metresOf(fixed.Range.front());
 }
 
+std::optional<std::string> missingDistances(const FixInfo& fixed)
+{
+    if (!(fixed.IOR > 0))
+        return "no distances: the trace's group index is 0";
+    const bool sampled = !fixed.SampleQTY.empty() && fixed.SampleQTY.front() > 0;
+    if (sampled && !fixed.Resolution.empty() && !(fixed.Resolution.front() > 0))
+        return "no distances: the trace's sample spacing is 0";
+    return std::nullopt;
+}
+
 std::optional<double> timeUnitsAt(const FixInfo& fixed, double metres)
 {
     // FiberSpeed is scaled distance per microsecond, the reader's rule; 100 ps is 0.0001 of one.

@@ -6,6 +6,7 @@
 #include "sor/otdrRawData.h"
 
 #include <optional>
+#include <string>
 
 namespace sor {
 
@@ -24,6 +25,12 @@ std::optional<double> sampleSpacingMetres(const FixInfo& fixed);
 // How far the first pulse width's scan reached, metres (its samples times their
 // spacing); nullopt when the trace lists no pulse width or the range is not finite.
 std::optional<double> scanRangeMetres(const FixInfo& fixed);
+// Why no distance on the trace can be known: "no distances: the trace's group index is 0"
+// (no fibre speed turns its travel times into metres) or "... sample spacing is 0" (its
+// samples all at one place); nullopt when its distances can be known. Such a trace's
+// events and length are no measurement: it gets a reader warning and no verdict.
+std::optional<std::string> missingDistances(const FixInfo& fixed);
+
 // The one-way travel time to `metres`, in the stored time unit (100 ps), at the
 // record's fibre speed, unrounded; nullopt when the trace has no usable fibre speed.
 std::optional<double> timeUnitsAt(const FixInfo& fixed, double metres);

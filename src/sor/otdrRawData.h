@@ -6,6 +6,7 @@
 // metres. Every consumer divides by 100000 before it shows or plots one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,6 +28,7 @@ enum class WarningKind {
     EventsSearched,   // key events that do not fit their structure, cut by searching for their numbers
     EventsUnreadable, // key events that could not be cut at all
     ChecksumMismatch, // the stored checksum matches none of the rules writers use
+    NoDistances,      // a group index or sample spacing of 0: no distance on the trace can be known
 };
 
 // One diagnostic of a load: the block it concerns, its kind, and the line the log
@@ -143,9 +145,11 @@ struct BlockSpan {
 };
 
 struct OtdrRawData {
-    std::string FileName;                                    // the path passed to ReadSorFile
-    std::string Content;                                     // the file's bytes
-    std::string HexContent;                                  // the file as lowercase hex, two characters per byte
+    std::string FileName;            // the path passed to ReadSorFile
+    std::string Content;             // the file's bytes
+    std::string HexContent;          // the file as lowercase hex, two characters per byte
+    std::size_t ContentSize = 0;     // the file's size, kept by dropFileBytes
+    std::uint64_t ContentDigest = 0; // FNV-1a of its bytes, kept too: same size and digest, same bytes
     std::map<std::string, std::vector<std::int64_t>> Blocks; // block name -> byte offsets of every occurrence
     FixInfo FixedParams;
     std::optional<double> TotalLoss;   // dB, from the key-events summary; nullopt without one (or a stored 0)

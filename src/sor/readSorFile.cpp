@@ -13,6 +13,17 @@ namespace sor {
 
 namespace {
 
+// FNV-1a over every byte: enough to tell two files apart, not a defence against forgery.
+std::uint64_t fnv1a(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 std::string systemError(const std::string& path, int err)
 {
     return path + ": " + std::strerror(err);
@@ -70,6 +81,8 @@ SorResult DecodeSor(std::string bytes, const std::string& fileName)
     OtdrRawData& d = result.record;
     d.FileName = fileName;
     d.HexContent = toHex(bytes);
+    d.ContentSize = bytes.size();
+    d.ContentDigest = fnv1a(bytes);
     // The bytes are the hex text decoded again; keep them rather than decoding.
     d.Content = std::move(bytes);
 

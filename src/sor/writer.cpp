@@ -7,6 +7,7 @@
 #include "sor/fiberEnd.h"
 #include "sor/fieldWalk.h"
 #include "sor/hexFields.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,10 +140,21 @@ public:
             return stored;
         if (!encode_)
             return *edit;
-        if (auto encoded = encode_(*edit))
-            return *encoded;
-        notes_.push_back(std::string(label) + " written as UTF-8: the trace's code page cannot hold \"" + *edit + "\"");
-        return *edit;
+        const auto encoded = encode_(*edit);
+        if (!encoded) {
+            notes_.push_back(std::string(label) + " written as UTF-8: the trace's code page cannot hold \"" + *edit +
+                             "\"");
+            return *edit;
+        }
+        // Stored bytes that are valid UTF-8 read back as UTF-8 (text::decodeText): code-page
+        // bytes that happen to be ("РЁ" in Windows-1251 is the UTF-8 of "Ш") would come back
+        // as another text.
+        if (*encoded != *edit && text::isValidUtf8(*encoded)) {
+            notes_.push_back(std::string(label) + " written as UTF-8: in the trace's code page \"" + *edit +
+                             "\" would read back as \"" + *encoded + "\"");
+            return *edit;
+        }
+        return *encoded;
     }
 
 private:

@@ -55,10 +55,12 @@ inline constexpr std::string_view kChecksumMismatchNote =
 // (`Content`, as decoded: before dropFileBytes). Blocks not edited are copied byte
 // for byte in their order (a revision-1 trace's blocks get their names, and the
 // fixed parameters and events their revision-2 fields, as zeros); the general
-// parameters are rebuilt, the key events only when `edits.Events` is set; the map
-// lists every block's true size, and the checksum is CRC-16/CCITT-FALSE over every
-// byte before it. Bytes the original had after its last listed block follow the
-// checksum as they were. Without an encoder, edited texts are written as UTF-8.
+// parameters are rebuilt (an edited text in the encoder's code page, or as UTF-8
+// with a note where the code page cannot hold it or its bytes would read back as
+// other UTF-8), the key events only when `edits.Events` is set; the map lists every
+// block's true size, and the checksum is CRC-16/CCITT-FALSE over every byte before
+// it. Bytes the original had after its last listed block follow the checksum as
+// they were. Without an encoder, edited texts are written as UTF-8.
 WriteResult writeSor(const OtdrRawData& record, const TraceEdits& edits, const TextEncoder& encode = {});
 
 } // namespace sor

@@ -50,6 +50,7 @@ SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair
         return row;
     }
     const bidir::Result& pair = loaded.pair;
+    row.warnings = pair.warnings;
     row.fiberLength = pair.fiberLength;
     row.totalLoss = pair.totalLoss;
     row.events = pair.events.size();

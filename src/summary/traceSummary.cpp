@@ -211,11 +211,23 @@ std::string number2(const std::optional<double>& value)
     return text;
 }
 
+namespace {
+
+std::string joinedWarnings(const std::vector<std::string>& warnings)
+{
+    std::string out;
+    for (const std::string& w : warnings)
+        out += (out.empty() ? "" : "; ") + w;
+    return out;
+}
+
+} // namespace
+
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
 {
     std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
                       "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,"
-                      "bends\n";
+                      "bends,warnings\n";
     for (const auto& row : rows) {
         const bool ok = !row.error;
         out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
@@ -224,7 +236,7 @@ std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& th
                number2(row.worstReflectance) + ',' + number2(row.endReflectance) + ',' +
                (row.endReflectance ? row.endReflectancePlausible() ? "yes" : "no" : "") + ',' +
                csvField(verdict(row, thresholds)) + ',' + (row.bends ? std::to_string(*row.bends) : std::string()) +
-               '\n';
+               ',' + csvField(joinedWarnings(row.warnings)) + '\n';
     }
     return out;
 }
@@ -236,8 +248,12 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
         const auto& row = rows[i];
         out += i == 0 ? "\n" : ",\n";
         out += "{\"file\":" + json::jsonString(row.file) + ",\"path\":" + json::jsonString(row.path);
-        if (row.otherEnd)
-            out += ",\"other_end\":" + json::jsonString(*row.otherEnd);
+        if (row.otherEnd) {
+            out += ",\"other_end\":" + json::jsonString(*row.otherEnd) + ",\"warnings\":[";
+            for (std::size_t w = 0; w < row.warnings.size(); ++w)
+                out += (w == 0 ? "" : ",") + json::jsonString(row.warnings[w]);
+            out += ']';
+        }
         if (row.error) {
             out += ",\"error\":" + json::jsonString(*row.error) +
                    ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";

@@ -49,6 +49,7 @@ struct SummaryRow {
     std::string file;                    // the trace's file name, without folders
     std::string path;                    // as given, file-system bytes
     std::optional<std::string> otherEnd; // a pair's B→A trace, as given (its row averages both)
+    std::vector<std::string> warnings;   // a pair's warnings (bidir::Result::warnings); none for one trace
     std::string fiberNo;                 // the trace's fibre id, or the position given by --fiber-no
     std::string wavelength;              // nm, as the form shows it
     std::optional<double> pulseWidth;    // ns, first pulse width
@@ -101,7 +102,8 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds);
 // Numbers as the summary prints them: two decimals, "" when missing.
 std::string number2(const std::optional<double>& value);
 
-// CSV with a header row (RFC 4180 quoting), and one JSON document.
+// CSV with a header row (RFC 4180 quoting), and one JSON document. A pair's warnings
+// are the CSV's last column (joined by "; ") and a pair row's "warnings" in the JSON.
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds);
 std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& thresholds);
 

@@ -253,7 +253,8 @@ TEST(Analysis, SuddenStep)
 }
 
 // A blank lead-in (samples of one constant level before the launch) is no fibre: the
-// launch is where the trace rises off it, and the fibre's length counts from there.
+// launch is where the trace rises off it. The fibre's length is still the end's
+// position from the instrument's zero, as every trace's is (sor/fiberEnd.h).
 TEST(Analysis, BlankLeadIn)
 {
     const model::Fibre f = fibre({{3000, 0.3, -45}}, 6000);
@@ -269,7 +270,8 @@ TEST(Analysis, BlankLeadIn)
     ASSERT_TRUE(a.events[1].loss);
     EXPECT_NEAR(*a.events[1].loss, 0.3, 0.05);
     ASSERT_TRUE(a.fiberLength);
-    EXPECT_NEAR(*a.fiberLength, 6000, f.pulseMetres() / 2);
+    EXPECT_NEAR(*a.fiberLength, kLead * f.spacing + 6000, f.pulseMetres() / 2);
+    EXPECT_DOUBLE_EQ(*a.fiberLength, a.events.back().position);
 }
 
 // A trace that begins before the instrument's zero (a launch cable the user set off,

@@ -1,6 +1,7 @@
 // The events a report or summary shows, and the analysis saved as a trace's key events.
 #include "analysis/eventChoice.h"
 
+#include "sor/fiberEnd.h"
 #include "sor/linkEvents.h"
 #include "sor/writer.h"
 #include "support/demoTrace.h"
@@ -89,14 +90,16 @@ TEST(EventChoice, TheChoiceAndItsThresholds)
 
 // The analysis written as the key events of a saved trace reads back as the
 // analysis found it: the events in order, their kinds, positions, losses and
-// reflectances, and the total loss in the summary.
+// reflectances, the total loss in the summary, and the fibre length, which the
+// summary and the report of the analysed events give too. The IIT and Noyes traces
+// start before the instrument's zero: the length counts from the zero all the same.
 TEST(EventChoice, SavedAnalysisReadsBack)
 {
     std::vector<std::pair<std::string, std::string>> traces = {{"demo.sor", sortest::demoTrace()},
                                                                {"bare.sor", sortest::demoTraceWithoutEvents()}};
     const std::filesystem::path real(TRACELUME_REAL_TRACES_DIR);
-    for (const char* name :
-         {"anritsu-mt9085.sor", "viavi-smartotdr-1310.sor", "hp-e6000-revision1.sor", "exfo-maxtester730c.sor"}) {
+    for (const char* name : {"anritsu-mt9085.sor", "viavi-smartotdr-1310.sor", "hp-e6000-revision1.sor",
+                             "exfo-maxtester730c.sor", "iit-mtp6000-cyrillic.sor", "noyes-ofl280.sor"}) {
         std::ifstream in(real / name, std::ios::binary);
         ASSERT_TRUE(in) << name;
         traces.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
@@ -108,7 +111,7 @@ TEST(EventChoice, SavedAnalysisReadsBack)
         ASSERT_GE(found.events.size(), 2u);
         sor::TraceEdits edits;
         edits.Events = analysis::keyEvents(found, record);
-        edits.TotalLoss = found.totalLoss;
+        edits.TotalLoss = analysis::totalLossToStore(found.totalLoss);
         const sor::WriteResult written = sor::writeSor(record, edits);
         ASSERT_FALSE(written.error) << *written.error;
         const sor::SorResult back = sor::DecodeSor(written.bytes, name);
@@ -128,9 +131,11 @@ TEST(EventChoice, SavedAnalysisReadsBack)
             EXPECT_EQ(e.EventType[0], reflective ? (a.saturated ? '2' : '1') : '0') << e.EventType;
             EXPECT_EQ(e.EventType[1], a.kind == analysis::EventKind::End ? 'E' : 'F') << e.EventType;
             EXPECT_EQ(e.EventType.substr(6), analysis::methodName(a.method));
-            // Positions go through the trace's time unit (100 ps of travel).
-            EXPECT_NEAR(e.EventLocM / sor::kScaledPerMetre, a.position, metresPerTick);
-            EXPECT_NEAR(static_cast<double>(e.BegOfCurrentEvent) * metresPerTick, a.position, metresPerTick);
+            // Positions go through the trace's time unit (100 ps of travel), which cannot
+            // be negative: a launch a hair before the zero (the IIT trace's) is stored at it.
+            const double position = std::max(0.0, a.position);
+            EXPECT_NEAR(e.EventLocM / sor::kScaledPerMetre, position, metresPerTick);
+            EXPECT_NEAR(static_cast<double>(e.BegOfCurrentEvent) * metresPerTick, position, metresPerTick);
             EXPECT_NEAR(e.SpliceLoss, a.loss.value_or(0), 0.0005);
             EXPECT_NEAR(e.Slope, a.attenuation.value_or(0), 0.0005);
             ASSERT_EQ(e.RefLoss.has_value(), a.reflectance.has_value());
@@ -141,6 +146,10 @@ TEST(EventChoice, SavedAnalysisReadsBack)
             EXPECT_NEAR(*back.record.TotalLoss, *found.totalLoss, 0.0005);
             ASSERT_TRUE(back.record.FiberLength);
             EXPECT_NEAR(*back.record.FiberLength / sor::kScaledPerMetre, *found.fiberLength, metresPerTick);
+            sor::OtdrRawData shown = record;
+            analysis::showEvents(shown, analysis::shownEvents(record, {analysis::EventSource::Analysed, {}}));
+            ASSERT_TRUE(sor::fiberEndMetres(shown));
+            EXPECT_NEAR(*sor::fiberEndMetres(shown), *found.fiberLength, metresPerTick);
         }
     }
 }
@@ -176,4 +185,30 @@ TEST(EventChoice, AGhostStaysAGhostAndOutOfTheLink)
     ASSERT_EQ(parts.link.size(), 1u);
     EXPECT_EQ(parts.link.front()->EventNumber, 2);
     EXPECT_NE(std::find(parts.uncounted.begin(), parts.uncounted.end(), &ghost), parts.uncounted.end());
+}
+
+// Where the analysis finds no end it has no total loss, and the saved trace has none:
+// the instrument's total belongs to its own events, not to the analysis'.
+TEST(EventChoice, SavedAnalysisWithoutAnEndStoresNoTotalLoss)
+{
+    const sor::OtdrRawData record = decoded(sortest::demoTrace(), "demo.sor");
+    ASSERT_TRUE(record.TotalLoss);
+    for (const bool ends : {true, false}) {
+        SCOPED_TRACE(ends ? "the end found" : "no end found");
+        analysis::Analysis found = analysis::analyseRecord(record, {});
+        ASSERT_TRUE(found.totalLoss);
+        if (!ends) {
+            // As for a trace cut before its end: the events up to there, no end, no totals.
+            found.events.pop_back();
+            found.totalLoss.reset();
+            found.fiberLength.reset();
+        }
+        sor::TraceEdits edits;
+        edits.Events = analysis::keyEvents(found, record);
+        edits.TotalLoss = analysis::totalLossToStore(found.totalLoss);
+        const sor::SorResult back = sor::DecodeSor(sor::writeSor(record, edits).bytes, "demo.sor");
+        ASSERT_FALSE(back.error) << *back.error;
+        ASSERT_EQ(back.record.TotalLoss.has_value(), ends);
+        EXPECT_NEAR(back.record.TotalLoss.value_or(0), found.totalLoss.value_or(0), 0.0005);
+    }
 }

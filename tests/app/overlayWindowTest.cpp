@@ -150,3 +150,23 @@ TEST_F(OverlayWindow, AnOtherEndAtAnotherWavelengthIsRefused)
     EXPECT_TRUE(why.contains(QStringLiteral("1310 nm")) && why.contains(QStringLiteral("1550 nm")))
         << why.toStdString();
 }
+
+// The open trace given again as its other end (the same file, or a copy of it) would pair
+// every event with itself and halve its loss: refused with the reason.
+TEST_F(OverlayWindow, TheOpenTraceAsItsOwnOtherEndIsRefused)
+{
+    const QString a = pairTrace(true);
+    const QString copy = dir.filePath(QStringLiteral("copy.sor"));
+    ASSERT_TRUE(QFile::copy(a, copy));
+    open(a);
+    for (const QString& other : {a, copy}) {
+        SCOPED_TRACE(other.toStdString());
+        script.messages.clear();
+        trigger("otherEndAction", other);
+        EXPECT_FALSE(view()->showsOtherEnd());
+        EXPECT_TRUE(plot()->model().overlays.empty());
+        ASSERT_FALSE(script.messages.empty());
+        EXPECT_TRUE(script.messages.back().message.contains(QStringLiteral("the same trace")))
+            << script.messages.back().message.toStdString();
+    }
+}

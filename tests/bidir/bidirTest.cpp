@@ -281,6 +281,7 @@ TEST(Bidir, PairsThatCannotBeAveragedAreRefused)
         const char* name;
         pairmodel::TraceOptions ab, ba;
         std::vector<std::string> says;
+        bool copyOfA = false; // B is A's file
     } cases[] = {
         {"wavelengths differ",
          {1310, {launch(), end(8000)}, {}},
@@ -291,15 +292,62 @@ TEST(Bidir, PairsThatCannotBeAveragedAreRefused)
          {1550, {launch(), {3000, "0F9999LS", 0.2, {}}}, {}},
          {"cannot pair A.sor with B.sor", "B.sor has no end of fibre among its stored events"}},
         {"no events stored", {1550, {}, {}}, good, {"A.sor has no end of fibre"}},
+        // A copy of A under another name: every event would match itself and halve the losses.
+        {"one trace at both ends", good, good, {"cannot pair A.sor with B.sor", "they are the same trace"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto a = pairmodel::decodedTrace(pairmodel::fromA(link), c.ab, "A.sor");
-        const auto b = pairmodel::decodedTrace(pairmodel::fromB(link), c.ba, "B.sor");
+        const auto b =
+            pairmodel::decodedTrace(c.copyOfA ? pairmodel::fromA(link) : pairmodel::fromB(link), c.ba, "B.sor");
         const bidir::Result r = bidir::pairTraces(a, bidir::storedEvents(a), b, bidir::storedEvents(b));
         ASSERT_TRUE(r.error);
         for (const std::string& piece : c.says)
             EXPECT_NE(r.error->find(piece), std::string::npos) << *r.error;
         EXPECT_TRUE(r.events.empty());
+    }
+}
+
+// Losses are stored in thousandths of a dB and judged as printed: a mean is kept to the
+// same, so that a splice at its limit from both ends is not a hair over it.
+TEST(Bidir, MeansKeptToTheStoredThousandth)
+{
+    pairmodel::Link link;
+    const auto a = pairmodel::decodedTrace(pairmodel::fromA(link), {1550, {}, {}}, "A.sor");
+    link.base.seed = 2; // B's own noise: a trace of the same bytes as A's is no other end
+    const auto b = pairmodel::decodedTrace(pairmodel::fromB(link), {1550, {}, {}}, "B.sor");
+    const auto events = [](std::optional<double> lossAt3000, double totalLoss) {
+        bidir::TraceEvents t;
+        t.analysed = true;
+        t.events.push_back({EventKind::Launch, 0, {}, {}});
+        if (lossAt3000)
+            t.events.push_back({EventKind::NonReflective, 3000, lossAt3000, {}});
+        t.events.push_back({EventKind::End, 8000, {}, {}});
+        t.fiberLength = 8000;
+        t.totalLoss = totalLoss;
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::optional<double> lossAB, lossBA; // dB, the splice at 3000 m from A (5000 m from B)
+        double totalAB, totalBA;
+        double loss, totalLoss; // the means, exactly
+    } cases[] = {
+        {"analysed losses just either side of 0.3 dB", 0.3004, 0.2999, 2.0004, 1.9999, 0.3, 2.0},
+        {"stored losses whose sum is not exact", 0.298, 0.302, 2.298, 2.302, 0.3, 2.3},
+        {"seen from A only: half its loss", 0.6006, std::nullopt, 2.1, 2.1, 0.3, 2.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bidir::TraceEvents ba = events(std::nullopt, c.totalBA);
+        if (c.lossBA)
+            ba.events.insert(ba.events.begin() + 1, {EventKind::NonReflective, 5000, c.lossBA, {}});
+        const bidir::Result r = bidir::pairTraces(a, events(c.lossAB, c.totalAB), b, ba);
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_EQ(r.events.size(), 3U) << describe(r);
+        ASSERT_TRUE(r.events[1].loss);
+        EXPECT_EQ(*r.events[1].loss, c.loss); // not 0.30015 or 0.30000000000000004: those fail a 0.30 dB limit
+        ASSERT_TRUE(r.totalLoss);
+        EXPECT_EQ(*r.totalLoss, c.totalLoss);
     }
 }

@@ -105,7 +105,8 @@ TEST(Cli, UsageAndExitStatuses)
         {{"bidir", demo, demo, "--match-tolerance", "0"}, 2},
         {{"bidir", demo, "/nonexistent/trace.sor"}, 1},
         {{"bidir", "--help"}, 0},
-        {{"bidir", demo, demo, "--events", "analysed", "--match-tolerance", "20"}, 0},
+        // Options understood (not 2), but one trace at both ends is no pair.
+        {{"bidir", demo, demo, "--events", "analysed", "--match-tolerance", "20"}, 1},
     };
     for (const auto& c : cases) {
         CliRun r = cli(c.args);

@@ -197,15 +197,15 @@ TEST(SummaryProfile, TracesAgainstACustomerProfile)
     EXPECT_EQ(rows(loose.out).at("splice.sor").first, "pass");
     EXPECT_EQ(rows(loose.out).at("total.sor").first, "pass");
     const SummaryRun plain = summary(dir, {(dir / "traces").string()});
-    EXPECT_NE(plain.out.find(",result,bends\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find(",result,bends,warnings\n"), std::string::npos) << plain.out;
     const auto line = [&plain](const std::string& file) {
         const auto at = plain.out.find("\n" + file + ",");
         return at == std::string::npos ? std::string()
                                        : plain.out.substr(at + 1, plain.out.find('\n', at + 1) - at - 1);
     };
-    EXPECT_TRUE(line("f8-1550.sor").ends_with(",,1")) << plain.out; // no result without limits; one bend
-    EXPECT_TRUE(line("f9-1310.sor").ends_with(",,0")) << plain.out;
-    EXPECT_TRUE(line("good.sor").ends_with(",,")) << plain.out; // one wavelength: no count
+    EXPECT_TRUE(line("f8-1550.sor").ends_with(",,1,")) << plain.out; // no result without limits; one bend
+    EXPECT_TRUE(line("f9-1310.sor").ends_with(",,0,")) << plain.out;
+    EXPECT_TRUE(line("good.sor").ends_with(",,,")) << plain.out; // one wavelength: no count; no warnings
 
     // A profile with a mistake stops the command before any trace is read, naming the field and line.
     std::ofstream(dir / "broken.json") << "{\n  \"name\": \"ACME\",\n  \"max_reflectance_db\": 35\n}";

@@ -201,6 +201,41 @@ TEST(Verdict, EveryEventSectionAndTotalWithItsMargin)
                           "dB/km > 0.35 dB/km");
 }
 
+// A trace whose distances cannot be known (a group index or sample spacing of 0) has
+// every event at one place and a length of 0 m: no limit passed on it means anything.
+TEST(Verdict, NoVerdictWithoutDistances)
+{
+    const struct {
+        const char* name;
+        double groupIndex;
+        double spacing; // m
+        const char* result;
+    } cases[] = {
+        {"group index 0", 0, 0.5, "no verdict: no distances: the trace's group index is 0"},
+        {"sample spacing 0", 1.468, 0, "no verdict: no distances: the trace's sample spacing is 0"},
+        {"both known", 1.468, 0.5, "pass"},
+    };
+    profile::Profile p = limits();
+    p.minFiberLength.reset(); // the length a trace without distances shows, 0 m, would fail it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sor::OtdrRawData r = record({{0, "1F9999LS"}, {0, "0F9999LS", 0.1}, {0, "1E9999LS", 0, -40}});
+        r.FixedParams.IOR = c.groupIndex;
+        r.FixedParams.Resolution = {c.spacing * sor::kScaledPerMetre};
+        r.FixedParams.SampleQTY = {1000};
+        r.TotalLoss = 1;
+        r.ORL = 40;
+        const profile::TraceVerdict v = profile::judge(profile::traceFacts(r), p);
+        EXPECT_EQ(v.result(), c.result);
+        EXPECT_EQ(v.pass, std::string(c.result) == "pass");
+        if (!v.pass) {
+            EXPECT_EQ(v.reason(), "NO VERDICT: " + std::string(c.result).substr(std::string("no verdict: ").size()));
+            EXPECT_TRUE(v.events.empty());
+            EXPECT_TRUE(v.totals.empty());
+        }
+    }
+}
+
 TEST(Verdict, LinkEndsAtTheEndOfFibreOrOutOfRange)
 {
     const struct {

@@ -1,6 +1,7 @@
 #include "support/sorBuilder.h"
 #include "testUtil.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace sortest;
@@ -72,16 +73,40 @@ TEST(FixedParams, NoPulseWidthsPutsTheGroupIndexAtOffset18)
     EXPECT_DOUBLE_EQ(x.IOR, 1.468);
 }
 
-TEST(FixedParams, ZeroGroupIndexGivesInfiniteSpeedWithoutError)
+// A group index of 0 gives no fibre speed and a spacing of 0 puts every sample at one
+// place: nothing on such a trace can be placed, and the reader says so.
+TEST(FixedParams, ZeroGroupIndexOrSpacingIsReadWithAWarning)
 {
-    FxdFields f;
-    f.groupIndex = 0;
-    f.sampleCounts = {10};
-    std::string log;
-    sor::FixInfo x = fxdFrom(fxdParamsBody(f), &log);
-    EXPECT_TRUE(std::isinf(x.FiberSpeed));
-    EXPECT_TRUE(std::isinf(x.Resolution[0]));
-    EXPECT_FALSE(contains(log, "FxdParams")) << log;
+    const struct {
+        const char* name;
+        std::uint32_t groupIndex;
+        std::uint32_t spacing;
+        std::uint32_t samples;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {"group index 0", 0, 100000, 10, "FxdParams: no distances: the trace's group index is 0"},
+        {"sample spacing 0", 146800, 0, 10, "FxdParams: no distances: the trace's sample spacing is 0"},
+        {"both 0: the group index named", 0, 0, 10, "the trace's group index is 0"},
+        {"spacing 0 without samples", 146800, 0, 0, nullptr},
+        {"both usable", 146800, 100000, 10, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FxdFields f;
+        f.groupIndex = c.groupIndex;
+        f.dataSpacing = {c.spacing};
+        f.sampleCounts = {c.samples};
+        Decoded d = decode(SorBuilder().add("FxdParams", fxdParamsBody(f)).build());
+        const auto& warnings = d.result.warnings;
+        const auto found = std::find_if(warnings.begin(), warnings.end(),
+                                        [](const sor::Warning& w) { return w.kind == sor::WarningKind::NoDistances; });
+        ASSERT_EQ(found != warnings.end(), c.warning != nullptr) << d.log;
+        if (c.warning) {
+            EXPECT_NE(found->text.find(c.warning), std::string::npos) << found->text;
+            EXPECT_EQ(found->block, "FxdParams");
+        }
+        EXPECT_TRUE(c.groupIndex != 0 || std::isinf(d.result.record.FixedParams.FiberSpeed));
+    }
 }
 
 TEST(FixedParams, TruncatedBlockKeepsWhatFitsAndSaysSo)

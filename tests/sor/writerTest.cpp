@@ -250,23 +250,43 @@ TEST(Writer, EditedEventsAreWrittenAndTheRestStays)
     }
 }
 
+// Edits are stored in the trace's code page, unless its bytes would also be valid UTF-8:
+// the reader takes those as UTF-8, so the text would come back changed.
 TEST(Writer, CyrillicEditsKeepTheCodePage)
 {
-    for (const char* file : {"iit-mtp6000-cyrillic.sor"}) {
-        SCOPED_TRACE(file);
-        const fs::path path = realTraces() / file;
-        ASSERT_TRUE(fs::exists(path)) << path;
-        sor::SorResult original = sor::DecodeSor(readFile(path), file);
-        ASSERT_EQ(sor::traceCodePage(original.record, text::Encoding::Automatic), text::Encoding::Windows1251);
+    const char* file = "iit-mtp6000-cyrillic.sor";
+    const fs::path path = realTraces() / file;
+    ASSERT_TRUE(fs::exists(path)) << path;
+    sor::SorResult original = sor::DecodeSor(readFile(path), file);
+    ASSERT_EQ(sor::traceCodePage(original.record, text::Encoding::Automatic), text::Encoding::Windows1251);
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string stored;
+        const char* note; // a piece of it; nullptr: none
+    } cases[] = {
+        {"in the code page", "Узел связи №3",
+         "\xD3\xE7\xE5\xEB \xF1\xE2\xFF\xE7\xE8 \xB9"
+         "3",
+         nullptr},
+        {"one letter in the code page", "Ш-1", "\xD8-1", nullptr},
+        // D0 A8 is "РЁ" in Windows-1251 and "Ш" in UTF-8.
+        {"bytes that are also UTF-8", "РЁ-1", "РЁ-1",
+         "Location A written as UTF-8: in the trace's code page \"РЁ-1\" would read back as"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         sor::TraceEdits edits;
-        edits.LocationA = "Узел связи №3";
+        edits.LocationA = c.typed;
         sor::WriteResult w =
             sor::writeSor(original.record, edits, sor::traceTextEncoder(original.record, text::Encoding::Automatic));
-        EXPECT_TRUE(w.notes.empty());
+        ASSERT_EQ(w.notes.size(), c.note ? 1U : 0U);
+        EXPECT_TRUE(!c.note || w.notes[0].find(c.note) != std::string::npos) << (w.notes.empty() ? "" : w.notes[0]);
         sor::SorResult saved = sor::DecodeSor(w.bytes, file);
-        EXPECT_EQ(saved.record.GeneralParams.LocationA, "\xD3\xE7\xE5\xEB \xF1\xE2\xFF\xE7\xE8 \xB9"
-                                                        "3");
-        EXPECT_EQ(sor::traceCodePage(saved.record, text::Encoding::Automatic), text::Encoding::Windows1251);
+        EXPECT_EQ(saved.record.GeneralParams.LocationA, c.stored);
+        const text::Encoding page = sor::traceCodePage(saved.record, text::Encoding::Automatic);
+        EXPECT_EQ(page, text::Encoding::Windows1251);
+        EXPECT_EQ(text::decodeText(saved.record.GeneralParams.LocationA, page), c.typed);
     }
 }
 

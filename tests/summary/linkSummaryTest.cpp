@@ -2,14 +2,19 @@
 // the launch and the end of the fibre, never the end's fall into the noise, what
 // follows it, or a reflectance no instrument can measure.
 #include "sor/linkEvents.h"
+#include "summary/pairSummary.h"
 #include "summary/traceSummary.h"
 #include "support/sorBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -238,9 +243,9 @@ TEST(Summary, CsvAndJsonCarryTheEndColumns)
                                                    summary::summarize("e.sor", emulated, limits)};
     EXPECT_EQ(summary::summaryCsv(rows, limits),
               "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,worst_splice_loss_db,"
-              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,bends\n"
-              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance,\n"
-              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass,\n");
+              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,bends,warnings\n"
+              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance,,\n"
+              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass,,\n");
     const std::string json = summary::summaryJson(rows, limits);
     EXPECT_NE(json.find("\"worst_splice_loss_db\":0.2,\"worst_reflectance_db\":null,\"end_reflectance_db\":-42.5,"
                         "\"end_reflectance_plausible\":true,\"result\":\"fail: end reflectance\",\"bends\":null}"),
@@ -250,4 +255,91 @@ TEST(Summary, CsvAndJsonCarryTheEndColumns)
                         "\"result\":\"pass\",\"bends\":null}"),
               std::string::npos)
         << json;
+}
+
+namespace {
+
+// A trace of a launch, a 0.45 dB splice at 3000 m and the end at `end` metres.
+std::string pairTrace(double splice, double end)
+{
+    sortest::KeyEventFields ke;
+    const auto ev = [](std::uint16_t n, double metres, const char* type, std::int16_t loss) {
+        sortest::EventFields e;
+        e.number = n;
+        e.travelTime = travelTo(metres);
+        e.type = type;
+        e.spliceLoss = loss;
+        return e;
+    };
+    ke.events = {ev(1, 0, "1F9999LS", 0), ev(2, splice, "0F9999LS", 450), ev(3, end, "1E9999LS", 0)};
+    ke.totalLoss = 3000;
+    return sortest::SorBuilder()
+        .add("GenParams", sortest::genParamsBody({}))
+        .add("SupParams", sortest::supParamsBody({}))
+        .add("FxdParams", sortest::fxdParamsBody({}))
+        .add("KeyEvents", sortest::keyEventsBody(ke))
+        .build();
+}
+
+std::vector<summary::SummaryRow> pairRows(const std::vector<std::string>& fromA, const std::vector<std::string>& fromB)
+{
+    const summary::PairList list = summary::collectPairs(fromA, fromB, false);
+    std::vector<summary::SummaryRow> rows;
+    for (const bidir::TracePair& traces : list.pairs)
+        rows.push_back(summary::summarizePair(traces, bidir::loadPair(traces.fromA, traces.fromB, {}), {}));
+    for (const summary::Unreadable& u : list.unpaired)
+        rows.push_back(summary::unreadableRow(u));
+    return rows;
+}
+
+} // namespace
+
+// One trace (or one folder) given for both ends would pair every event with itself and
+// halve its loss: refused, whether by one path, a link to it or a copy of its bytes.
+// A pair that is averaged carries its warnings into the CSV and the JSON.
+TEST(Summary, PairsOfOneTraceRefusedAndWarningsCarried)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tracelume-pairs-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "A");
+    fs::create_directories(dir / "B");
+    const std::string a = (dir / "A" / "F01.sor").string();
+    std::ofstream(a, std::ios::binary) << pairTrace(3000, 8000);
+    std::ofstream(dir / "B" / "F01.sor", std::ios::binary) << pairTrace(5100, 8160); // 2 % longer from B
+    fs::copy_file(a, dir / "copy.sor");
+    fs::create_symlink(a, dir / "link.sor");
+    fs::create_directory_symlink(dir / "A", dir / "linkA");
+
+    const struct {
+        const char* name;
+        std::vector<std::string> fromA, fromB;
+        const char* refusal;
+    } cases[] = {
+        {"one path", {a}, {a}, "they are the same file"},
+        {"a link to it", {a}, {(dir / "link.sor").string()}, "they are the same file"},
+        {"a copy of its bytes", {a}, {(dir / "copy.sor").string()}, "they are the same trace"},
+        {"one folder", {(dir / "A").string()}, {(dir / "A").string()}, "they are the same file"},
+        {"a folder and a link to it", {(dir / "A").string()}, {(dir / "linkA").string()}, "they are the same file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<summary::SummaryRow> rows = pairRows(c.fromA, c.fromB);
+        ASSERT_EQ(rows.size(), 1U);
+        ASSERT_TRUE(rows[0].error);
+        EXPECT_NE(rows[0].error->find(c.refusal), std::string::npos) << *rows[0].error;
+        EXPECT_TRUE(rows[0].failed());
+    }
+
+    const std::vector<summary::SummaryRow> rows = pairRows({a}, {(dir / "B" / "F01.sor").string()});
+    ASSERT_EQ(rows.size(), 1U);
+    ASSERT_FALSE(rows[0].error) << *rows[0].error;
+    const std::string warning = "the fibre lengths differ by 2.0 % (8000.0 m A→B, 8160.0 m B→A)";
+    EXPECT_EQ(rows[0].warnings, std::vector<std::string>{warning});
+    const std::string csv = summary::summaryCsv(rows, {});
+    EXPECT_NE(csv.find(",bends,warnings\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",,\"" + warning + "\"\n"), std::string::npos) << csv; // quoted: it holds commas
+    const std::string json = summary::summaryJson(rows, {});
+    EXPECT_NE(json.find("\"warnings\":[\"" + warning + "\"]"), std::string::npos) << json;
+    fs::remove_all(dir);
 }
