@@ -28,6 +28,13 @@ char reflectionCode(const Event& e)
     return '0';
 }
 
+// Reflection, found or end, no landmark, the method: "1F9999LS".
+std::string typeCode(const Event& e)
+{
+    return std::string{reflectionCode(e), e.kind == EventKind::End ? 'E' : 'F'} + "9999" +
+           std::string(methodName(e.method));
+}
+
 } // namespace
 
 std::optional<EventSource> eventSourceFromName(std::string_view name)
@@ -82,8 +89,7 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
             const double r = stored3(*a.reflectance, kI32Limit);
             e.RefLoss = r == 0 ? -0.001 : r;
         }
-        e.EventType = std::string{reflectionCode(a), a.kind == EventKind::End ? 'E' : 'F'} + "9999" +
-                      std::string(methodName(a.method));
+        e.EventType = typeCode(a);
         e.EndOfPreviousEvent = k > 0 ? ticksAt(found[k - 1].endIndex) : 0;
         e.BegOfCurrentEvent = ticksAt(a.index);
         e.EndOfCurrentEvent = ticksAt(std::max(a.endIndex, a.index));

@@ -101,6 +101,27 @@ int EventTableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+namespace {
+
+// How a row's cell is laid out and coloured: the type to the left, numbers to the
+// right; a ghost (a reflection of nothing) listed greyed as "ghost", no part of the
+// link. Invalid where nothing of that applies.
+QVariant presentation(const sor::OTDREvent& e, int column, int role)
+{
+    if (role == Qt::TextAlignmentRole)
+        return column == EventTableModel::Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                               : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (!sor::isGhost(e))
+        return {};
+    if (role == Qt::ForegroundRole)
+        return QBrush(Qt::gray);
+    if (role == Qt::DisplayRole && column == EventTableModel::Type)
+        return QString::fromLatin1(report::kGhostWord.data(), static_cast<qsizetype>(report::kGhostWord.size()));
+    return {};
+}
+
+} // namespace
+
 QVariant EventTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -112,15 +133,11 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
             return marked;
     if (index.column() == Result)
         return resultData(e.EventNumber, role);
-    if (role == Qt::TextAlignmentRole)
-        return index.column() == Type ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                      : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (QVariant shown = presentation(e, index.column(), role); shown.isValid())
+        return shown;
     // A reflectance above 0 dB cannot be measured: shown as stored, marked, and said so.
     const bool implausible = index.column() == Reflectance && e.RefLoss && std::isfinite(*e.RefLoss) &&
                              !sor::isPlausibleReflectance(*e.RefLoss);
-    // A ghost (a reflection of nothing) is listed greyed, no part of the link.
-    if (role == Qt::ForegroundRole && sor::isGhost(e))
-        return QBrush(Qt::gray);
     if (role == Qt::ToolTipRole && index.column() == Type)
         return QString::fromLatin1(e.EventType.data(), static_cast<qsizetype>(e.EventType.size()));
     if (role == Qt::ToolTipRole && implausible)
@@ -131,9 +148,7 @@ QVariant EventTableModel::data(const QModelIndex& index, int role) const
     case Number:
         return QString::number(e.EventNumber);
     case Type:
-        return sor::isGhost(e)
-                   ? QString::fromLatin1(report::kGhostWord.data(), static_cast<qsizetype>(report::kGhostWord.size()))
-                   : eventTypeWords(e.EventType);
+        return eventTypeWords(e.EventType);
     case Position: {
         const double metres = sor::eventMetres(e);
         if (!std::isfinite(metres))

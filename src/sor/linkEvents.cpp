@@ -66,9 +66,9 @@ LinkEvents linkEvents(const OtdrRawData& record)
         const bool endsLink = isEndOfFiber(event) || isOutOfRange(event.EventType);
         if (&event == parts.launch)
             continue;
-        if (isGhost(event))
-            parts.uncounted.push_back(&event);
-        else if (std::isfinite(event.EventLocM) ? event.EventLocM < linkEnd && !endsLink : !endsLink)
+        const bool counts =
+            !isGhost(event) && (std::isfinite(event.EventLocM) ? event.EventLocM < linkEnd && !endsLink : !endsLink);
+        if (counts)
             parts.link.push_back(&event);
         else
             parts.uncounted.push_back(&event);

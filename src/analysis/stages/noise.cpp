@@ -96,6 +96,35 @@ std::vector<double> widened(const std::vector<double>& raw)
     return out;
 }
 
+// The growth of the noise figure every Noise::kGrowthStep samples: 10^(fall/5) where
+// the fibre before a sample lies under its block's median level (of every few samples:
+// the level changes slowly; its events and the launch are few of its samples).
+std::vector<double> growthTable(const Trace& t, const Sums& sums, std::size_t limit, std::size_t block)
+{
+    std::vector<double> level;
+    std::vector<double> part;
+    for (std::size_t a = 0; a < limit; a += block) {
+        part.clear();
+        for (std::size_t i = a; i < std::min(limit, a + block); i += kTuning.levelStride)
+            part.push_back(t.y[i]);
+        std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2), part.end());
+        level.push_back(part[part.size() / 2]);
+    }
+    if (level.empty())
+        return {};
+    constexpr double kFallToGrowth = 0.46051701859880914; // ln(10) / 5
+    std::vector<double> growth(t.n / Noise::kGrowthStep + 1, 1.0);
+    for (std::size_t k = 0; k < growth.size(); ++k) {
+        const std::size_t i = k * Noise::kGrowthStep;
+        if (i < t.window || i > t.n)
+            continue;
+        const double fall = level[std::min(i / block, level.size() - 1)] - sums.mean(i - t.window, i);
+        if (fall > 0)
+            growth[k] = std::min(std::exp(fall * kFallToGrowth), kTuning.noiseGrowthMost);
+    }
+    return growth;
+}
+
 } // namespace
 
 Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
@@ -139,29 +168,7 @@ Noise measureNoise(const Trace& t, const Sums& sums, std::size_t limit)
     rawStep = capped(std::move(rawStep), noise.block, limit);
     rawBump = capped(std::move(rawBump), noise.block, limit);
     rawLong = capped(std::move(rawLong), noise.longBlock, limit);
-    // Each block's median level (of every few samples: the level changes slowly): its
-    // events and the launch are few of its samples.
-    std::vector<double> level;
-    std::vector<double> part;
-    for (std::size_t a = 0; a < limit; a += noise.block) {
-        part.clear();
-        for (std::size_t i = a; i < std::min(limit, a + noise.block); i += kTuning.levelStride)
-            part.push_back(t.y[i]);
-        std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(part.size() / 2), part.end());
-        level.push_back(part[part.size() / 2]);
-    }
-    if (!level.empty()) {
-        constexpr double kFallToGrowth = 0.46051701859880914; // ln(10) / 5
-        noise.growthAt.resize(t.n / Noise::growthStep + 1, 1.0);
-        for (std::size_t k = 0; k < noise.growthAt.size(); ++k) {
-            const std::size_t i = k * Noise::growthStep;
-            if (i < t.window || i > t.n)
-                continue;
-            const double fall = level[std::min(i / noise.block, level.size() - 1)] - sums.mean(i - t.window, i);
-            if (fall > 0)
-                noise.growthAt[k] = std::min(std::exp(fall * kFallToGrowth), kTuning.noiseGrowthMost);
-        }
-    }
+    noise.growthAt = growthTable(t, sums, limit, noise.block);
     noise.step = widened(rawStep);
     noise.bump = widened(rawBump);
     noise.longStep = widened(rawLong);

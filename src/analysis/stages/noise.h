@@ -64,12 +64,12 @@ struct Noise {
     // The receiver's noise over a level in dB grows as the level falls: each block's
     // figure holds for its mean level, and grows by 10^(fall/5) where the fibre
     // before a sample lies under it (a block of a coarse trace spans kilometres).
-    // Taken every `growthStep` samples: the level changes slowly.
+    // Taken every `kGrowthStep` samples: the level changes slowly.
     std::vector<double> growthAt;
-    static constexpr std::size_t growthStep = 16;
+    static constexpr std::size_t kGrowthStep = 16;
     double growth(std::size_t i) const
     {
-        return growthAt.empty() ? 1 : growthAt[std::min(i / growthStep, growthAt.size() - 1)];
+        return growthAt.empty() ? 1 : growthAt[std::min(i / kGrowthStep, growthAt.size() - 1)];
     }
     // The block's own figure, without the growth.
     double blockSigma(const std::vector<double>& v, std::size_t i) const
