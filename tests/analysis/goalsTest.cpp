@@ -76,10 +76,9 @@ void drawEvents(Dice& dice, Drawn& d, double margin = 10)
         t.clear = std::abs(t.feature.loss) >= 0.1 || t.feature.reflectance.has_value();
 }
 
-// A link of 3 to 30 km.
-Drawn draw(std::uint32_t seed)
+// A fibre of `shortest` to 30 km, its pulse, sampling and attenuation; no events yet.
+Drawn fibreOf(Dice& dice, std::uint32_t seed, double shortest)
 {
-    Dice dice{std::mt19937(seed)};
     Drawn d;
     model::Fibre& f = d.fibre;
     f.seed = seed;
@@ -88,8 +87,16 @@ Drawn draw(std::uint32_t seed)
     if (f.pulseWidth >= 1000)
         f.spacing = std::max(f.spacing, 2.0);
     f.attenuation = dice.uniform(0.18, 0.4);
-    f.end = dice.uniform(3000, 30000);
+    f.end = dice.uniform(shortest, 30000);
     f.range = f.end * dice.uniform(1.2, 1.6);
+    return d;
+}
+
+// A link of 3 to 30 km.
+Drawn draw(std::uint32_t seed)
+{
+    Dice dice{std::mt19937(seed)};
+    Drawn d = fibreOf(dice, seed, 3000);
     drawEvents(dice, d);
     return d;
 }
@@ -126,16 +133,8 @@ void slowReceiver(Dice& dice, model::Fibre& f)
 Drawn drawShaped(std::uint32_t seed, Shape shape)
 {
     Dice dice{std::mt19937(seed * 7919u + static_cast<std::uint32_t>(shape))};
-    Drawn d;
+    Drawn d = fibreOf(dice, seed, 1000);
     model::Fibre& f = d.fibre;
-    f.seed = seed;
-    f.pulseWidth = dice.pick(30, 100, 300, 1000);
-    f.spacing = dice.pick(0.5, 1, 2, 4);
-    if (f.pulseWidth >= 1000)
-        f.spacing = std::max(f.spacing, 2.0);
-    f.attenuation = dice.uniform(0.18, 0.4);
-    f.end = dice.uniform(1000, 30000);
-    f.range = f.end * dice.uniform(1.2, 1.6);
     switch (shape) {
     case Shape::SaturatedEnd:
         drawEvents(dice, d);
