@@ -262,7 +262,7 @@ std::optional<Outcome> peakEvent(const Context& c, Candidate& x)
     const bool faint = (f.kind == EventKind::NonReflective &&
                         x.bestBump < kTuning.faintPeakFactor * kTuning.detectSigmas * x.bumpNoise) ||
                        x.peakExcess < kTuning.faintestEndPeak;
-    if (!o.before && faint && fallPast(c, x, x.peakAt) >= std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise)) {
+    if (!o.before && faint && fallPast(c, x, x.peakAt) >= ontoNoiseDepth(t)) {
         findStep(c, x);
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ std::optional<Found> fallIntoNoise(const Trace& t, const Sums& sums, const Floor
         return std::nullopt;
     const Sums::Fit line = sums.fit(a, b);
     const double depth = line.at(static_cast<double>(b)) - floor.level;
-    if (depth < std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise))
+    if (depth < ontoNoiseDepth(t))
         return std::nullopt;
     // The middle of the fall, then back to where it leaves the line.
     const std::size_t h = std::max<std::size_t>(1, t.pulse / kTuning.levelPulseFraction);

@@ -52,6 +52,18 @@ Floor findFloor(const Trace& t, const Sums& sums)
 
 namespace {
 
+// The gentlest fall (per sample) of four pieces of [after, after + reach): an event
+// further on steepens one piece, a tail steepens all of them.
+double gentlestFall(const Sums& sums, std::size_t after, std::size_t reach)
+{
+    double gentlest = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < kTuning.endTailSlopes; ++k)
+        gentlest = std::min(gentlest, -sums.fit(after + k * reach / kTuning.endTailSlopes,
+                                                after + (k + 1) * reach / kTuning.endTailSlopes)
+                                           .slope);
+    return gentlest;
+}
+
 bool recovers(const Trace& t, const Sums& sums, const Floor& floor, std::size_t after, std::size_t q)
 {
     if (!(t.spacing > 0))
@@ -61,15 +73,15 @@ bool recovers(const Trace& t, const Sums& sums, const Floor& floor, std::size_t 
     if (stop < after + clear + kTuning.endTailSlopes * q)
         return false;
     const std::size_t reach = stop - clear - after;
-    double gentlest = std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < kTuning.endTailSlopes; ++k)
-        gentlest = std::min(gentlest, -sums.fit(after + k * reach / kTuning.endTailSlopes,
-                                                after + (k + 1) * reach / kTuning.endTailSlopes)
-                                           .slope);
-    return gentlest > kTuning.fastestFibre * t.spacing / 1000;
+    return gentlestFall(sums, after, reach) > kTuning.fastestFibre * t.spacing / 1000;
 }
 
 } // namespace
+
+double ontoNoiseDepth(const Trace& t)
+{
+    return std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise);
+}
 
 bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t from, double levelBefore,
                double fibreSlope, std::size_t after, bool overloaded)
@@ -89,7 +101,7 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t
     // A fall onto the noise ends it too, where it is at least as deep as the default
     // threshold: an instrument's threshold deeper than the fibre stands over its
     // noise must not leave a fibre without an end.
-    const double ontoNoise = std::min(t.thresholds.endOfFiber, kTuning.endOntoNoise);
+    const double ontoNoise = ontoNoiseDepth(t);
     // A receiver that a reflection overloaded recovers over metres to kilometres: where
     // the trace after it runs nowhere at a fibre's slope, up to the noise or the end of
     // the trace, there is no fibre after it (however slowly it falls, and whether or
@@ -117,13 +129,7 @@ bool endsFiber(const Trace& t, const Sums& sums, const Floor& floor, std::size_t
         return fallen;
     if (fallen && nearFloor)
         return true;
-    // The gentlest of four pieces: an event further on steepens one piece, a tail
-    // steepens all of them.
-    double gentlest = std::numeric_limits<double>::infinity();
-    for (std::size_t k = 0; k < kTuning.endTailSlopes; ++k)
-        gentlest = std::min(gentlest, -sums.fit(after + k * reach / kTuning.endTailSlopes,
-                                                after + (k + 1) * reach / kTuning.endTailSlopes)
-                                           .slope);
+    const double gentlest = gentlestFall(sums, after, reach);
     const double fibre = std::max(-fibreSlope, 0.0);
     if (t.spacing <= 0)
         return gentlest > kTuning.endTailSteepnessUnscaled * fibre;

@@ -20,6 +20,11 @@ struct Floor {
 // the fibre.
 Floor findFloor(const Trace& t, const Sums& sums);
 
+// How deep a fall onto the noise must be to end the fibre: the end threshold, or the
+// default one where the trace's own asks for more (it may ask for more than the fibre
+// stands over its noise).
+double ontoNoiseDepth(const Trace& t);
+
 // Whether an event that begins at sample `from`, where the fibre's level is
 // `levelBefore` (`fibreSlope`: the fibre's before it, per sample), ends the fibre, judged
 // from `after` (past its dead zone) on. It does when the trace there lies the end
