@@ -25,6 +25,11 @@ struct EventResult {
     bool reflectanceFails = false; // over its limit
 };
 
+// Where an event lies against the link a customer signs for. Events off the link
+// are listed greyed, typed by their place ("launch cord", "receive cord", "after the
+// end"), and never judged.
+enum class RowPlace { Link, LaunchCord, ReceiveCord, AfterEnd };
+
 // One row of the report's event table.
 struct EventRow {
     std::int64_t No = 0;             // the event's number
@@ -34,6 +39,7 @@ struct EventRow {
     std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
     bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
     bool Ghost = false;              // a reflection of nothing: typed "ghost", greyed, never judged
+    RowPlace Place = RowPlace::Link; // off the link: greyed, typed by its place, never judged
     std::optional<EventResult> Result =
         std::nullopt; // against the page's profile; nullopt: not judged (launch, end, beyond)
 };
