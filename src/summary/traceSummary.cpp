@@ -49,24 +49,6 @@ std::optional<long long> firstFiberNumber(std::string_view text, bool* tooLarge)
 
 namespace {
 
-// A text cell. Spreadsheets evaluate a cell that begins with "=", "+", "-" or "@"
-// (and some a tab or carriage return) as a formula: such a cell starts with an
-// apostrophe, which they take as "text" and do not show.
-std::string csvField(const std::string& cell)
-{
-    std::string text =
-        !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos ? "'" + cell : cell;
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string jsonNumberOrNull(const std::optional<double>& value)
 {
     return value ? json::jsonNumber(std::round(*value * 1000) / 1000) : "null";
@@ -200,6 +182,21 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
     add(row.totalLossFails, "total loss");
     add(row.endReflectanceFails, "end reflectance");
     return over.empty() ? "pass" : "fail: " + over;
+}
+
+std::string csvField(const std::string& cell)
+{
+    std::string text =
+        !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos ? "'" + cell : cell;
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 std::string number2(const std::optional<double>& value)

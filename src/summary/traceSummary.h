@@ -102,6 +102,11 @@ std::string verdict(const SummaryRow& row, const Thresholds& thresholds);
 // Numbers as the summary prints them: two decimals, "" when missing.
 std::string number2(const std::optional<double>& value);
 
+// A CSV text cell (RFC 4180 quoting). Spreadsheets evaluate a cell that begins with
+// "=", "+", "-" or "@" (and some a tab or carriage return) as a formula: such a cell
+// starts with an apostrophe, which they take as "text" and do not show.
+std::string csvField(const std::string& cell);
+
 // CSV with a header row (RFC 4180 quoting), and one JSON document. A pair's warnings
 // are the CSV's last column (joined by "; ") and a pair row's "warnings" in the JSON.
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds);

@@ -47,6 +47,7 @@ std::string traceFile(const model::Fibre& fibre, const TraceOptions& options)
     const double speed = 299.79181901 / n; // m/us
     GenFields gen;
     gen.wavelength = options.wavelength;
+    gen.fiberId = options.fiberId;
     FxdFields fxd;
     fxd.actualWavelength = static_cast<std::uint16_t>(options.wavelength * 10);
     fxd.pulseWidths = {options.pulseWidth != 0 ? options.pulseWidth : static_cast<std::uint16_t>(fibre.pulseWidth)};

@@ -45,6 +45,7 @@ struct TraceOptions {
     std::vector<StoredEvent> events; // none: the trace stores no key events
     std::optional<double> totalLoss; // dB
     std::uint16_t pulseWidth = 0;    // ns; 0: the fibre's
+    std::string fiberId = "FIBER1";  // one cable's fibres each have their own
 };
 
 // The trace file of a fibre's samples, with the given parameters and stored events.
