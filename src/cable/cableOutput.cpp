@@ -20,6 +20,15 @@ std::string number3(double value)
     return text;
 }
 
+std::string metres1(double value)
+{
+    if (!std::isfinite(value))
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
 std::string joined(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -109,13 +118,13 @@ std::vector<std::string> csvRow(const Fibre& f)
     for (const JointLoss& l : f.losses) {
         cells.push_back(l.loss ? number3(*l.loss) : std::string());
         if (l.loss && !l.found)
-            measured.push_back(number3(l.position) + " m");
+            measured.push_back(metres1(l.position) + " m");
         if (l.reason)
-            none.push_back(number3(l.position) + " m: " + *l.reason);
+            none.push_back(metres1(l.position) + " m: " + *l.reason);
     }
     std::vector<std::string> extra;
     for (const Extra& e : f.extra)
-        extra.push_back(number3(e.position) + " m " + number3(e.loss) + " dB " + e.kind + (e.bend ? " (bend)" : ""));
+        extra.push_back(metres1(e.position) + " m " + number3(e.loss) + " dB " + e.kind + (e.bend ? " (bend)" : ""));
     if (f.row.error)
         none.push_back(*f.row.error);
     cells.push_back(summary::csvField(joined(measured)));
@@ -164,7 +173,7 @@ std::string cableCsv(const Cable& cable)
             out += '\n';
         std::vector<std::string> header = {"File", "Fiber", "Wavelength [nm]"};
         for (const double p : t.joints)
-            header.push_back(number3(p) + " m [dB]");
+            header.push_back(metres1(p) + " m [dB]");
         header.insert(header.end(), {"Measured", "No value", "Extra"});
         line(header);
         for (const std::size_t i : t.fibres)

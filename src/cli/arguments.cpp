@@ -55,6 +55,9 @@ enum class Opt {
     Comment,
     MatchTolerance,
     OtherEnd,
+    CableFormat,
+    Reference,
+    JointTolerance,
 };
 
 struct OptionSpec {
@@ -125,6 +128,14 @@ constexpr OptionSpec kOptions[] = {
     {Opt::MatchTolerance, "match-tolerance", '\0', "METRES",
      "events of the two directions closer than this are one (default: one pulse length of the longer pulse or 3 "
      "samples, whichever is more)"},
+    // cable's own --format and --match-tolerance.
+    {Opt::CableFormat, "format", '\0', "csv|json|xlsx",
+     "CSV with a header row per wavelength (default), one JSON document, or a workbook (xlsx, needs -o)"},
+    {Opt::Reference, "reference", '\0', "REF.sor",
+     "the joints are this trace's events (stored, or analysed when it stores none) rather than those at least half "
+     "of the fibres share"},
+    {Opt::JointTolerance, "match-tolerance", '\0', "METRES",
+     "an event this close to a joint is at the joint (default: two pulse lengths or 10 m, whichever is more)"},
 };
 
 struct CommandSpec {
@@ -195,6 +206,16 @@ const std::vector<CommandSpec>& commands()
          "losses and their averages as one JSON document.",
          {Opt::Help, Opt::Events, Opt::MatchTolerance, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
           Opt::EndThreshold}},
+        {Command::Cable,
+         "cable",
+         "FILE...",
+         "the cable's traces (.sor) or folders of them",
+         "Finds the joints of a cable (where at least half of the fibres of a wavelength have an event, or a "
+         "reference trace's events) and prints every fibre's loss at every joint: its own event's, or measured at "
+         "the joint where it has none; the events a fibre has alone are listed as its own.",
+         {Opt::Help, Opt::CableFormat, Opt::Output, Opt::Reference, Opt::JointTolerance, Opt::Recursive, Opt::FiberNo,
+          Opt::Jobs, Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::Profile,
+          Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold, Opt::ReflectanceThreshold, Opt::EndThreshold}},
     };
     return specs;
 }
@@ -354,7 +375,10 @@ std::optional<std::string> check(Request& r, const Given& given)
                            "they need --events analysed") +
                (r.command == Command::Edit ? "" : " or auto");
 
-    if (const std::string* v = given.value(Opt::MatchTolerance)) {
+    const std::string* tolerance = given.value(Opt::MatchTolerance);
+    if (tolerance == nullptr)
+        tolerance = given.value(Opt::JointTolerance);
+    if (const std::string* v = tolerance) {
         r.matchTolerance = parseNumber(*v);
         if (!r.matchTolerance || *r.matchTolerance <= 0)
             return "--match-tolerance takes a positive distance in metres, not \"" + printable(*v) + "\"";
@@ -370,6 +394,17 @@ std::optional<std::string> check(Request& r, const Given& given)
             return std::string("--format takes csv or json");
         r.json = *v == "json";
     }
+    if (const std::string* v = given.value(Opt::CableFormat)) {
+        if (*v != "csv" && *v != "json" && *v != "xlsx")
+            return std::string("--format takes csv, json or xlsx");
+        r.json = *v == "json";
+        r.xlsx = *v == "xlsx";
+    }
+    if (const std::string* v = given.value(Opt::Reference)) {
+        if (v->empty())
+            return std::string("--reference needs a trace file name");
+        r.reference = *v;
+    }
     if (const std::string* v = given.value(Opt::Jobs)) {
         int jobs = 0;
         const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), jobs);
@@ -381,7 +416,7 @@ std::optional<std::string> check(Request& r, const Given& given)
         r.fiberNo = *v;
         bool tooLarge = false;
         r.firstFiberNo = summary::firstFiberNumber(*v, &tooLarge);
-        if (tooLarge || (!r.firstFiberNo && r.command == Command::Summary))
+        if (tooLarge || (!r.firstFiberNo && (r.command == Command::Summary || r.command == Command::Cable)))
             return "--fiber-no takes a whole number from 0 to " + std::to_string(summary::kMaxFirstFiberNo) +
                    " (the first fibre's number)";
     }
@@ -396,7 +431,8 @@ std::optional<std::string> check(Request& r, const Given& given)
     if (given.has(Opt::Combined) && r.combined.empty())
         return std::string("--combined needs a file name");
 
-    const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit;
+    const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit ||
+                         r.command == Command::Cable;
     if (r.files.empty())
         return std::string("missing FILE");
     if (r.command == Command::Bidir && r.files.size() != 2)
@@ -425,6 +461,8 @@ std::optional<std::string> check(Request& r, const Given& given)
             return "several traces need an existing folder as -o, or --in-place: " + printable(r.output) +
                    " is not a folder";
     }
+    if (r.command == Command::Cable && r.xlsx && r.output.empty())
+        return std::string("--format xlsx needs -o FILE.xlsx");
     if (r.command == Command::Plot && r.output.empty())
         return std::string("plot needs -o OUT.png");
     if (r.command == Command::Report) {
@@ -481,6 +519,8 @@ std::string usageText()
            "       [--accept-checksum-mismatch]\n"
            "                               save traces with corrected identifiers, locations, texts\n"
            "  bidir A.sor B.sor            one fibre measured from both ends: events and losses averaged, as JSON\n"
+           "  cable FOLDER... [--reference REF.sor] [--format csv|json|xlsx] [-o FILE]\n"
+           "                               a cable's joints and every fibre's loss at each\n"
            "\n"
            "Run tracelume-cli COMMAND --help for the options of a command.\n";
 }

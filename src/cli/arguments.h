@@ -20,7 +20,7 @@ namespace cli {
 
 inline constexpr int kUsageError = 2;
 
-enum class Command { Dump, Summary, Analyse, Plot, Report, Edit, Bidir };
+enum class Command { Dump, Summary, Analyse, Plot, Report, Edit, Bidir, Cable };
 
 // A command line that has been read and checked.
 struct Request {
@@ -33,7 +33,8 @@ struct Request {
     std::string plotRange = "fibre"; // plot and report: "fibre" (its end plus 10 %) or "scan"
     bool recursive = false;
     bool quiet = false;
-    bool json = false;          // summary --format json
+    bool json = false;          // summary and cable --format json
+    bool xlsx = false;          // cable --format xlsx: a workbook, to -o
     std::optional<int> jobs;    // unset: the number of cores
     summary::Thresholds limits; // --max-splice-loss, --max-reflectance, --max-total-loss
     // --profile, loaded; the limits above replace its own splice loss, reflectance
@@ -45,7 +46,8 @@ struct Request {
     // --events: report, summary, bidir (unset: auto) and edit (analysed: the analysis' events saved as the trace's).
     std::optional<analysis::EventSource> events;
     analysis::EventChoice eventChoice() const { return {events.value_or(analysis::EventSource::Auto), analysis}; }
-    std::optional<double> matchTolerance; // bidir: metres
+    std::optional<double> matchTolerance; // bidir and cable: metres
+    std::string reference;                // cable --reference: the trace whose events are the joints
     // --other-end: the traces from end B, paired with FILE's (a trace, or a folder when FILE is one).
     std::string otherEnd;
 

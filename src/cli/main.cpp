@@ -8,6 +8,7 @@
 #include "cli/analyseCommand.h"
 #include "cli/arguments.h"
 #include "cli/bidirCommand.h"
+#include "cli/cableCommand.h"
 #include "cli/editCommand.h"
 #include "cli/processSignals.h"
 #include "json/traceJson.h"
@@ -180,6 +181,8 @@ int main(int argc, char** argv)
         return cli::editCommand(*parsed.request);
     case cli::Command::Bidir:
         return cli::bidirCommand(*parsed.request);
+    case cli::Command::Cable:
+        return cli::cableCommand(*parsed.request);
     case cli::Command::Plot:
     case cli::Command::Report:
         break;

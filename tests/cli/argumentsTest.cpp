@@ -177,3 +177,31 @@ TEST(Arguments, EditTextsMustBeUtf8)
     // File names keep their bytes.
     EXPECT_TRUE(parse({"edit", "caf\xe9.sor", "-o", "b.sor", "--comment", "x"}).request);
 }
+
+TEST(Arguments, CableFormatsAndReference)
+{
+    const cli::Parsed book =
+        parse({"cable", "dir", "--format", "xlsx", "-o", "c.xlsx", "--reference", "r.sor", "--match-tolerance", "15"});
+    ASSERT_TRUE(book.request) << book.err;
+    EXPECT_TRUE(book.request->xlsx);
+    EXPECT_EQ(book.request->reference, "r.sor");
+    EXPECT_EQ(book.request->matchTolerance, 15.0);
+    EXPECT_TRUE(parse({"cable", "a", "b", "--format=json"}).request->json);
+    const struct {
+        std::vector<const char*> args;
+        const char* error;
+    } refused[] = {
+        {{"cable", "dir", "--format", "xlsx"}, "--format xlsx needs -o FILE.xlsx"},
+        {{"cable", "dir", "--format", "pdf"}, "--format takes csv, json or xlsx"},
+        {{"summary", "dir", "--format", "xlsx"}, "--format takes csv or json"},
+        {{"cable", "dir", "--reference="}, "--reference needs a trace file name"},
+        {{"cable", "dir", "--match-tolerance", "0"}, "--match-tolerance takes a positive distance"},
+        {{"cable"}, "missing FILE"},
+    };
+    for (const auto& c : refused) {
+        const cli::Parsed p = parse(c.args);
+        EXPECT_EQ(p.status, cli::kUsageError) << c.error;
+        EXPECT_NE(p.err.find(c.error), std::string::npos) << p.err;
+    }
+    EXPECT_NE(parse({"cable", "--help"}).out.find("--format <csv|json|xlsx>"), std::string::npos);
+}
