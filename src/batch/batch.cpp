@@ -1,5 +1,6 @@
 #include "batch/batch.h"
 
+#include "batch/cablePage.h"
 #include "batch/groupPage.h"
 #include "batch/pairPage.h"
 #include "batch/reportPage.h"
@@ -417,7 +418,8 @@ report::PageFooter summaryFooter(const std::string& combinedPath, const std::vec
 }
 
 std::optional<std::string> writeCombined(const std::vector<std::string>& files, const std::vector<Prepared>& prepared,
-                                         const std::vector<Outcome>& outcomes, const Options& options)
+                                         const std::vector<Outcome>& outcomes, const Options& options,
+                                         const std::optional<cable::Cable>& joints)
 {
     std::vector<std::string> inputs = files;
     inputs.insert(inputs.end(), options.otherEnds.begin(), options.otherEnds.end());
@@ -435,11 +437,15 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
         }
     const report::PageFooter summaryPages = summaryFooter(options.combinedPath, prepared);
     texts.push_back(summaryPages.fileName);
+    const std::vector<std::string> jointTexts = joints ? cablePageTexts(*joints) : std::vector<std::string>{};
+    texts.insert(texts.end(), jointTexts.begin(), jointTexts.end());
     pdf::Document doc;
     report::chooseFonts(doc, texts);
     report::startReportDocument(doc, title);
     report::drawTitle(doc, title);
     report::drawSummarySection(doc, "Summary", table);
+    if (joints)
+        drawCablePage(doc, *joints);
     std::vector<report::PageSpan> spans = {{1, doc.pageCount(), title, summaryPages}};
     for (std::size_t i = 0; i < prepared.size(); ++i) {
         if (!prepared[i].page)
@@ -482,6 +488,7 @@ Plan planBatch(const Request& request)
     o.events = request.events;
     o.outputFolder = request.outputFolder;
     o.combinedPath = request.combinedPath;
+    o.cableJoints = request.cableJoints;
     o.textEncoding = request.textEncoding;
     o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
@@ -610,6 +617,15 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
         }
     }
 
+    // The cable's joints, while every trace's samples are still at hand.
+    std::optional<cable::Cable> joints;
+    if (combined && options.cableJoints && options.otherEnds.empty()) {
+        std::vector<const summary::LoadedTrace*> loaded;
+        for (const HeldTrace& h : held)
+            loaded.push_back(&h.trace);
+        joints = batchCable(files, loaded, facts, options);
+    }
+
     Judging judged;
     if (options.profile && options.otherEnds.empty())
         judged = judging(facts, options);
@@ -685,7 +701,7 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
         if (done[i])
             result.outcomes.push_back(prepared[i].outcome);
     if (combined && !result.cancelled)
-        result.combinedError = writeCombined(files, prepared, result.outcomes, options);
+        result.combinedError = writeCombined(files, prepared, result.outcomes, options, joints);
     return result;
 }
 

@@ -52,6 +52,8 @@ struct Options {
     // loaded, once as its page is made. A test's way to make one trace's work fail;
     // whatever it throws fails that trace alone.
     std::function<void(const std::string& path)> onTraceWork;
+    // The combined document's "Cable joints" page (batch/cablePage.h) after the summary.
+    bool cableJoints = false;
 };
 
 // A batch as the user asks for it, on the command line or in the window's dialog.
@@ -72,6 +74,7 @@ struct Request {
     std::vector<std::string> otherEnd;
     std::optional<profile::Profile> profile; // the acceptance profile each report is judged against
     std::vector<outfile::ReadFile> alsoRead; // files read besides the traces (the profile's): never an output
+    bool cableJoints = false;                // the combined document's "Cable joints" page
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.

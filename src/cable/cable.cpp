@@ -336,15 +336,17 @@ Judged limitsOf(const Options& options)
 
 } // namespace
 
-FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loaded)
+FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loaded, const profile::TraceFacts* facts)
 {
     FibreTrace t;
     t.path = path;
     t.row = loaded.row;
-    if (loaded.row.error || loaded.loaded.error || !loaded.facts)
+    if (facts == nullptr && loaded.facts)
+        facts = &*loaded.facts;
+    if (loaded.row.error || loaded.loaded.error || facts == nullptr)
         return t;
     const sor::OtdrRawData& record = loaded.loaded.record;
-    t.facts = *loaded.facts;
+    t.facts = *facts;
     t.wavelength = t.facts.wavelength;
     t.tolerance = std::max(kLeastMatchTolerance, kPulsesOfTolerance * sor::pulseLengthMetres(record.FixedParams));
     if (!std::isfinite(t.tolerance))

@@ -99,8 +99,10 @@ struct Cable {
 };
 
 // A trace loaded for the batch or the summary, made ready for the cable (its samples
-// read again from `path` when they were let go).
-FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loaded);
+// read again from `path` when they were let go); `facts` in place of its own when
+// they were moved out of it (the batch keeps them apart).
+FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loaded,
+                      const profile::TraceFacts* facts = nullptr);
 
 // The joints positions of the fibres (each group of one wavelength): where at least
 // half of them have an event within `tolerance`.

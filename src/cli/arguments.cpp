@@ -58,6 +58,7 @@ enum class Opt {
     CableFormat,
     Reference,
     JointTolerance,
+    CableJoints,
 };
 
 struct OptionSpec {
@@ -134,6 +135,8 @@ constexpr OptionSpec kOptions[] = {
     {Opt::Reference, "reference", '\0', "REF.sor",
      "the joints are this trace's events (stored, or analysed when it stores none) rather than those at least half "
      "of the fibres share"},
+    {Opt::CableJoints, "cable-joints", '\0', "",
+     "with --combined: a \"Cable joints\" page after the summary, every fibre's loss at each of the cable's joints"},
     {Opt::JointTolerance, "match-tolerance", '\0', "METRES",
      "an event this close to a joint is at the joint (default: two pulse lengths or 10 m, whichever is more)"},
 };
@@ -182,11 +185,32 @@ const std::vector<CommandSpec>& commands()
          "trace files (.sor) or folders of them",
          "Writes the one-page PDF report of a trace, or of one fibre's traces at several wavelengths, or of every "
          "trace given (files, folders): one report per fibre in the folder -o names, or one --combined document.",
-         {Opt::Help,        Opt::Output,        Opt::OtherEnd,       Opt::Title,           Opt::Project,
-          Opt::Customer,    Opt::Remarks,       Opt::Tester,         Opt::Contact,         Opt::FiberNo,
-          Opt::RecordTime,  Opt::TextEncoding,  Opt::Combined,       Opt::Recursive,       Opt::Jobs,
-          Opt::Quiet,       Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss,    Opt::MaxEndReflectance,
-          Opt::Profile,     Opt::PlotRange,     Opt::Events,         Opt::SpliceThreshold, Opt::ReflectanceThreshold,
+         {Opt::Help,
+          Opt::Output,
+          Opt::OtherEnd,
+          Opt::Title,
+          Opt::Project,
+          Opt::Customer,
+          Opt::Remarks,
+          Opt::Tester,
+          Opt::Contact,
+          Opt::FiberNo,
+          Opt::RecordTime,
+          Opt::TextEncoding,
+          Opt::Combined,
+          Opt::Recursive,
+          Opt::Jobs,
+          Opt::CableJoints,
+          Opt::Quiet,
+          Opt::MaxSpliceLoss,
+          Opt::MaxReflectance,
+          Opt::MaxTotalLoss,
+          Opt::MaxEndReflectance,
+          Opt::Profile,
+          Opt::PlotRange,
+          Opt::Events,
+          Opt::SpliceThreshold,
+          Opt::ReflectanceThreshold,
           Opt::EndThreshold}},
         {Command::Edit,
          "edit",
@@ -312,6 +336,7 @@ std::optional<std::string> check(Request& r, const Given& given)
     text(Opt::PlotRange, r.plotRange);
     text(Opt::OtherEnd, r.otherEnd);
     r.recursive = given.has(Opt::Recursive);
+    r.cableJoints = given.has(Opt::CableJoints);
     r.quiet = given.has(Opt::Quiet);
     if (const std::string* v = given.value(Opt::RecordTime))
         r.recordTime = *v;
@@ -465,6 +490,8 @@ std::optional<std::string> check(Request& r, const Given& given)
         return std::string("--format xlsx needs -o FILE.xlsx");
     if (r.command == Command::Plot && r.output.empty())
         return std::string("plot needs -o OUT.png");
+    if (r.cableJoints && r.combined.empty())
+        return std::string("--cable-joints is a page of the combined document: it needs --combined FILE.pdf");
     if (r.command == Command::Report) {
         if (!r.isBatch()) {
             if (r.output.empty())

@@ -27,8 +27,9 @@ struct Request {
     Command command = Command::Dump;
     std::vector<std::string> files; // traces and folders, file-system bytes
 
-    std::string output;   // -o: the plot, the report, or the batch's folder
-    std::string combined; // --combined: the batch's one document
+    std::string output;       // -o: the plot, the report, or the batch's folder
+    std::string combined;     // --combined: the batch's one document
+    bool cableJoints = false; // --cable-joints: the combined document's "Cable joints" page
     std::string unit = "auto";
     std::string plotRange = "fibre"; // plot and report: "fibre" (its end plus 10 %) or "scan"
     bool recursive = false;

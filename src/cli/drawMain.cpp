@@ -216,6 +216,7 @@ int runBatch(const cli::Request& request)
     asked.recursive = request.recursive;
     asked.outputFolder = request.output;
     asked.combinedPath = request.combined;
+    asked.cableJoints = request.cableJoints;
     asked.thresholds = request.limits;
     asked.events = request.eventChoice();
     asked.jobs = request.jobs;

@@ -108,9 +108,17 @@ TEST_F(CableTest, ReferenceTraceGivesTheJoints)
     const std::vector<std::string> files = cablemodel::writeCable(truth, dir);
     cable::Options o = twoJobs();
     o.reference = files[11]; // every joint an event on it, the bend not
+    o.load.thresholds.maxSpliceLoss = 0.2;
     const cable::Cable c = cable::cableOf(files, o);
     expectLosses(c, truth);
     EXPECT_EQ(c.fibres[4].extra.size(), 1u);
+    // Over the limit, found or measured; well under it, not.
+    for (std::size_t f = 0; f < truth.losses.size(); ++f)
+        for (std::size_t j = 0; j < truth.joints.size(); ++j) {
+            const double loss = truth.losses[f][j];
+            if (loss >= 0.25 || loss <= 0.15)
+                EXPECT_EQ(c.fibres[f].losses[j].fails, loss >= 0.25) << "fibre " << f << " joint " << j;
+        }
 
     o.reference = (dir / "missing.sor").string();
     const cable::Cable failed = cable::cableOf(files, o);
