@@ -45,6 +45,27 @@ std::optional<QString> askReportFile(QWidget* parent, const QString& proposedNam
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> askCableFolder(QWidget* parent)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("The cable's traces"));
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> askCableFile(QWidget* parent, const QString& proposedName)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Workbooks (*.xlsx)"), QStringLiteral("CSV (*.csv)")});
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QDateTime> askRecordTime(QWidget* parent, const QDateTime& start)
 {
     RecordTimePicker picker(start, parent);
@@ -113,6 +134,8 @@ Dialogs qtDialogs()
     d.saveTraceFile = askSaveTraceFile;
     d.chooseRecordTime = askRecordTime;
     d.chooseBatch = askBatch;
+    d.chooseCableFolder = askCableFolder;
+    d.saveCableFile = askCableFile;
     d.inform = showInformation;
     d.warn = showWarning;
     d.reportWritten = showReportWritten;

@@ -38,6 +38,11 @@ struct Dialogs {
     std::function<std::optional<QDateTime>(QWidget* parent, const QDateTime& start)> chooseRecordTime;
     // The batch to run; nullopt when the user cancels.
     std::function<std::optional<BatchRequest>(QWidget* parent)> chooseBatch;
+    // The folder of a cable's traces ("Cable…"); nullopt when the user cancels.
+    std::function<std::optional<QString>(QWidget* parent)> chooseCableFolder;
+    // Where to export the cable's joints: a workbook (.xlsx) or CSV (.csv), by the
+    // name's ending; nullopt when the user cancels.
+    std::function<std::optional<QString>(QWidget* parent, const QString& proposedName)> saveCableFile;
     // An information message over the window, shown as plain text.
     std::function<void(QWidget* parent, const QString& title, const QString& message)> inform;
     // The same for something that went wrong, with the warning icon.

@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/analysisPanel.h"
 #include "app/batchReport.h"
+#include "app/cableView.h"
 #include "app/elidedLabel.h"
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
@@ -180,6 +181,8 @@ void MainWindow::buildMenus()
     QAction* batchAction =
         file->addAction(QStringLiteral("&Batch report…"), this, [this] { batchReport(parts_, dialogs_); });
     batchAction->setObjectName(QStringLiteral("batchAction"));
+    QAction* cableView = file->addAction(QStringLiteral("&Cable…"), this, [this] { chooseCable(this, dialogs_); });
+    cableView->setObjectName(QStringLiteral("cableAction"));
 
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);

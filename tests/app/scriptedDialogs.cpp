@@ -45,6 +45,8 @@ app::Dialogs ScriptedDialogs::dialogs()
         }
         return answer;
     };
+    d.chooseCableFolder = [this](QWidget*) { return next(cableFolderAnswers, unexpectedDialogs); };
+    d.saveCableFile = [this](QWidget*, const QString&) { return next(cableFileAnswers, unexpectedDialogs); };
     d.inform = [this](QWidget*, const QString& title, const QString& message) {
         messages.push_back({title, message, false});
     };

@@ -34,7 +34,9 @@ struct ScriptedDialogs {
     std::deque<app::BatchRequest> batchAnswers; // none left = Cancel
     // Given the picker's start value, the chosen value or nullopt for "Cancel".
     std::function<std::optional<QDateTime>(const QDateTime& start)> pickerAnswer;
-    std::deque<bool> confirmAnswers; // none left = go ahead
+    std::deque<bool> confirmAnswers;                       // none left = go ahead
+    std::deque<std::optional<QString>> cableFolderAnswers; // "Cable…"
+    std::deque<std::optional<QString>> cableFileAnswers;   // its export
 
     QStringList proposedReportNames; // what each save dialog proposed
     std::vector<QString> confirmQuestions;
