@@ -621,6 +621,7 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
     std::optional<cable::Cable> joints;
     if (combined && options.cableJoints && options.otherEnds.empty()) {
         std::vector<const summary::LoadedTrace*> loaded;
+        loaded.reserve(held.size());
         for (const HeldTrace& h : held)
             loaded.push_back(&h.trace);
         joints = batchCable(files, loaded, facts, options);

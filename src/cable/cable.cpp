@@ -202,6 +202,7 @@ void measureJoints(FibreTrace& trace, const std::vector<std::size_t>& todo, std:
         return;
     }
     std::vector<std::size_t> samples;
+    samples.reserve(todo.size());
     for (const std::size_t t : todo)
         samples.push_back(analysis::sampleWithin(trace.input, losses[t].position).value_or(0));
     const std::vector<std::size_t> ends = analysis::deadZoneEnds(trace.input, samples);
@@ -243,6 +244,7 @@ Fibre measureFibre(FibreTrace& trace, const Table& table, const std::vector<prof
         return f;
     const std::vector<profile::LinkEvent>& events = trace.facts.events;
     std::vector<double> positions;
+    positions.reserve(events.size());
     for (const profile::LinkEvent& e : events)
         positions.push_back(e.position);
     std::vector<bool> matched(positions.size(), false);
@@ -334,6 +336,66 @@ Judged limitsOf(const Options& options)
     return j;
 }
 
+// One event of one fibre, for finding the joints.
+struct Mark {
+    double position; // m
+    std::size_t fibre;
+};
+
+struct Centre {
+    std::size_t mark = 0;   // the event at its centre
+    std::size_t fibres = 0; // fibres with an event within the tolerance of it
+};
+
+// The event (not yet taken) with the most fibres within the tolerance of it, each
+// fibre counted once; `marks` by position.
+Centre bestCentre(const std::vector<Mark>& marks, const std::vector<bool>& used, double tolerance)
+{
+    Centre best;
+    std::size_t low = 0;
+    std::set<std::size_t> seen;
+    for (std::size_t c = 0; c < marks.size(); ++c) {
+        if (used[c])
+            continue;
+        while (marks[low].position < marks[c].position - tolerance)
+            ++low;
+        seen.clear();
+        for (std::size_t k = low; k < marks.size() && marks[k].position <= marks[c].position + tolerance; ++k)
+            if (!used[k])
+                seen.insert(marks[k].fibre);
+        if (seen.size() > best.fibres)
+            best = {c, seen.size()};
+    }
+    return best;
+}
+
+// Takes each fibre's event nearest `centre` within the tolerance; the joint lies at
+// their median.
+double takeJoint(const std::vector<Mark>& marks, std::vector<bool>& used, double centre, double tolerance,
+                 std::size_t fibres)
+{
+    std::vector<std::size_t> nearest(fibres, marks.size());
+    const auto distance = [&](std::size_t k) { return std::abs(marks[k].position - centre); };
+    for (std::size_t k = 0; k < marks.size(); ++k) {
+        if (used[k] || distance(k) > tolerance)
+            continue;
+        std::size_t& n = nearest[marks[k].fibre];
+        if (n == marks.size() || distance(k) < distance(n))
+            n = k;
+    }
+    std::vector<double> members;
+    for (const std::size_t k : nearest)
+        if (k < marks.size()) {
+            used[k] = true;
+            members.push_back(marks[k].position);
+        }
+    std::sort(members.begin(), members.end());
+    const std::size_t m = members.size();
+    if (m == 0)
+        return centre;
+    return m % 2 == 1 ? members[m / 2] : (members[m / 2 - 1] + members[m / 2]) / 2;
+}
+
 } // namespace
 
 FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loaded, const profile::TraceFacts* facts)
@@ -367,10 +429,6 @@ FibreTrace fibreTrace(const std::string& path, const summary::LoadedTrace& loade
 
 std::vector<double> findJoints(const std::vector<const profile::TraceFacts*>& fibres, double tolerance)
 {
-    struct Mark {
-        double position;
-        std::size_t fibre;
-    };
     std::vector<Mark> marks;
     for (std::size_t f = 0; f < fibres.size(); ++f)
         for (const profile::LinkEvent& e : fibres[f]->events)
@@ -381,47 +439,11 @@ std::vector<double> findJoints(const std::vector<const profile::TraceFacts*>& fi
     const std::size_t need = std::max<std::size_t>(2, (fibres.size() + 1) / 2);
     std::vector<bool> used(marks.size(), false);
     std::vector<double> joints;
-    std::vector<std::size_t> nearest(fibres.size());
     for (;;) {
-        // The centre with the most fibres within the tolerance; each fibre counts once.
-        std::size_t bestCount = 0;
-        std::size_t best = 0;
-        std::size_t low = 0;
-        for (std::size_t c = 0; c < marks.size(); ++c) {
-            if (used[c])
-                continue;
-            while (marks[low].position < marks[c].position - tolerance)
-                ++low;
-            std::set<std::size_t> seen;
-            for (std::size_t k = low; k < marks.size() && marks[k].position <= marks[c].position + tolerance; ++k)
-                if (!used[k])
-                    seen.insert(marks[k].fibre);
-            if (seen.size() > bestCount) {
-                bestCount = seen.size();
-                best = c;
-            }
-        }
-        if (bestCount < need)
+        const Centre best = bestCentre(marks, used, tolerance);
+        if (best.fibres < need)
             break;
-        // Each fibre's event nearest the centre; the joint lies at their median.
-        const double centre = marks[best].position;
-        std::fill(nearest.begin(), nearest.end(), marks.size());
-        for (std::size_t k = 0; k < marks.size(); ++k) {
-            if (used[k] || std::abs(marks[k].position - centre) > tolerance)
-                continue;
-            std::size_t& n = nearest[marks[k].fibre];
-            if (n == marks.size() || std::abs(marks[k].position - centre) < std::abs(marks[n].position - centre))
-                n = k;
-        }
-        std::vector<double> members;
-        for (const std::size_t k : nearest)
-            if (k < marks.size()) {
-                used[k] = true;
-                members.push_back(marks[k].position);
-            }
-        std::sort(members.begin(), members.end());
-        const std::size_t m = members.size();
-        joints.push_back(m % 2 == 1 ? members[m / 2] : (members[m / 2 - 1] + members[m / 2]) / 2);
+        joints.push_back(takeJoint(marks, used, marks[best.mark].position, tolerance, fibres.size()));
     }
     std::sort(joints.begin(), joints.end());
     return joints;
@@ -455,6 +477,7 @@ Cable measureCable(std::vector<FibreTrace> traces, const Options& options, const
 
     // Bends by the macrobend rule across each fibre's wavelengths.
     std::vector<const profile::TraceFacts*> facts;
+    facts.reserve(traces.size());
     for (const FibreTrace& t : traces)
         facts.push_back(t.row.error ? nullptr : &t.facts);
     const auto bends = profile::findBends(facts, options.profile ? options.profile->macrobendThreshold

@@ -75,8 +75,8 @@ void summarySheet(lxw_workbook* book, const Formats& f, const Cable& cable, cons
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Summary");
     const char* headers[] = {"File",  "Fiber", "Wavelength [nm]", "Length [m]", "Loss [dB]", "Worst event [dB]",
                              "Result"};
-    for (lxw_col_t c = 0; c < std::size(headers); ++c)
-        text(sheet, 0, c, headers[c], f.header);
+    for (std::size_t c = 0; c < std::size(headers); ++c)
+        text(sheet, 0, static_cast<lxw_col_t>(c), headers[c], f.header);
     lxw_row_t r = 1;
     for (const Fibre& fibre : cable.fibres) {
         const summary::SummaryRow& row = fibre.row;
@@ -113,60 +113,71 @@ lxw_format* lossFormat(const Formats& f, const JointLoss& l)
     return l.found ? f.number : f.measured;
 }
 
+std::string ownEvents(const Fibre& fibre)
+{
+    std::string own;
+    for (const Extra& e : fibre.extra) {
+        char item[96];
+        std::snprintf(item, sizeof item, "%.1f m %.3f dB %s%s", e.position, e.loss, e.kind.c_str(),
+                      e.bend ? " (macrobend)" : "");
+        own += (own.empty() ? "" : "; ") + std::string(item);
+    }
+    return own;
+}
+
+// The joints start in this column, after the file and the fibre.
+constexpr lxw_col_t kFirstJoint = 2;
+
+void fibreRow(lxw_worksheet* sheet, const Formats& f, const Fibre& fibre, lxw_row_t r, std::size_t joints)
+{
+    text(sheet, r, 0, sor::bytesAsUtf8(fibre.row.file));
+    text(sheet, r, 1, fibre.row.fiberNo);
+    for (std::size_t j = 0; j < fibre.losses.size() && j < joints; ++j) {
+        const JointLoss& l = fibre.losses[j];
+        const auto col = static_cast<lxw_col_t>(kFirstJoint + j);
+        if (l.loss)
+            worksheet_write_number(sheet, r, col, *l.loss, lossFormat(f, l));
+        if (l.reason)
+            worksheet_write_comment(sheet, r, col, l.reason->c_str());
+        else if (l.bend)
+            worksheet_write_comment(sheet, r, col, "macrobend");
+    }
+    text(sheet, r, static_cast<lxw_col_t>(kFirstJoint + joints), ownEvents(fibre));
+}
+
+// The statistics that tell a bad closure (all high) from a bad fibre (one high), from row `r` on.
+void statsRows(lxw_worksheet* sheet, const Formats& f, const Table& table, lxw_row_t r)
+{
+    const char* names[] = {"Mean [dB]", "Worst [dB]", "Std dev [dB]"};
+    for (std::size_t s = 0; s < std::size(names); ++s, ++r) {
+        text(sheet, r, 1, names[s], f.header);
+        for (std::size_t j = 0; j < table.stats.size(); ++j) {
+            const JointStats& st = table.stats[j];
+            const std::optional<double> value = s == 0 ? st.mean : s == 1 ? st.worst : st.deviation;
+            number(sheet, r, static_cast<lxw_col_t>(kFirstJoint + j), value, f.number);
+        }
+    }
+}
+
 void jointsSheet(lxw_workbook* book, const Formats& f, const Cable& cable, const Table& table)
 {
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(table, cable.tables.size()).c_str());
     text(sheet, 0, 0, "File", f.header);
     text(sheet, 0, 1, "Fiber", f.header);
-    const auto first = static_cast<lxw_col_t>(2);
     for (std::size_t j = 0; j < table.joints.size(); ++j)
-        text(sheet, 0, first + static_cast<lxw_col_t>(j), jointTitle(table.joints[j]) + " [dB]", f.header);
-    const auto notes = static_cast<lxw_col_t>(first + table.joints.size());
+        text(sheet, 0, static_cast<lxw_col_t>(kFirstJoint + j), jointTitle(table.joints[j]) + " [dB]", f.header);
+    const auto notes = static_cast<lxw_col_t>(kFirstJoint + table.joints.size());
     text(sheet, 0, notes, "Own events", f.header);
     lxw_row_t r = 1;
-    for (const std::size_t i : table.fibres) {
-        const Fibre& fibre = cable.fibres[i];
-        text(sheet, r, 0, sor::bytesAsUtf8(fibre.row.file));
-        text(sheet, r, 1, fibre.row.fiberNo);
-        for (std::size_t j = 0; j < fibre.losses.size() && j < table.joints.size(); ++j) {
-            const JointLoss& l = fibre.losses[j];
-            const auto col = static_cast<lxw_col_t>(first + j);
-            if (l.loss)
-                worksheet_write_number(sheet, r, col, *l.loss, lossFormat(f, l));
-            if (l.reason)
-                worksheet_write_comment(sheet, r, col, l.reason->c_str());
-            else if (l.bend)
-                worksheet_write_comment(sheet, r, col, "macrobend");
-        }
-        std::string own;
-        for (const Extra& e : fibre.extra) {
-            char item[96];
-            std::snprintf(item, sizeof item, "%.1f m %.3f dB %s%s", e.position, e.loss, e.kind.c_str(),
-                          e.bend ? " (macrobend)" : "");
-            own += (own.empty() ? "" : "; ") + std::string(item);
-        }
-        text(sheet, r, notes, own);
-        ++r;
-    }
-    // The statistics that tell a bad closure (all high) from a bad fibre (one high).
-    ++r;
-    const char* names[] = {"Mean [dB]", "Worst [dB]", "Std dev [dB]"};
-    for (std::size_t s = 0; s < std::size(names); ++s) {
-        text(sheet, r, 1, names[s], f.header);
-        for (std::size_t j = 0; j < table.stats.size(); ++j) {
-            const JointStats& st = table.stats[j];
-            const std::optional<double> value = s == 0 ? st.mean : s == 1 ? st.worst : st.deviation;
-            number(sheet, r, static_cast<lxw_col_t>(first + j), value, f.number);
-        }
-        ++r;
-    }
-    ++r;
-    text(sheet, r, 0, "Italic: measured at the joint's position (the fibre has no event there); red: over the limit.",
-         f.note);
+    for (const std::size_t i : table.fibres)
+        fibreRow(sheet, f, cable.fibres[i], r++, table.joints.size());
+    statsRows(sheet, f, table, r + 1);
+    text(sheet, r + 5, 0,
+         "Italic: measured at the joint's position (the fibre has no event there); red: over the limit.", f.note);
     worksheet_set_column(sheet, 0, 0, 28, nullptr);
     worksheet_set_column(sheet, 1, 1, 12, nullptr);
     if (!table.joints.empty())
-        worksheet_set_column(sheet, first, static_cast<lxw_col_t>(notes - 1), 14, nullptr);
+        worksheet_set_column(sheet, kFirstJoint, static_cast<lxw_col_t>(notes - 1), 14, nullptr);
     worksheet_set_column(sheet, notes, notes, 40, nullptr);
     worksheet_freeze_panes(sheet, 1, 2);
 }

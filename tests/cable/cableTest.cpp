@@ -116,8 +116,8 @@ TEST_F(CableTest, ReferenceTraceGivesTheJoints)
     for (std::size_t f = 0; f < truth.losses.size(); ++f)
         for (std::size_t j = 0; j < truth.joints.size(); ++j) {
             const double loss = truth.losses[f][j];
-            if (loss >= 0.25 || loss <= 0.15)
-                EXPECT_EQ(c.fibres[f].losses[j].fails, loss >= 0.25) << "fibre " << f << " joint " << j;
+            const bool clear = loss >= 0.25 || loss <= 0.15;
+            EXPECT_TRUE(!clear || c.fibres[f].losses[j].fails == (loss >= 0.25)) << "fibre " << f << " joint " << j;
         }
 
     o.reference = (dir / "missing.sor").string();
@@ -177,8 +177,7 @@ TEST_F(CableTest, TwoWavelengthsMakeTwoTablesAndMarkTheBend)
     for (const cable::Fibre& f : c.fibres) {
         const bool bent = f.row.fiberNo == "F05";
         ASSERT_EQ(f.extra.size(), bent ? 1u : 0u) << f.row.file;
-        if (bent)
-            EXPECT_TRUE(f.extra[0].bend) << f.row.file;
+        EXPECT_TRUE(!bent || f.extra[0].bend) << f.row.file;
         for (const cable::JointLoss& l : f.losses)
             EXPECT_FALSE(l.bend) << f.row.file << " at " << l.position;
     }
