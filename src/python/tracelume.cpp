@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -49,12 +50,26 @@ struct TraceFailure : std::runtime_error {
 };
 
 // One decoded trace as Python holds it: the record with its file's bytes (the writer
-// and pickling need them) and the samples as the two arrays Python reads.
+// and pickling need them) but not their hex text, which only decoding needs (a save
+// decodes the bytes again); the samples' distances in metres, made at their first
+// reading (with the GIL held) and kept, so that a trace only analysed or summed up
+// never pays for them. The levels need no copy: they are read where the record keeps
+// them.
 struct Trace {
     sor::OtdrRawData record;
     std::vector<sor::Warning> warnings;
-    std::vector<double> distances; // metres, one per sample
-    std::vector<double> levels;    // dB, one per sample
+    std::optional<std::vector<double>> distances; // metres, one per sample
+
+    const std::vector<double>& distancesM()
+    {
+        if (!distances) {
+            distances.emplace();
+            distances->reserve(record.DataPoints.size());
+            for (const auto& point : record.DataPoints)
+                distances->push_back(sor::metresOf(point.first));
+        }
+        return *distances;
+    }
 };
 
 // The decoded trace, or TraceFailure with the reader's reason. Runs without the GIL.
@@ -64,14 +79,8 @@ std::shared_ptr<Trace> traceOf(sor::SorResult result)
         throw TraceFailure(*result.error);
     auto trace = std::make_shared<Trace>();
     trace->record = std::move(result.record);
+    trace->record.HexContent = std::string(); // twice the file's size, for decoding only
     trace->warnings = std::move(result.warnings);
-    const auto& points = trace->record.DataPoints;
-    trace->distances.reserve(points.size());
-    trace->levels.reserve(points.size());
-    for (const auto& [x, y] : points) {
-        trace->distances.push_back(sor::metresOf(x));
-        trace->levels.push_back(y);
-    }
     return trace;
 }
 
@@ -227,13 +236,29 @@ py::str traceText(const Trace& t, const std::string& stored)
     return utf8(text::decodeText(stored, sor::traceCodePage(t.record, text::Encoding::Automatic)));
 }
 
-// The samples without a copy: the array's memory is the trace's, which it keeps alive.
-py::array samples(const py::object& self, const std::vector<double>& values)
+// An array over memory the trace holds, read-only; it keeps the trace alive.
+py::array samples(const py::object& self, const double* first, std::size_t count, std::size_t stride)
 {
-    py::array array(py::dtype::of<double>(), {static_cast<py::ssize_t>(values.size())},
-                    {static_cast<py::ssize_t>(sizeof(double))}, values.data(), self);
+    py::array array(py::dtype::of<double>(), {static_cast<py::ssize_t>(count)}, {static_cast<py::ssize_t>(stride)},
+                    first, self);
     py::detail::array_proxy(array.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     return array;
+}
+
+py::array distancesArray(const py::object& self)
+{
+    const std::vector<double>& metres = self.cast<Trace&>().distancesM();
+    return samples(self, metres.data(), metres.size(), sizeof(double));
+}
+
+// The levels where the record keeps them: the second of each (distance, level) pair.
+py::array levelsArray(const py::object& self)
+{
+    const auto& points = self.cast<const Trace&>().record.DataPoints;
+    using Point = std::decay_t<decltype(points)>::value_type;
+    static_assert(sizeof(Point) == 2 * sizeof(double));
+    static const double none = 0;
+    return samples(self, points.empty() ? &none : &points.front().second, points.size(), sizeof(Point));
 }
 
 std::shared_ptr<Trace> decoded(std::string bytes, const std::string& fileName)
@@ -347,11 +372,11 @@ is None. Traces pickle (as their file's bytes, decoded again when unpickled).)")
         },
         "Whether the stored checksum matched the file's bytes; None when the file stores none.");
     trace.def_property_readonly(
-        "distances_m", [](const py::object& self) { return samples(self, self.cast<const Trace&>().distances); },
-        "The samples' distances in metres, a read-only float64 array (the trace's own memory, no copy).");
+        "distances_m", &distancesArray,
+        "The samples' distances in metres, a read-only float64 array (made once, then the trace's own).");
     trace.def_property_readonly(
-        "levels_db", [](const py::object& self) { return samples(self, self.cast<const Trace&>().levels); },
-        "The samples' levels in dB, a read-only float64 array (the trace's own memory, no copy).");
+        "levels_db", &levelsArray,
+        "The samples' levels in dB, a read-only float64 array over the trace's own memory (no copy).");
     trace.def_property_readonly(
         "events", [](const Trace& t) { return storedEvents(t.record); },
         "The trace's stored key events as Event tuples, by number.");
@@ -365,13 +390,13 @@ is None. Traces pickle (as their file's bytes, decoded again when unpickled).)")
         },
         "What the reader could not read as the trace says, as ReaderWarning tuples.");
     trace.def(
-        "__len__", [](const Trace& t) { return t.levels.size(); }, "The number of samples.");
+        "__len__", [](const Trace& t) { return t.record.DataPoints.size(); }, "The number of samples.");
     trace.def(
         "__repr__",
         [](const py::object& self) {
             const Trace& t = self.cast<const Trace&>();
             return "<tracelume.Trace " + py::repr(fsName(t.record.FileName)).cast<std::string>() + ", " +
-                   std::to_string(t.levels.size()) + " samples>";
+                   std::to_string(t.record.DataPoints.size()) + " samples>";
         });
     trace.def(py::pickle(
         [](const Trace& t) { return py::make_tuple(py::bytes(t.record.FileName), py::bytes(t.record.Content)); },
@@ -487,8 +512,14 @@ std::string write(const Trace& t, const py::object& path, const edit::EditChoice
     {
         const py::gil_scoped_release free;
         refused = inPlace ? outfile::checkOutput(output) : outfile::checkOutput(output, {t.record.FileName});
-        if (!refused)
-            saved = edit::saveEdited(t.record, output, choices);
+        if (!refused) {
+            // The writer reads the block map from the hex text as well, which the trace let go.
+            const sor::SorResult again = sor::DecodeSor(t.record.Content, t.record.FileName);
+            if (again.error)
+                saved.error = again.error;
+            else
+                saved = edit::saveEdited(again.record, output, choices);
+        }
     }
     if (refused)
         throw TraceFailure(*refused);
