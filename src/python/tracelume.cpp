@@ -473,10 +473,20 @@ struct SummaryArgs {
     std::optional<std::string> profile;
     std::optional<py::object> otherEnd;
     bool recursive = false;
-    std::string events = "auto";
+    analysis::EventChoice events;
     summary::Thresholds limits;
     std::optional<double> matchTolerance;
+    text::Encoding encoding = text::Encoding::Automatic;
+    std::optional<long long> firstFiberNo;
 };
+
+text::Encoding textEncoding(const std::string& name)
+{
+    const auto encoding = text::encodingFromName(name);
+    if (!encoding)
+        throw py::value_error("text_encoding takes one of " + text::encodingNames() + ", not \"" + name + "\"");
+    return *encoding;
+}
 
 py::object summaryRows(const py::object& paths, const SummaryArgs& args)
 {
@@ -486,8 +496,10 @@ py::object summaryRows(const py::object& paths, const SummaryArgs& args)
         run.otherEnd = fsPath(*args.otherEnd);
     run.recursive = args.recursive;
     run.limits = args.limits;
-    run.events = {eventSource(args.events), {}};
+    run.events = args.events;
     run.matchTolerance = positive("match_tolerance", args.matchTolerance);
+    run.encoding = args.encoding;
+    run.firstFiberNo = args.firstFiberNo;
     std::optional<profile::Profile> chosen;
     if (args.profile) {
         profile::ProfileResult found = profile::findProfile(*args.profile);
@@ -585,19 +597,32 @@ TraceError when the pair is refused (one trace twice, other wavelengths, no end)
         [](const py::object& paths, const std::optional<std::string>& profileName,
            const std::optional<py::object>& otherEnd, bool recursive, const std::string& events,
            std::optional<double> maxSplice, std::optional<double> maxReflectance, std::optional<double> maxTotal,
-           std::optional<double> maxEndReflectance, std::optional<double> matchTolerance) {
-            const SummaryArgs args{
-                profileName,   otherEnd, recursive, events, {maxSplice, maxReflectance, maxTotal, maxEndReflectance},
-                matchTolerance};
+           std::optional<double> maxEndReflectance, std::optional<double> matchTolerance, std::optional<double> splice,
+           std::optional<double> reflectance, std::optional<double> end, const std::string& encoding,
+           std::optional<long long> fiberNo) {
+            if (fiberNo && (*fiberNo < 0 || *fiberNo > summary::kMaxFirstFiberNo))
+                throw py::value_error("fiber_no takes a whole number from 0 to " +
+                                      std::to_string(summary::kMaxFirstFiberNo));
+            const SummaryArgs args{profileName,
+                                   otherEnd,
+                                   recursive,
+                                   {eventSource(events), givenThresholds(splice, reflectance, end)},
+                                   {maxSplice, maxReflectance, maxTotal, maxEndReflectance},
+                                   matchTolerance,
+                                   textEncoding(encoding),
+                                   fiberNo};
             return summaryRows(paths, args);
         },
         py::arg("paths"), py::kw_only(), py::arg("profile") = py::none(), py::arg("other_end") = py::none(),
         py::arg("recursive") = false, py::arg("events") = "auto", py::arg("max_splice_loss") = py::none(),
         py::arg("max_reflectance") = py::none(), py::arg("max_total_loss") = py::none(),
         py::arg("max_end_reflectance") = py::none(), py::arg("match_tolerance") = py::none(),
+        py::arg("splice_threshold") = py::none(), py::arg("reflectance_threshold") = py::none(),
+        py::arg("end_threshold") = py::none(), py::arg("text_encoding") = "auto", py::arg("fiber_no") = py::none(),
         R"(The rows of `tracelume-cli summary --format json` as dicts: one per trace file (or
 folder's traces), or per pair with `other_end`. A trace that cannot be read is a row
-with its "error". ValueError for an unknown profile.)");
+with its "error". `fiber_no` numbers the fibres from it, `text_encoding` names the code
+page of texts that are not UTF-8 ("auto" guesses it). ValueError for an unknown profile.)");
     m.def(
         "write",
         [](const Trace& t, const py::object& path, const std::optional<std::string>& cableId,

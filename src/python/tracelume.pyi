@@ -171,6 +171,11 @@ def summary(
     max_total_loss: float | None = None,
     max_end_reflectance: float | None = None,
     match_tolerance: float | None = None,
+    splice_threshold: float | None = None,
+    reflectance_threshold: float | None = None,
+    end_threshold: float | None = None,
+    text_encoding: str = "auto",
+    fiber_no: int | None = None,
 ) -> list[dict[str, Any]]: ...
 def write(
     trace: Trace,

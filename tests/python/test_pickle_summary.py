@@ -67,10 +67,13 @@ class Summary(unittest.TestCase):
                 "plain": ([REAL], {}, []),
                 "profile": ([REAL, missing], {"profile": "strict", "max_splice_loss": 0.3},
                             ["--profile", "strict", "--max-splice-loss", "0.3"]),
-                "limits, analysed events": ([DEMO, EXFO], {"events": "analysed", "max_total_loss": 2,
-                                                          "max_end_reflectance": -40},
-                                            ["--events", "analysed", "--max-total-loss", "2",
-                                             "--max-end-reflectance", "-40"]),
+                "limits, analysed events": ([DEMO, EXFO, os.path.join(REAL, "iit-mtp6000-cyrillic.sor")],
+                                            {"events": "analysed", "splice_threshold": 0.1, "max_total_loss": 2,
+                                             "max_end_reflectance": -40, "fiber_no": 7,
+                                             "text_encoding": "windows-1250"},
+                                            ["--events", "analysed", "--splice-threshold", "0.1",
+                                             "--max-total-loss", "2", "--max-end-reflectance", "-40",
+                                             "--fiber-no", "7", "--text-encoding", "windows-1250"]),
                 "from both ends": ([os.path.join(REAL, "anritsu-mt9085.sor")],
                                    {"other_end": os.path.join(REAL, "viavi-smartotdr-1310.sor")},
                                    ["--other-end", os.path.join(REAL, "viavi-smartotdr-1310.sor")]),
@@ -92,7 +95,8 @@ class Summary(unittest.TestCase):
         self.assertTrue(all(r["result"] == "pass" or r["result"].startswith("fail") for r in rows))
 
     def test_bad_arguments_raise_value_error(self):
-        for given in ({"profile": "no-such-profile"}, {"events": "all"}, {"match_tolerance": -1}):
+        for given in ({"profile": "no-such-profile"}, {"events": "all"}, {"match_tolerance": -1},
+                      {"end_threshold": 0}, {"text_encoding": "klingon"}, {"fiber_no": -1}):
             with self.subTest(**given), self.assertRaises(ValueError):
                 tracelume.summary([DEMO], **given)
 
