@@ -88,14 +88,10 @@ std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& 
             MatchedRow* into = match && !rows[*match].positions[c] ? &rows[*match] : nullptr;
             if (into == nullptr) {
                 MatchedRow fresh;
-                fresh.row = {e.No,
-                             e.Type,
-                             e.PositionM,
-                             std::vector<std::optional<double>>(columns),
-                             e.ReflectdB,
-                             e.ReflectImplausible,
-                             false,
-                             std::vector<std::optional<std::int64_t>>(columns),
+                fresh.row = {e.No,        e.Type,
+                             e.PositionM, std::vector<std::optional<double>>(columns),
+                             e.ReflectdB, e.ReflectImplausible,
+                             false,       std::vector<std::optional<std::int64_t>>(columns),
                              std::nullopt};
                 fresh.positions.resize(columns);
                 rows.push_back(std::move(fresh));

@@ -68,7 +68,8 @@ LinkMap fromEntries(std::vector<Entry> entries, bool judged)
 {
     LinkMap map;
     map.judged = judged;
-    std::erase_if(entries, [](const Entry& e) { return !std::isfinite(e.position) || e.place == RowPlace::AfterEnd; });
+    std::erase_if(
+        entries, [](const Entry& e) { return !std::isfinite(e.position) || e.place == RowPlace::AfterEnd; });
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.position < b.position; });
     if (entries.empty())
@@ -290,8 +291,8 @@ LinkMapLayout layoutLinkMap(const LinkMap& map, double width, const LinkMapMetri
     for (const LinkMapEvent& e : map.events) {
         const double number = std::max(metrics.iconWidth, metrics.textWidth(e.numberText, true));
         widths.number.push_back(number);
-        widths.values.push_back(std::max({number, metrics.textWidth(e.distanceText, false),
-                                          metrics.textWidth(e.lossText, false)}));
+        widths.values.push_back(
+            std::max({number, metrics.textWidth(e.distanceText, false), metrics.textWidth(e.lossText, false)}));
     }
     layout.row.assign(n, 0);
     const std::vector<double>* labelled = nullptr;
@@ -330,8 +331,7 @@ LinkMapLayout layoutLinkMap(const LinkMap& map, double width, const LinkMapMetri
     }
     if (labelled != nullptr)
         for (std::size_t i = 0; i < n; ++i)
-            layout.spans.push_back(
-                {layout.row[i], layout.x[i] - (*labelled)[i] / 2, layout.x[i] + (*labelled)[i] / 2});
+            layout.spans.push_back({layout.row[i], layout.x[i] - (*labelled)[i] / 2, layout.x[i] + (*labelled)[i] / 2});
     placeSectionLabels(map, metrics, layout);
     return layout;
 }

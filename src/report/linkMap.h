@@ -28,7 +28,7 @@ enum class LinkVerdict { NotJudged, Pass, Fail };
 struct LinkMapEvent {
     std::int64_t number = 0;
     LinkIcon icon = LinkIcon::Other;
-    bool cord = false;               // on the launch or receive cord, no part of the link: drawn apart, grey
+    bool cord = false; // on the launch or receive cord, no part of the link: drawn apart, grey
     LinkVerdict verdict = LinkVerdict::NotJudged;
     double positionM = 0;
     std::string numberText;   // "3"; "" for the start the map adds
@@ -38,9 +38,9 @@ struct LinkMapEvent {
 
 // The fibre between two neighbouring events of the map.
 struct LinkMapSection {
-    std::string lengthText;  // "1.234 km"
-    std::string cordText;    // "launch cord", "receive cord", or "" for the link itself
-    bool cord = false;       // drawn thinner than the link
+    std::string lengthText; // "1.234 km"
+    std::string cordText;   // "launch cord", "receive cord", or "" for the link itself
+    bool cord = false;      // drawn thinner than the link
 };
 
 struct LinkMap {

@@ -65,7 +65,9 @@ void drawIcon(pdf::Document& doc, LinkIcon icon, Point c, const Rgb& colour)
     doc.setLineWidth(0.3);
     switch (icon) {
     case LinkIcon::Launch:
-        doc.polygon({{c.x - 0.6, c.y - h - 0.4}, {c.x + 0.6, c.y - h - 0.4}, {c.x + 0.6, c.y + h + 0.4},
+        doc.polygon({{c.x - 0.6, c.y - h - 0.4},
+                     {c.x + 0.6, c.y - h - 0.4},
+                     {c.x + 0.6, c.y + h + 0.4},
                      {c.x - 0.6, c.y + h + 0.4}},
                     Paint::Fill);
         return;
@@ -84,7 +86,9 @@ void drawIcon(pdf::Document& doc, LinkIcon icon, Point c, const Rgb& colour)
         doc.circle(c, h * 0.8, Paint::FillStroke);
         return;
     case LinkIcon::End:
-        doc.polygon({{c.x - 0.5, c.y - h - 0.6}, {c.x + 0.5, c.y - h - 0.6}, {c.x + 0.5, c.y + h + 0.6},
+        doc.polygon({{c.x - 0.5, c.y - h - 0.6},
+                     {c.x + 0.5, c.y - h - 0.6},
+                     {c.x + 0.5, c.y + h + 0.6},
                      {c.x - 0.5, c.y + h + 0.6}},
                     Paint::Fill);
         return;
@@ -113,7 +117,8 @@ void drawLegend(pdf::Document& doc, const LinkMap& map, double right, double top
     doc.setFont(pdf::FontStyle::Regular, kLegendPoints);
     double x = right;
     for (auto k = std::rbegin(kinds); k != std::rend(kinds); ++k) {
-        if (std::none_of(map.events.begin(), map.events.end(), [&](const LinkMapEvent& e) { return e.icon == k->icon; }))
+        if (std::none_of(map.events.begin(), map.events.end(),
+                         [&](const LinkMapEvent& e) { return e.icon == k->icon; }))
             continue;
         const double w = doc.stringWidth(k->word) + 2 * doc.cellMargin();
         x -= w;

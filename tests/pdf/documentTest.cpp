@@ -134,14 +134,31 @@ TEST(DocumentShapes, DrawTheOperatorsAskedFor)
         std::size_t curves;
         const char* paint; // the painting operator expected; nullptr: none
     } cases[] = {
-        {"line", [](pdf::Document& d) { d.line({20, 30}, {40, 30}); }, 1, 0, "\nS\n"},
-        {"filled triangle", [](pdf::Document& d) { d.polygon({P{20, 30}, P{24, 30}, P{22, 27}}, Paint::Fill); }, 2, 0,
-         "h\nf\n"},
+        {"line",
+         [](pdf::Document& d) {
+             d.line({20, 30}, {40, 30});
+         },
+         1, 0, "\nS\n"},
+        {"filled triangle",
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}, P{22, 27}}, Paint::Fill);
+         },
+         2, 0, "h\nf\n"},
         {"outlined square",
-         [](pdf::Document& d) { d.polygon({P{20, 30}, P{24, 30}, P{24, 34}, P{20, 34}}, Paint::Stroke); }, 3, 0,
-         "h\nS\n"},
-        {"painted circle", [](pdf::Document& d) { d.circle({30, 30}, 2, Paint::FillStroke); }, 0, 4, "\nB\n"},
-        {"two points", [](pdf::Document& d) { d.polygon({P{20, 30}, P{24, 30}}, Paint::Fill); }, 0, 0, nullptr},
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}, P{24, 34}, P{20, 34}}, Paint::Stroke);
+         },
+         3, 0, "h\nS\n"},
+        {"painted circle",
+         [](pdf::Document& d) {
+             d.circle({30, 30}, 2, Paint::FillStroke);
+         },
+         0, 4, "\nB\n"},
+        {"two points",
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}}, Paint::Fill);
+         },
+         0, 0, nullptr},
     };
     const auto count = [](const std::string& text, const std::string& what) {
         std::size_t n = 0;

@@ -1,6 +1,6 @@
 #include "report/linkMap.h"
-#include "report/report.h"
 
+#include "report/report.h"
 #include "support/pdfTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +37,16 @@ report::EventResult result(bool pass, bool bend = false)
 std::vector<report::EventRow> sampleRows()
 {
     std::vector<report::EventRow> rows = {
-        row(1, "1F9999LS", 0, 0.25),        // the instrument's connector, on the launch cord
-        row(2, "1F9999LS", 500, 0.31),      // the link's first connector
-        row(3, "0F9999LS", 1500, 0.08),     // splice
-        row(4, "0F9999LS", 1800, -0.12),    // gainer
-        row(5, "0F9999LS", 2000, 0.60),     // a bend
-        row(6, "1F9999LS", 2100, 0.20),     // a ghost
-        row(7, "XX", 2200, 0.1),            // a code without words
-        row(8, "1F9999LS", 12345.6, 0.40),  // the link's last connector
-        row(9, "1E9999LS", 12845.6, 0),     // the end, on the receive cord
-        row(10, "0F9999LS", 13000, 0.1),    // after the end
+        row(1, "1F9999LS", 0, 0.25),       // the instrument's connector, on the launch cord
+        row(2, "1F9999LS", 500, 0.31),     // the link's first connector
+        row(3, "0F9999LS", 1500, 0.08),    // splice
+        row(4, "0F9999LS", 1800, -0.12),   // gainer
+        row(5, "0F9999LS", 2000, 0.60),    // a bend
+        row(6, "1F9999LS", 2100, 0.20),    // a ghost
+        row(7, "XX", 2200, 0.1),           // a code without words
+        row(8, "1F9999LS", 12345.6, 0.40), // the link's last connector
+        row(9, "1E9999LS", 12845.6, 0),    // the end, on the receive cord
+        row(10, "0F9999LS", 13000, 0.1),   // after the end
         row(11, "0F9999LS", std::numeric_limits<double>::quiet_NaN(), 0.1), // nowhere
     };
     rows[0].Place = RowPlace::LaunchCord;
@@ -96,8 +96,13 @@ TEST(LinkMap, DrawsTheLinksEventsWithTheirKindVerdictAndLabels)
     const struct {
         const char* length;
         const char* cord;
-    } sections[] = {{"500.00 m", "launch cord"}, {"1.000 km", ""}, {"300.00 m", ""}, {"200.00 m", ""},
-                    {"200.00 m", ""},            {"10.146 km", ""}, {"500.00 m", "receive cord"}};
+    } sections[] = {{"500.00 m", "launch cord"},
+                    {"1.000 km", ""},
+                    {"300.00 m", ""},
+                    {"200.00 m", ""},
+                    {"200.00 m", ""},
+                    {"10.146 km", ""},
+                    {"500.00 m", "receive cord"}};
     ASSERT_EQ(map.sections.size(), std::size(sections));
     for (std::size_t i = 0; i < map.sections.size(); ++i) {
         EXPECT_EQ(map.sections[i].lengthText, sections[i].length) << i;
@@ -192,9 +197,9 @@ TEST(LinkMapLayout, LabelsNeverOverlap)
     const struct {
         const char* name;
         std::vector<report::EventRow> rows;
-        bool values;  // the distances and losses shown
-        int rows2;    // the highest label row used
-        bool labels;  // any label at all
+        bool values; // the distances and losses shown
+        int rows2;   // the highest label row used
+        bool labels; // any label at all
     } cases[] = {
         {"15 events", spread(15, 1400, 0), true, 1, true},
         {"two events 1 m apart", spread(2, 1, 3000), true, 1, true},
@@ -224,8 +229,7 @@ TEST(LinkMapLayout, LabelsNeverOverlap)
                 const auto& b = layout.spans[j];
                 if (a.band == b.band) {
                     EXPECT_TRUE(a.right <= b.left || b.right <= a.left)
-                        << "band " << a.band << ": " << a.left << "-" << a.right << " and " << b.left << "-"
-                        << b.right;
+                        << "band " << a.band << ": " << a.left << "-" << a.right << " and " << b.left << "-" << b.right;
                 }
             }
     }
