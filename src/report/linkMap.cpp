@@ -12,8 +12,9 @@ namespace report {
 
 namespace {
 
-// A first event nearer the start than a printed centimetre is the start itself.
-constexpr double kAtStart = 0.005; // m
+// A first event this near the start is the start itself: no instrument tells two events
+// within a metre of its port apart (its event dead zone is longer).
+constexpr double kAtStart = 1; // m
 constexpr double kMetresPerKm = 1000;
 
 // One event as the map takes it from a page's table.

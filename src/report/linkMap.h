@@ -52,8 +52,8 @@ struct LinkMap {
 // The map of a single trace's event rows: ghosts, rows after the end and rows without
 // a position are left out; a row's icon follows its type word (eventTypeWord), a bend
 // (EventResult::bend) drawn as one; rows off the link are drawn on the cords. When the
-// first event lies past 0 m the line starts at a launch mark at 0 m, so that the first
-// section has its length. `judged`: the page has a verdict.
+// first event lies more than a metre past 0 m the line starts at a launch mark at 0 m,
+// so that the first section has its length. `judged`: the page has a verdict.
 LinkMap linkMap(const std::vector<EventRow>& rows, bool judged);
 // The map of a fibre measured from both ends: the averaged losses, each row's result.
 LinkMap linkMap(const PairSection& pair, bool judged);

@@ -18,7 +18,7 @@ constexpr double kTitlePoints = 10;
 constexpr double kSectionTop = 6;     // the section lengths' line
 constexpr double kLineY = 11.5;       // the link
 constexpr double kIconSize = 3;       // an icon's width and height
-constexpr double kLabelTop = 13.4;    // the first row of event labels
+constexpr double kLabelTop = 13.6;    // the first row of event labels
 constexpr double kLabelRowHeight = 7; // a number and two value lines
 constexpr double kTextLine = 2.3;     // one label line
 constexpr double kLabelPoints = 6;
@@ -64,12 +64,8 @@ void drawIcon(pdf::Document& doc, LinkIcon icon, Point c, const Rgb& colour)
     useColour(doc, colour);
     doc.setLineWidth(0.3);
     switch (icon) {
-    case LinkIcon::Launch:
-        doc.polygon({{c.x - 0.6, c.y - h - 0.4},
-                     {c.x + 0.6, c.y - h - 0.4},
-                     {c.x + 0.6, c.y + h + 0.4},
-                     {c.x - 0.6, c.y + h + 0.4}},
-                    Paint::Fill);
+    case LinkIcon::Launch: // pointing into the link
+        doc.polygon({{c.x - h * 0.7, c.y - h}, {c.x + h * 0.9, c.y}, {c.x - h * 0.7, c.y + h}}, Paint::Fill);
         return;
     case LinkIcon::Connector:
         doc.polygon({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}}, Paint::Fill);
@@ -85,11 +81,11 @@ void drawIcon(pdf::Document& doc, LinkIcon icon, Point c, const Rgb& colour)
         doc.setLineWidth(0.5);
         doc.circle(c, h * 0.8, Paint::FillStroke);
         return;
-    case LinkIcon::End:
-        doc.polygon({{c.x - 0.5, c.y - h - 0.6},
-                     {c.x + 0.5, c.y - h - 0.6},
-                     {c.x + 0.5, c.y + h + 0.6},
-                     {c.x - 0.5, c.y + h + 0.6}},
+    case LinkIcon::End: // a bar across the line, a little taller than the others
+        doc.polygon({{c.x - 0.5, c.y - h - 0.2},
+                     {c.x + 0.5, c.y - h - 0.2},
+                     {c.x + 0.5, c.y + h + 0.2},
+                     {c.x - 0.5, c.y + h + 0.2}},
                     Paint::Fill);
         return;
     case LinkIcon::Other:
@@ -112,8 +108,9 @@ void drawLegend(pdf::Document& doc, const LinkMap& map, double right, double top
     const struct {
         LinkIcon icon;
         const char* word;
-    } kinds[] = {{LinkIcon::Connector, "connector"}, {LinkIcon::Splice, "splice"}, {LinkIcon::Gainer, "gainer"},
-                 {LinkIcon::Bend, "bend"},           {LinkIcon::End, "end"},       {LinkIcon::Other, "other"}};
+    } kinds[] = {{LinkIcon::Launch, "launch"}, {LinkIcon::Connector, "connector"}, {LinkIcon::Splice, "splice"},
+                 {LinkIcon::Gainer, "gainer"}, {LinkIcon::Bend, "bend"},           {LinkIcon::End, "end"},
+                 {LinkIcon::Other, "other"}};
     doc.setFont(pdf::FontStyle::Regular, kLegendPoints);
     double x = right;
     for (auto k = std::rbegin(kinds); k != std::rend(kinds); ++k) {
