@@ -2,9 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
-#include <QResizeEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,8 @@ void paintIcon(QPainter& p, report::LinkIcon icon, QPointF c, double size, const
     p.setBrush(colour);
     switch (icon) {
     case report::LinkIcon::Launch:
-        p.drawPolygon(QPolygonF({{c.x() - h * 0.7, c.y() - h}, {c.x() + h * 0.9, c.y()}, {c.x() - h * 0.7, c.y() + h}}));
+        p.drawPolygon(
+            QPolygonF({{c.x() - h * 0.7, c.y() - h}, {c.x() + h * 0.9, c.y()}, {c.x() - h * 0.7, c.y() + h}}));
         return;
     case report::LinkIcon::Connector:
         p.drawRect(QRectF(c.x() - h, c.y() - h, size, size));

@@ -97,6 +97,30 @@ std::string profileTitle(const profile::Profile& chosen)
     return chosen.standard.empty() ? chosen.name : chosen.standard;
 }
 
+namespace {
+
+// An event's result as its row shows it: its failed values, a bend.
+report::EventResult eventResult(const profile::EventVerdict& judged, bool bendsFail)
+{
+    report::EventResult result;
+    result.pass = judged.pass;
+    for (const profile::Check& check : judged.checks) {
+        if (check.pass)
+            continue;
+        if (check.quantity == profile::Quantity::Reflectance)
+            result.reflectanceFails = true;
+        else
+            result.lossFails = true;
+    }
+    // A bend shows in the loss that grew with the wavelength.
+    if (judged.bend && bendsFail)
+        result.lossFails = true;
+    result.bend = judged.bend;
+    return result;
+}
+
+} // namespace
+
 profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
                                 const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
 {
@@ -104,25 +128,9 @@ profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFa
     page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
     for (report::EventRow& row : page.events) {
         row.Result.reset();
-        for (const profile::EventVerdict& judged : verdict.events) {
-            if (judged.number != row.No)
-                continue;
-            report::EventResult result;
-            result.pass = judged.pass;
-            for (const profile::Check& check : judged.checks) {
-                if (check.pass)
-                    continue;
-                if (check.quantity == profile::Quantity::Reflectance)
-                    result.reflectanceFails = true;
-                else
-                    result.lossFails = true;
-            }
-            // A bend shows in the loss that grew with the wavelength.
-            if (judged.bend && verdict.bendsFail)
-                result.lossFails = true;
-            result.bend = judged.bend;
-            row.Result = result;
-        }
+        for (const profile::EventVerdict& judged : verdict.events)
+            if (judged.number == row.No)
+                row.Result = eventResult(judged, verdict.bendsFail);
     }
     // A pair's rows are numbered as its facts' events are.
     if (page.pair)

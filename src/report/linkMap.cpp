@@ -282,11 +282,51 @@ void placeSectionLabels(const LinkMap& map, const LinkMapMetrics& m, LinkMapLayo
 
 } // namespace
 
+namespace {
+
+// The centres and label rows of the first arrangement that fits (see layoutLinkMap);
+// returns the widths of the labels placed, nullptr when none is.
+const std::vector<double>* placeEvents(const LinkMap& map, const Widths& widths, double width,
+                                       const LinkMapMetrics& metrics, LinkMapLayout& layout)
+{
+    const std::size_t n = map.events.size();
+    layout.row.assign(n, 0);
+    if (n == 1) {
+        layout.x = {width / 2};
+        if (widths.values.front() > width)
+            return nullptr;
+        layout.values = true;
+        layout.row = {1};
+        return &widths.values;
+    }
+    const struct {
+        bool values;
+        int rows;
+    } tries[] = {{true, 1}, {true, 2}, {false, 1}, {false, 2}};
+    for (const auto& t : tries) {
+        const std::vector<double>& w = t.values ? widths.values : widths.number;
+        auto x = t.rows == 1 ? oneRow(map, w, width, metrics.gap) : twoRows(w, width, metrics);
+        if (!x)
+            continue;
+        layout.x = std::move(*x);
+        layout.values = t.values;
+        for (std::size_t i = 0; i < n; ++i)
+            layout.row[i] = t.rows == 1 ? 1 : 1 + static_cast<int>(i % 2);
+        return &w;
+    }
+    // Too many for any label: the icons alone, evenly.
+    const double step = (width - metrics.iconWidth) / static_cast<double>(n - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        layout.x.push_back(metrics.iconWidth / 2 + static_cast<double>(i) * step);
+    return nullptr;
+}
+
+} // namespace
+
 LinkMapLayout layoutLinkMap(const LinkMap& map, double width, const LinkMapMetrics& metrics)
 {
     LinkMapLayout layout;
-    const std::size_t n = map.events.size();
-    if (n == 0 || !(width > 0))
+    if (map.events.empty() || !(width > 0))
         return layout;
     Widths widths;
     for (const LinkMapEvent& e : map.events) {
@@ -295,43 +335,8 @@ LinkMapLayout layoutLinkMap(const LinkMap& map, double width, const LinkMapMetri
         widths.values.push_back(
             std::max({number, metrics.textWidth(e.distanceText, false), metrics.textWidth(e.lossText, false)}));
     }
-    layout.row.assign(n, 0);
-    const std::vector<double>* labelled = nullptr;
-    if (n == 1) {
-        if (widths.values.front() <= width) {
-            layout.x = {width / 2};
-            layout.values = true;
-            layout.row = {1};
-            labelled = &widths.values;
-        } else {
-            layout.x = {width / 2};
-        }
-    } else {
-        const struct {
-            bool values;
-            int rows;
-        } tries[] = {{true, 1}, {true, 2}, {false, 1}, {false, 2}};
-        for (const auto& t : tries) {
-            const std::vector<double>& w = t.values ? widths.values : widths.number;
-            auto x = t.rows == 1 ? oneRow(map, w, width, metrics.gap) : twoRows(w, width, metrics);
-            if (!x)
-                continue;
-            layout.x = std::move(*x);
-            layout.values = t.values;
-            for (std::size_t i = 0; i < n; ++i)
-                layout.row[i] = t.rows == 1 ? 1 : 1 + static_cast<int>(i % 2);
-            labelled = &w;
-            break;
-        }
-        if (labelled == nullptr) {
-            // Too many for any label: the icons alone, evenly.
-            const double step = (width - metrics.iconWidth) / static_cast<double>(n - 1);
-            for (std::size_t i = 0; i < n; ++i)
-                layout.x.push_back(metrics.iconWidth / 2 + static_cast<double>(i) * step);
-        }
-    }
-    if (labelled != nullptr)
-        for (std::size_t i = 0; i < n; ++i)
+    if (const std::vector<double>* labelled = placeEvents(map, widths, width, metrics, layout))
+        for (std::size_t i = 0; i < layout.x.size(); ++i)
             layout.spans.push_back({layout.row[i], layout.x[i] - (*labelled)[i] / 2, layout.x[i] + (*labelled)[i] / 2});
     placeSectionLabels(map, metrics, layout);
     return layout;

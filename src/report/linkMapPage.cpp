@@ -60,37 +60,43 @@ void useColour(pdf::Document& doc, const Rgb& c)
 
 void drawIcon(pdf::Document& doc, LinkIcon icon, Point c, const Rgb& colour)
 {
-    constexpr double h = kIconSize / 2;
+    constexpr double kHalf = kIconSize / 2;
     useColour(doc, colour);
     doc.setLineWidth(0.3);
     switch (icon) {
     case LinkIcon::Launch: // pointing into the link
-        doc.polygon({{c.x - h * 0.7, c.y - h}, {c.x + h * 0.9, c.y}, {c.x - h * 0.7, c.y + h}}, Paint::Fill);
+        doc.polygon({{c.x - kHalf * 0.7, c.y - kHalf}, {c.x + kHalf * 0.9, c.y}, {c.x - kHalf * 0.7, c.y + kHalf}},
+                    Paint::Fill);
         return;
     case LinkIcon::Connector:
-        doc.polygon({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}}, Paint::Fill);
+        doc.polygon({{c.x - kHalf, c.y - kHalf},
+                     {c.x + kHalf, c.y - kHalf},
+                     {c.x + kHalf, c.y + kHalf},
+                     {c.x - kHalf, c.y + kHalf}},
+                    Paint::Fill);
         return;
     case LinkIcon::Splice:
-        doc.circle(c, h * 0.85, Paint::Fill);
+        doc.circle(c, kHalf * 0.85, Paint::Fill);
         return;
     case LinkIcon::Gainer:
-        doc.polygon({{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x, c.y - h}}, Paint::Fill);
+        doc.polygon({{c.x - kHalf, c.y + kHalf}, {c.x + kHalf, c.y + kHalf}, {c.x, c.y - kHalf}}, Paint::Fill);
         return;
     case LinkIcon::Bend:
         doc.setFillColor(255, 255, 255);
         doc.setLineWidth(0.5);
-        doc.circle(c, h * 0.8, Paint::FillStroke);
+        doc.circle(c, kHalf * 0.8, Paint::FillStroke);
         return;
     case LinkIcon::End: // a bar across the line, a little taller than the others
-        doc.polygon({{c.x - 0.5, c.y - h - 0.2},
-                     {c.x + 0.5, c.y - h - 0.2},
-                     {c.x + 0.5, c.y + h + 0.2},
-                     {c.x - 0.5, c.y + h + 0.2}},
+        doc.polygon({{c.x - 0.5, c.y - kHalf - 0.2},
+                     {c.x + 0.5, c.y - kHalf - 0.2},
+                     {c.x + 0.5, c.y + kHalf + 0.2},
+                     {c.x - 0.5, c.y + kHalf + 0.2}},
                     Paint::Fill);
         return;
     case LinkIcon::Other:
         doc.setFillColor(255, 255, 255);
-        doc.polygon({{c.x, c.y - h}, {c.x + h, c.y}, {c.x, c.y + h}, {c.x - h, c.y}}, Paint::FillStroke);
+        doc.polygon({{c.x, c.y - kHalf}, {c.x + kHalf, c.y}, {c.x, c.y + kHalf}, {c.x - kHalf, c.y}},
+                    Paint::FillStroke);
         return;
     }
 }
