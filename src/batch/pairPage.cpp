@@ -79,8 +79,8 @@ report::PairSection pairSection(const bidir::Result& pair)
     report::PairSection section;
     std::int64_t number = 0;
     for (const bidir::PairedEvent& e : pair.events)
-        section.events.push_back(
-            {++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance, e.oneSided});
+        section.events.push_back({++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance,
+                                  e.oneSided, std::nullopt});
     section.warnings = pair.warnings;
     section.fiberLengthAB = pair.fiberLengthAB;
     section.fiberLengthBA = pair.fiberLengthBA;
@@ -117,6 +117,7 @@ PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts
         result.page->pair = std::move(section);
         result.page->totalLossDb = pair.totalLoss;
         result.page->fiberLengthM = pair.fiberLength;
+        result.page->linkMap = report::linkMap(*result.page);
         // The footer names both traces.
         result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;
     }

@@ -1,52 +1,24 @@
 #include "cable/cable.h"
 
+#include "analysis/eventChoice.h"
 #include "profile/macrobend.h"
 #include "sor/fiberEnd.h"
 #include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
 #include "sor/metres.h"
 #include "summary/profileRows.h"
+#include "summary/workers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
-#include <thread>
 
 namespace cable {
 
 namespace {
-
-// Calls `work` for 0 .. count-1 on up to `jobs` threads, each index once. Work that
-// throws ends its own index only: `failed` is called with it.
-void forEachIndex(std::size_t count, int jobs, const std::function<void(std::size_t)>& work,
-                  const std::function<void(std::size_t)>& failed)
-{
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count)
-                return;
-            try {
-                work(i);
-            } catch (...) {
-                failed(i);
-            }
-        }
-    };
-    const auto threadCount =
-        static_cast<std::size_t>(std::clamp(jobs, 1, 64)) < count ? std::clamp(jobs, 1, 64) : static_cast<int>(count);
-    std::vector<std::thread> threads;
-    for (int t = 1; t < threadCount; ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads)
-        t.join();
-}
 
 // The events of the record placed on its samples, the launch first (one at the first
 // sample when the trace stores none), each with its dead zone.
@@ -61,10 +33,7 @@ std::vector<analysis::Event> placedEvents(const sor::OtdrRawData& record, const 
         analysis::Event e;
         e.index = *sample;
         e.position = analysis::metresAt(input, *sample);
-        e.kind = &event == parts.launch               ? analysis::EventKind::Launch
-                 : &event == parts.end                ? analysis::EventKind::End
-                 : sor::isReflective(event.EventType) ? analysis::EventKind::Reflective
-                                                      : analysis::EventKind::NonReflective;
+        e.kind = analysis::storedEventKind(event, parts.launch, parts.end);
         placed.push_back(e);
     }
     std::stable_sort(placed.begin(), placed.end(),
@@ -489,15 +458,16 @@ Cable measureCable(std::vector<FibreTrace> traces, const Options& options, const
             tableOf[i] = &t;
     cable.fibres.resize(traces.size());
     const Table none;
-    forEachIndex(
-        traces.size(), options.jobs,
+    const std::atomic<bool> never{false};
+    summary::forEachIndex(
+        traces.size(), options.jobs, never,
         [&](std::size_t i) {
             cable.fibres[i] = measureFibre(traces[i], tableOf[i] != nullptr ? *tableOf[i] : none,
                                            bends[i].value_or(std::vector<profile::Bend>{}), limits);
         },
-        [&](std::size_t i) {
+        [&](std::size_t i, const std::string& reason) {
             cable.fibres[i] = Fibre{traces[i].path, traces[i].row, traces[i].wavelength, {}, {}};
-            cable.fibres[i].row.error = summary::currentExceptionReason();
+            cable.fibres[i].row.error = reason;
         });
 
     // The summary rows judged as the summary judges them.
@@ -537,8 +507,9 @@ Cable cableOf(const std::vector<std::string>& files, const Options& options)
     }
     std::vector<FibreTrace> traces(files.size());
     std::atomic<std::size_t> kept{0};
-    forEachIndex(
-        files.size(), options.jobs,
+    const std::atomic<bool> never{false};
+    summary::forEachIndex(
+        files.size(), options.jobs, never,
         [&](std::size_t i) {
             const summary::LoadedTrace loaded = summary::loadTrace(files[i], i, options.load);
             FibreTrace t = fibreTrace(files[i], loaded);
@@ -549,10 +520,10 @@ Cable cableOf(const std::vector<std::string>& files, const Options& options)
             }
             traces[i] = std::move(t);
         },
-        [&](std::size_t i) {
+        [&](std::size_t i, const std::string& reason) {
             traces[i] = FibreTrace{};
             traces[i].path = files[i];
-            traces[i].row = summary::unreadableRow({files[i], summary::currentExceptionReason()});
+            traces[i].row = summary::unreadableRow({files[i], reason});
         });
     return measureCable(std::move(traces), options, reference);
 }
