@@ -126,7 +126,7 @@ TEST_F(CableTest, ReferenceTraceGivesTheJoints)
     EXPECT_NE(failed.error->find("missing.sor"), std::string::npos) << *failed.error;
 }
 
-TEST_F(CableTest, FibreEndingBeforeAJointSaysWhy)
+TEST_F(CableTest, FibreEndingBeforeAJointOrTooNoisySaysWhy)
 {
     cablemodel::Cable truth = cablemodel::standardCable();
     std::vector<std::string> files = cablemodel::writeCable(truth, dir);
@@ -138,6 +138,17 @@ TEST_F(CableTest, FibreEndingBeforeAJointSaysWhy)
     options.wavelength = 1310;
     options.fiberId = "F01";
     std::ofstream(files[0], std::ios::binary) << pairmodel::traceFile(cut, options);
+    // Fibre 2 so noisy (the noise over the backscatter) that nothing can be measured
+    // where it has no event: its events stored, the first joint's not.
+    model::Fibre noisy = cablemodel::fibreAt(truth, 1, 1310);
+    noisy.noiseLevel = -6;
+    pairmodel::TraceOptions stored = options;
+    stored.fiberId = "F02";
+    stored.events = {{0, "1F9999LS", 0, -45.0},
+                     {3200, "0F9999LS", truth.losses[1][1], std::nullopt},
+                     {5100, "0F9999LS", truth.losses[1][2], std::nullopt},
+                     {8000, "1E9999LS", 0, -14.0}};
+    std::ofstream(files[1], std::ios::binary) << pairmodel::traceFile(noisy, stored);
     // And a file that is no trace.
     std::ofstream(dir / "F13.sor", std::ios::binary) << "not a trace";
     files.push_back((dir / "F13.sor").string());
@@ -150,6 +161,11 @@ TEST_F(CableTest, FibreEndingBeforeAJointSaysWhy)
     ASSERT_TRUE(last.reason);
     EXPECT_NE(last.reason->find("ends"), std::string::npos) << *last.reason;
     EXPECT_TRUE(c.fibres[0].losses.at(0).loss);
+    const cable::JointLoss& noise = c.fibres[1].losses.at(0);
+    EXPECT_FALSE(noise.loss) << *noise.loss;
+    EXPECT_NE(noise.reason.value_or("").find("too noisy"), std::string::npos) << noise.reason.value_or("");
+    EXPECT_TRUE(c.fibres[1].losses.at(1).found);
+    EXPECT_EQ(c.tables.front().stats.at(0).values, 11u);
     EXPECT_EQ(c.tables.front().stats.at(2).values, 11u);
     // The broken file fails alone, in no table, its reason in the outputs.
     EXPECT_TRUE(c.fibres.back().row.error);
