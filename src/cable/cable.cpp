@@ -14,7 +14,6 @@
 #include <cmath>
 #include <map>
 #include <numeric>
-#include <set>
 
 namespace cable {
 
@@ -318,22 +317,25 @@ struct Centre {
 
 // The event (not yet taken) with the most fibres within the tolerance of it, each
 // fibre counted once; `marks` by position.
-Centre bestCentre(const std::vector<Mark>& marks, const std::vector<bool>& used, double tolerance)
+Centre bestCentre(const std::vector<Mark>& marks, const std::vector<bool>& used, double tolerance, std::size_t fibres)
 {
     Centre best;
     std::size_t low = 0;
-    std::set<std::size_t> seen;
+    // The last centre each fibre was counted for: a count without a set per centre.
+    std::vector<std::size_t> countedFor(fibres, marks.size());
     for (std::size_t c = 0; c < marks.size(); ++c) {
         if (used[c])
             continue;
         while (marks[low].position < marks[c].position - tolerance)
             ++low;
-        seen.clear();
+        std::size_t count = 0;
         for (std::size_t k = low; k < marks.size() && marks[k].position <= marks[c].position + tolerance; ++k)
-            if (!used[k])
-                seen.insert(marks[k].fibre);
-        if (seen.size() > best.fibres)
-            best = {c, seen.size()};
+            if (!used[k] && countedFor[marks[k].fibre] != c) {
+                countedFor[marks[k].fibre] = c;
+                ++count;
+            }
+        if (count > best.fibres)
+            best = {c, count};
     }
     return best;
 }
@@ -409,7 +411,7 @@ std::vector<double> findJoints(const std::vector<const profile::TraceFacts*>& fi
     std::vector<bool> used(marks.size(), false);
     std::vector<double> joints;
     for (;;) {
-        const Centre best = bestCentre(marks, used, tolerance);
+        const Centre best = bestCentre(marks, used, tolerance, fibres.size());
         if (best.fibres < need)
             break;
         joints.push_back(takeJoint(marks, used, marks[best.mark].position, tolerance, fibres.size()));
