@@ -91,7 +91,8 @@ std::size_t samplesBytes(const sor::OtdrRawData& record)
 std::vector<HeldTrace> loadAll(const std::vector<std::string>& files, const Options& options,
                                const std::atomic<bool>& cancel, std::vector<std::optional<profile::TraceFacts>>& facts)
 {
-    const summary::LoadChoices choices{options.thresholds, options.events, options.textEncoding, options.firstFiberNo};
+    const summary::LoadChoices choices{options.thresholds, options.events, options.textEncoding, options.firstFiberNo,
+                                       options.cords};
     std::vector<HeldTrace> held(files.size());
     facts.assign(files.size(), std::nullopt);
     std::atomic<std::size_t> kept{0};
@@ -238,7 +239,7 @@ Prepared prepare(HeldTrace held, const std::string& path, std::size_t index, con
         return p;
     const summary::LoadedTrace& t = held.trace;
     PageResult built = reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding,
-                                  options.plotRange, nullptr, eventsNoteOf(t));
+                                  options.plotRange, nullptr, eventsNoteOf(t), options.cords);
     judge(built, p.outcome, index, options, judged);
     finish(std::move(built), {&p}, {path}, options, keepPage);
     return p;
@@ -477,6 +478,7 @@ Plan planBatch(const Request& request)
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
     o.plotRange = request.plotRange;
+    o.cords = request.cords;
     o.profile = request.profile;
     o.thresholds = request.thresholds;
     o.events = request.events;

@@ -1,9 +1,13 @@
 #include "bidir/bidir.h"
 
+#include "analysis/linkFigures.h"
 #include "sor/fiberEnd.h"
 #include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
 #include "sor/metres.h"
+#include "sor/traceText.h"
+#include "text/codePage.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,8 +155,12 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
 {
     TraceEvents out;
     out.fiberLength = sor::fiberEndMetres(record);
-    if (record.TotalLoss)
-        out.totalLoss = finite(*record.TotalLoss);
+    // The stored total, or the loss measured on the trace where the file holds none
+    // it can stand by (analysis::linkLoss).
+    const analysis::LinkLoss loss = analysis::linkLoss(record.TotalLoss ? finite(*record.TotalLoss) : std::nullopt,
+                                                       analysis::measureLink(record, {}), {});
+    out.totalLoss = loss.value;
+    out.lossMeasured = loss.value && loss.source == analysis::LossSource::Trace;
     const sor::OTDREvent* end = sor::fiberEndEvent(record);
     std::vector<const sor::OTDREvent*> events;
     for (const auto& [number, e] : record.Events)
@@ -224,6 +232,30 @@ std::optional<double> wavelength(const sor::OtdrRawData& record)
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
+namespace {
+
+// The cable and fibre ids where both traces name one and they differ: the two ends of
+// one fibre name the same.
+std::vector<std::string> namesDiffer(const sor::OtdrRawData& traceAB, const sor::OtdrRawData& traceBA)
+{
+    const auto text = [](const sor::OtdrRawData& r, const std::string& bytes) {
+        return text::trimmed(text::decodeText(bytes, sor::traceCodePage(r, text::Encoding::Automatic)));
+    };
+    std::vector<std::string> out;
+    const std::pair<const char*, std::string sor::GenParam::*> ids[] = {{"cable", &sor::GenParam::CableID},
+                                                                        {"fibre", &sor::GenParam::FiberID}};
+    for (const auto& [what, field] : ids) {
+        const std::string ab = text(traceAB, traceAB.GeneralParams.*field);
+        const std::string ba = text(traceBA, traceBA.GeneralParams.*field);
+        if (!ab.empty() && !ba.empty() && ab != ba)
+            out.push_back(std::string("the traces name different ") + what + "s (" + what + " id \"" + ab +
+                          "\" A→B, \"" + ba + "\" B→A): they may not be the two ends of one fibre");
+    }
+    return out;
+}
+
+} // namespace
+
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options)
 {
@@ -263,11 +295,14 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     r.totalLossAB = eventsAB.totalLoss;
     r.totalLossBA = eventsBA.totalLoss;
     r.totalLoss = mean(eventsAB.totalLoss, eventsBA.totalLoss);
+    r.lossMeasured = eventsAB.lossMeasured || eventsBA.lossMeasured;
 
     const double lengthDifference = std::abs(lengthAB - lengthBA) / *r.fiberLength;
     if (lengthDifference > kLengthDifferenceWarning)
         r.warnings.push_back("the fibre lengths differ by " + format("%.1f %%", lengthDifference * 100) + " (" +
                              format("%.1f m", lengthAB) + " A→B, " + format("%.1f m", lengthBA) + " B→A)");
+    const std::vector<std::string> named = namesDiffer(traceAB, traceBA);
+    r.warnings.insert(r.warnings.end(), named.begin(), named.end());
     const auto pulseOf = [](const sor::OtdrRawData& t) {
         return t.FixedParams.PulseWidth.empty() ? 0.0 : static_cast<double>(t.FixedParams.PulseWidth.front());
     };

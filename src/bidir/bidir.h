@@ -34,6 +34,7 @@ struct TraceEvents {
     std::optional<double> fiberLength; // metres: the end of fibre
     std::optional<double> totalLoss;   // dB
     bool analysed = false;             // from the analysis, not the trace's stored events
+    bool lossMeasured = false;         // the total was measured on the trace: the file holds none it can stand by
 };
 
 // The trace's stored key events: the end of fibre by the one rule (sor/fiberEnd.h),
@@ -75,6 +76,7 @@ struct Result {
     std::optional<double> totalLoss; // dB, the mean of the two to 0.001 dB; none when either is missing
     std::optional<double> totalLossAB;
     std::optional<double> totalLossBA;
+    bool lossMeasured = false; // either direction's total was measured on its trace
     double matchTolerance = 0; // metres, the one used
     double shift = 0;          // metres added to the turned B→A positions when aligned by the events
     std::size_t matched = 0;   // events between the launch and the end seen from both ends

@@ -116,7 +116,7 @@ int summaryCommand(const cli::Request& request)
     std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
     const summary::LoadChoices choices{request.limits, request.eventChoice(), request.textEncoding,
-                                       request.firstFiberNo};
+                                       request.firstFiberNo, request.cords};
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         summary::LoadedTrace trace = summary::loadTrace(list.files[i], i, choices);
         if (trace.row.error)
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     case cli::Command::Summary:
         return summaryCommand(*parsed.request);
     case cli::Command::Analyse:
-        return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
+        return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis, parsed.request->cords);
     case cli::Command::Edit:
         return cli::editCommand(*parsed.request);
     case cli::Command::Bidir:

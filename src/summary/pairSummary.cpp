@@ -53,6 +53,14 @@ SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair
     row.warnings = pair.warnings;
     row.fiberLength = pair.fiberLength;
     row.totalLoss = pair.totalLoss;
+    // The pair's link: both directions' means (each direction's loss measured on its
+    // trace where its file holds none).
+    row.spanEnd = pair.fiberLength;
+    row.linkLength = pair.fiberLength;
+    row.linkLoss = pair.totalLoss;
+    row.linkLossSource =
+        pair.totalLoss ? std::optional(pair.lossMeasured ? analysis::LossSource::Trace : analysis::LossSource::Stored)
+                       : std::nullopt;
     row.events = pair.events.size();
     row.worstSpliceLoss.reset();
     row.worstReflectance.reset();
@@ -93,6 +101,7 @@ profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding en
         event.number = static_cast<std::int64_t>(i) + 1; // the page's row
         event.position = e.position;
         event.reflective = e.kind == analysis::EventKind::Reflective;
+        event.connector = event.reflective;
         event.loss = e.loss.value_or(0);
         // No reflection reaches 0 dB: such a stored value is left out, as for one trace.
         if (e.reflectance && *e.reflectance < 0)
@@ -100,6 +109,7 @@ profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding en
         facts.events.push_back(event);
     }
     facts.end = pair.fiberLength;
+    facts.length = pair.fiberLength;
     facts.totalLoss = pair.totalLoss;
     return facts;
 }

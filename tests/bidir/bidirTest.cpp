@@ -267,9 +267,13 @@ TEST(Bidir, StoredEventsPairedMatchedAndAligned)
         EXPECT_NEAR(r.shift, k.shift, 0.05);
         ASSERT_TRUE(r.fiberLength);
         EXPECT_NEAR(*r.fiberLength, *k.fiberLength, 0.05); // event times are stored in 0.1 ns
+        // The stored totals' mean; a direction whose file stores none has its loss measured on its trace.
         const bool bothTotals = k.ab.totalLoss && k.ba.totalLoss;
-        EXPECT_TRUE(
-            sameValue(r.totalLoss, bothTotals ? std::optional((*k.ab.totalLoss + *k.ba.totalLoss) / 2) : std::nullopt));
+        if (bothTotals)
+            EXPECT_TRUE(sameValue(r.totalLoss, (*k.ab.totalLoss + *k.ba.totalLoss) / 2));
+        else
+            EXPECT_TRUE(r.totalLoss && r.lossMeasured);
+        EXPECT_EQ(r.lossMeasured, !bothTotals);
     }
 }
 

@@ -189,8 +189,15 @@ TEST(Verdict, EveryEventSectionAndTotalWithItsMargin)
     EXPECT_DOUBLE_EQ(v.sections[0].from, 0);
     EXPECT_DOUBLE_EQ(v.sections[2].to, 4000);
     EXPECT_TRUE(v.sections[0].pass);
-    EXPECT_NEAR(v.sections[1].attenuation->margin, 0.02, 1e-9);
+    // 969 m: too short for its slope to say much about the fibre, printed and not judged...
+    EXPECT_FALSE(v.sections[1].attenuation);
     EXPECT_FALSE(v.sections[2].pass);
+    // ... unless the profile judges sections that short.
+    profile::Profile shortSections = limits();
+    shortSections.minSectionLength = 900;
+    const profile::TraceVerdict judgedShort = profile::judge(profile::traceFacts(r), shortSections);
+    ASSERT_TRUE(judgedShort.sections[1].attenuation);
+    EXPECT_NEAR(judgedShort.sections[1].attenuation->margin, 0.02, 1e-9);
 
     ASSERT_EQ(v.totals.size(), 3u); // total loss and the length's two limits; no ORL stored, none judged
     EXPECT_NEAR(v.totals[0].margin, 8.0, 1e-9);

@@ -243,16 +243,20 @@ TEST(Summary, CsvAndJsonCarryTheEndColumns)
                                                    summary::summarize("e.sor", emulated, limits)};
     EXPECT_EQ(summary::summaryCsv(rows, limits),
               "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,worst_splice_loss_db,"
-              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,bends,warnings\n"
-              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance,,\n"
-              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass,,\n");
+              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,span_start_m,span_end_m,link_length_m,"
+              "link_loss_db,link_loss_source,result,bends,warnings\n"
+              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,0.00,900.00,900.00,,,fail: end reflectance,,\n"
+              "e.sor,,,,2500.00,,2,0.00,,40.00,no,0.00,2500.00,2500.00,,,pass,,\n");
     const std::string json = summary::summaryJson(rows, limits);
     EXPECT_NE(json.find("\"worst_splice_loss_db\":0.2,\"worst_reflectance_db\":null,\"end_reflectance_db\":-42.5,"
-                        "\"end_reflectance_plausible\":true,\"result\":\"fail: end reflectance\",\"bends\":null}"),
+                        "\"end_reflectance_plausible\":true,\"span_start_m\":0,\"span_end_m\":900,\"link_length_m\":900,"
+                        "\"link_loss_db\":null,\"link_loss_source\":null,\"failures\":[],"
+                        "\"result\":\"fail: end reflectance\",\"bends\":null}"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"worst_reflectance_db\":null,\"end_reflectance_db\":40,\"end_reflectance_plausible\":false,"
-                        "\"result\":\"pass\",\"bends\":null}"),
+                        "\"span_start_m\":0,\"span_end_m\":2500,\"link_length_m\":2500,\"link_loss_db\":null,"
+                        "\"link_loss_source\":null,\"failures\":[],\"result\":\"pass\",\"bends\":null}"),
               std::string::npos)
         << json;
 }
