@@ -264,7 +264,6 @@ std::vector<Event> eventsOnTrace(const sor::OtdrRawData& record, const TraceInpu
                                                                           : std::numeric_limits<double>::infinity();
 
     std::vector<Event> events;
-    std::vector<std::size_t> samples;
     Event launch;
     launch.kind = EventKind::Launch;
     launch.position = parts.launch ? std::max(0.0, sor::eventMetres(*parts.launch)) : 0.0;
@@ -286,6 +285,13 @@ std::vector<Event> eventsOnTrace(const sor::OtdrRawData& record, const TraceInpu
         end.position = endAt;
         events.push_back(end);
     }
+    return placedOnTrace(input, std::move(events));
+}
+
+std::vector<Event> placedOnTrace(const TraceInput& input, std::vector<Event> events)
+{
+    std::vector<std::size_t> samples;
+    samples.reserve(events.size());
     for (Event& e : events) {
         e.index = sampleWithin(input, e.position).value_or(0);
         samples.push_back(e.index);

@@ -37,6 +37,10 @@ LinkFigures measureLink(const sor::OtdrRawData& record, const sor::Cords& cords)
 // cords, the end of the fibre last; ghosts and events past the end are left out.
 std::vector<Event> eventsOnTrace(const sor::OtdrRawData& record, const TraceInput& input);
 
+// Events known by kind and position (a pair's, say) placed on the trace's samples for
+// the fits: each one's sample and dead zone. By position, the launch first.
+std::vector<Event> placedOnTrace(const TraceInput& input, std::vector<Event> events);
+
 // Whether an event at `position` belongs to the span (its two connectors included).
 bool inSpan(const sor::SpanBounds& span, double position);
 

@@ -251,7 +251,8 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
     Prepared p;
     Outcome& o = p.outcome;
     const bidir::TracePair traces{files[index], options.otherEnds[index]};
-    bidir::LoadedPair loaded = bidir::loadPair(traces.fromA, traces.fromB, options.events);
+    bidir::LoadedPair loaded =
+        bidir::loadPair(traces.fromA, traces.fromB, options.events, {std::nullopt, options.cords});
     sor::dropFileBytes(loaded.fromA.record);
     sor::dropFileBytes(loaded.fromB.record);
     o.row = summary::summarizePair(traces, loaded, options.thresholds, options.textEncoding);
@@ -265,8 +266,8 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
     // Numbered fibres print their number, the others their own fibre id where they have one.
     if (!o.row.fiberNo.empty())
         given.fiberNo = QString::fromStdString(o.row.fiberNo);
-    PageResult built =
-        pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding, options.plotRange);
+    PageResult built = pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding,
+                                      options.plotRange, options.cords);
     // A pair is judged on its averages: what the link loses whichever way the light goes.
     if (built.page && options.profile)
         o.row.profileResult =

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/eventChoice.h"
+#include "sor/linkEvents.h"
 #include "sor/otdrRawData.h"
 
 #include <optional>
@@ -49,7 +50,12 @@ TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventCh
 
 struct Options {
     std::optional<double> matchTolerance; // metres; unset: one pulse of the longer pulse or 3 samples
+    // The cords of the measurement from end A: B→A's launch cord is A→B's receive cord.
+    sor::Cords cords = {};
 };
+
+// Where a paired event lies against the link between the cords.
+enum class Place { Link, LaunchCord, ReceiveCord };
 
 // One event of the pair on the A→B axis.
 struct PairedEvent {
@@ -65,6 +71,8 @@ struct PairedEvent {
     std::optional<double> reflectanceBA;
     std::optional<double> reflectance; // the worse (higher) of the two
     bool oneSided = false;             // seen from one end only
+    Place place = Place::Link;         // on a cord: listed greyed, not judged
+    bool spanConnector = false;        // the connector at an end of the span: judged as a connector
 };
 
 struct Result {
@@ -76,10 +84,11 @@ struct Result {
     std::optional<double> totalLoss; // dB, the mean of the two to 0.001 dB; none when either is missing
     std::optional<double> totalLossAB;
     std::optional<double> totalLossBA;
-    bool lossMeasured = false; // either direction's total was measured on its trace
-    double matchTolerance = 0; // metres, the one used
-    double shift = 0;          // metres added to the turned B→A positions when aligned by the events
-    std::size_t matched = 0;   // events between the launch and the end seen from both ends
+    bool lossMeasured = false;           // either direction's total was measured on its trace
+    std::optional<sor::SpanBounds> span; // with cords: where the link lies on the A→B axis
+    double matchTolerance = 0;           // metres, the one used
+    double shift = 0;                    // metres added to the turned B→A positions when aligned by the events
+    std::size_t matched = 0;             // events between the launch and the end seen from both ends
     std::vector<std::string> warnings;
 };
 

@@ -316,7 +316,7 @@ int pairReportCommand(const cli::Request& request)
         return 1;
     }
     bidir::LoadedPair loaded =
-        bidir::loadPair(fromA, request.otherEnd, request.eventChoice(), {request.matchTolerance});
+        bidir::loadPair(fromA, request.otherEnd, request.eventChoice(), {request.matchTolerance, request.cords});
     sor::logWarnings(loaded.fromA.warnings);
     sor::logWarnings(loaded.fromB.warnings);
     if (loaded.error) {
@@ -325,8 +325,9 @@ int pairReportCommand(const cli::Request& request)
     }
     sor::dropFileBytes(loaded.fromA.record);
     sor::dropFileBytes(loaded.fromB.record);
-    batch::PageResult built = batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(),
-                                                    recordTime(request), request.textEncoding, plotRange(request));
+    batch::PageResult built =
+        batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(), recordTime(request),
+                              request.textEncoding, plotRange(request), request.cords);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;

@@ -88,7 +88,7 @@ int pairSummaryCommand(const cli::Request& request)
     for (std::size_t i = 0; i < list.pairs.size(); ++i) {
         const bidir::TracePair& traces = list.pairs[i];
         const bidir::LoadedPair loaded =
-            bidir::loadPair(traces.fromA, traces.fromB, request.eventChoice(), {request.matchTolerance});
+            bidir::loadPair(traces.fromA, traces.fromB, request.eventChoice(), {request.matchTolerance, request.cords});
         summary::SummaryRow row = summary::summarizePair(traces, loaded, request.limits, request.textEncoding);
         if (request.firstFiberNo)
             row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));

@@ -355,3 +355,35 @@ TEST(Bidir, MeansKeptToTheStoredThousandth)
         EXPECT_EQ(*r.totalLoss, c.totalLoss);
     }
 }
+
+// Cords at both ends: A→B's receive cord is B→A's launch cord. The connectors where the
+// span starts and ends are the link's; each cord's fibre and events are not, and
+// each direction's loss is the span's, measured on its own trace.
+TEST(Bidir, CordsSeenFromBothEnds)
+{
+    pairmodel::Link link;
+    link.length = 8000;
+    link.joints = {{300, 0.3, -45, 0}, {1000, 0.4, {}, 0}, {4000, 0.1, {}, 0}, {7600, 0.25, -50, 0}};
+    const auto a = pairmodel::decodedTrace(pairmodel::fromA(link), {}, "A.sor");
+    link.base.seed = 101;
+    const auto b = pairmodel::decodedTrace(pairmodel::fromB(link), {}, "B.sor");
+    const bidir::Result r = bidir::pairTraces(a, analysed(a), b, analysed(b), {std::nullopt, {300, 400}});
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(r.span && r.span->end) << describe(r);
+    EXPECT_NEAR(r.span->start, 300, 5);
+    EXPECT_NEAR(*r.span->end, 7600, 5);
+    const double fibreDb = link.base.attenuation * 7.3;
+    for (const auto& loss : {r.totalLossAB, r.totalLossBA}) {
+        ASSERT_TRUE(loss) << describe(r);
+        EXPECT_NEAR(*loss, fibreDb + 0.3 + 0.4 + 0.1 + 0.25, 0.1) << describe(r);
+    }
+    EXPECT_TRUE(r.lossMeasured);
+    for (const bidir::PairedEvent& e : r.events) {
+        const bool connector = std::abs(e.position - 300) < 5 || std::abs(e.position - 7600) < 5;
+        EXPECT_EQ(e.spanConnector, connector) << e.position;
+        const bidir::Place want = e.position < 290   ? bidir::Place::LaunchCord
+                                  : e.position > 7610 ? bidir::Place::ReceiveCord
+                                                      : bidir::Place::Link;
+        EXPECT_EQ(e.place, want) << e.position;
+    }
+}
