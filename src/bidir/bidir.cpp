@@ -231,7 +231,6 @@ std::optional<double> wavelength(const sor::OtdrRawData& record)
     return sor::wavelengthNm(record);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 namespace {
 
 // One direction's loss between the cords, measured on its trace with its chosen events.
@@ -308,6 +307,7 @@ std::vector<std::string> namesDiffer(const sor::OtdrRawData& traceAB, const sor:
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options)
 {
