@@ -11,8 +11,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Tracelume opens OTDR trace files (.sor, Telcordia SR-4731), shows the measured
 values in an editable form, draws the trace with its events and writes a
 one-page A4 PDF report. The package also holds tracelume-cli, which dumps,
-plots and reports traces without a window, and tracelume-sign, the release
-signing tool.")
+plots and reports traces without a window, tracelume-sign, the release
+signing tool, and the Python module tracelume (import tracelume), which reads,
+analyses and saves traces from Python with numpy arrays.")
 set(CPACK_PACKAGE_CONTACT "The Tracelume developers <packages@tracelume.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON) # the build keeps debug information; the package does not
@@ -22,4 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tracelume.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The plot is drawn in Liberation Serif, which no library dependency brings along.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+# The Python module is built for one version of the system's python3 and hands out
+# numpy arrays; the programs need neither, so they are recommended, not required.
+if(TRACELUME_PYTHON_VERSION)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "python3 (>= ${TRACELUME_PYTHON_VERSION}), python3 (<< ${TRACELUME_PYTHON_NEXT_VERSION}), python3-numpy")
+endif()
 include(CPack)

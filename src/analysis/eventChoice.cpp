@@ -1,5 +1,6 @@
 #include "analysis/eventChoice.h"
 
+#include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
 #include "sor/metres.h"
 
@@ -104,6 +105,17 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
 double totalLossToStore(const std::optional<double>& analysedTotalLoss)
 {
     return analysedTotalLoss && std::isfinite(*analysedTotalLoss) ? *analysedTotalLoss : 0;
+}
+
+EventKind storedEventKind(const sor::OTDREvent& event, const sor::OTDREvent* launch, const sor::OTDREvent* end)
+{
+    if (&event == end)
+        return EventKind::End;
+    if (&event == launch)
+        return EventKind::Launch;
+    if (sor::isReflective(event.EventType))
+        return EventKind::Reflective;
+    return std::isfinite(event.SpliceLoss) && event.SpliceLoss < 0 ? EventKind::Gainer : EventKind::NonReflective;
 }
 
 bool usesAnalysis(const sor::OtdrRawData& record, const EventChoice& choice)

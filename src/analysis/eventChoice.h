@@ -54,6 +54,11 @@ std::vector<sor::OTDREvent> keyEvents(const Analysis& analysis, const sor::OtdrR
 // that the instrument's total for its own events is never kept beside other events.
 double totalLossToStore(const std::optional<double>& analysedTotalLoss);
 
+// What a stored key event is, by the rules every view of the trace shares: the end of
+// the fibre (`end`, sor::fiberEndEvent), the launch (`launch`, sor::linkEvents), else
+// reflective by its type code, a gainer by a negative loss, or non-reflective.
+EventKind storedEventKind(const sor::OTDREvent& event, const sor::OTDREvent* launch, const sor::OTDREvent* end);
+
 // The events a report or summary of the trace shows.
 struct ShownEvents {
     std::map<std::int64_t, sor::OTDREvent> events; // by number

@@ -11,6 +11,7 @@
 #include "sor/otdrRawData.h"
 #include "summary/loadTrace.h"
 #include "summary/pairSummary.h"
+#include "summary/workers.h"
 #include "text/plainText.h"
 
 #include <algorithm>
@@ -24,37 +25,6 @@
 namespace batch {
 
 namespace {
-
-// Calls `work` for 0 .. count-1 on up to `jobs` threads, each index once, until
-// `cancel` is set. Work that throws (out of memory, any error) ends its own index
-// only: `failed` is called with the index and the reason, and the workers go on.
-void forEachIndex(std::size_t count, int jobs, const std::atomic<bool>& cancel,
-                  const std::function<void(std::size_t)>& work,
-                  const std::function<void(std::size_t, const std::string&)>& failed)
-{
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (;;) {
-            if (cancel.load())
-                return;
-            const std::size_t i = next.fetch_add(1);
-            if (i >= count)
-                return;
-            try {
-                work(i);
-            } catch (...) {
-                failed(i, summary::currentExceptionReason());
-            }
-        }
-    };
-    const int threadCount = std::min<int>(std::clamp(jobs, 1, 64), static_cast<int>(std::min<std::size_t>(count, 64)));
-    std::vector<std::thread> threads;
-    for (int t = 1; t < threadCount; ++t)
-        threads.emplace_back(worker);
-    worker();
-    for (auto& t : threads)
-        t.join();
-}
 
 // One trace's work, done on a worker thread.
 struct Prepared {
@@ -96,7 +66,7 @@ std::vector<HeldTrace> loadAll(const std::vector<std::string>& files, const Opti
     std::vector<HeldTrace> held(files.size());
     facts.assign(files.size(), std::nullopt);
     std::atomic<std::size_t> kept{0};
-    forEachIndex(
+    summary::forEachIndex(
         files.size(), options.jobs, cancel,
         [&](std::size_t i) {
             if (options.onTraceWork)
@@ -639,7 +609,7 @@ Result run(const std::vector<std::string>& files, const Options& options, const 
                 progress(finished, total, prepared[i].outcome);
         }
     };
-    forEachIndex(
+    summary::forEachIndex(
         groups.size(), options.jobs, cancel,
         [&](std::size_t g) {
             const std::vector<std::size_t>& group = groups[g];

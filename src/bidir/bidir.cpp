@@ -175,17 +175,9 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
         ev.position = sor::eventMetres(*e);
         if (e->RefLoss && std::isfinite(*e->RefLoss) && *e->RefLoss < 0)
             ev.reflectance = e->RefLoss;
-        if (e == end) {
-            ev.kind = EventKind::End;
-        } else if (e == launch) {
-            ev.kind = EventKind::Launch;
-        } else {
+        ev.kind = analysis::storedEventKind(*e, launch, end);
+        if (ev.kind != EventKind::End && ev.kind != EventKind::Launch)
             ev.loss = finite(e->SpliceLoss);
-            if (sor::isReflective(e->EventType))
-                ev.kind = EventKind::Reflective;
-            else
-                ev.kind = ev.loss && *ev.loss < 0 ? EventKind::Gainer : EventKind::NonReflective;
-        }
         out.events.push_back(ev);
     }
     return out;

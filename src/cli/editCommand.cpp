@@ -2,9 +2,9 @@
 
 #include "analysis/eventChoice.h"
 #include "cli/processSignals.h"
+#include "edit/traceEdit.h"
 #include "outfile/outputFile.h"
 #include "sor/otdrRawData.h"
-#include "sor/traceText.h"
 #include "sor/writer.h"
 #include "summary/traceSummary.h"
 #include "text/plainText.h"
@@ -43,43 +43,6 @@ std::string outputFor(const Request& request, const std::string& input)
     return request.output;
 }
 
-// "Location A \"Old\" -> \"New\"" for each text that changes; the trace's texts as
-// the user reads them.
-std::string changes(const sor::OtdrRawData& record, const sor::TraceEdits& edits, text::Encoding choice)
-{
-    const text::Encoding page = sor::traceCodePage(record, choice);
-    const sor::GenParam& g = record.GeneralParams;
-    const std::pair<const char*, std::pair<const std::string*, const std::optional<std::string>*>> fields[] = {
-        {"Cable id", {&g.CableID, &edits.CableID}},       {"Fiber id", {&g.FiberID, &edits.FiberID}},
-        {"Location A", {&g.LocationA, &edits.LocationA}}, {"Location B", {&g.LocationB, &edits.LocationB}},
-        {"Operator", {&g.Operator, &edits.Operator}},     {"Comment", {&g.Comment, &edits.Comment}},
-    };
-    std::string text;
-    for (const auto& [label, field] : fields) {
-        const auto& [stored, edit] = field;
-        if (!*edit)
-            continue;
-        const std::string old = text::decodeText(*stored, page);
-        if (old == **edit)
-            continue;
-        text += (text.empty() ? "" : ", ") + std::string(label) + " \"" + old + "\" -> \"" + **edit + "\"";
-    }
-    return text.empty() ? "no text changed" : text;
-}
-
-// "; key events: 3 stored -> 4 analysed (thresholds 0.05, -65.0, 3.0 dB)".
-std::string eventsChange(const sor::OtdrRawData& record, const std::vector<sor::OTDREvent>& events,
-                         const analysis::Analysis& found)
-{
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "; key events: %zu stored -> %zu analysed (thresholds: splice loss %.2f dB, reflectance %.1f dB, "
-                  "end of fibre %.1f dB)",
-                  record.Events.size(), events.size(), found.thresholds.spliceLoss, found.thresholds.reflectance,
-                  found.thresholds.endOfFiber);
-    return text;
-}
-
 // Saves the edited copy of `input` to `output` and says what changed; the reason when
 // it is not saved.
 std::optional<std::string> saveTrace(const Request& request, const sor::TraceEdits& edits, const std::string& input,
@@ -92,28 +55,17 @@ std::optional<std::string> saveTrace(const Request& request, const sor::TraceEdi
     sor::logWarnings(loaded.warnings);
     if (loaded.error)
         return loaded.error;
-    // A new checksum would make damaged bytes read as sound.
-    const bool mismatched = sor::checksumMismatched(loaded.record);
-    if (mismatched && !request.acceptChecksumMismatch)
-        return std::string(sor::kChecksumMismatchNote) + "; not saved (--accept-checksum-mismatch saves it anyway)";
-    sor::TraceEdits traceEdits = edits;
-    std::string eventChange;
-    if (request.events == analysis::EventSource::Analysed) {
-        const analysis::Analysis found = analysis::analyseRecord(loaded.record, request.analysis);
-        traceEdits.Events = analysis::keyEvents(found, loaded.record);
-        traceEdits.TotalLoss = analysis::totalLossToStore(found.totalLoss);
-        eventChange = eventsChange(loaded.record, *traceEdits.Events, found);
-    }
-    sor::WriteResult file =
-        sor::writeSor(loaded.record, traceEdits, sor::traceTextEncoder(loaded.record, request.textEncoding));
-    if (file.error)
-        return file.error;
-    if (auto error = outfile::writeAtomically(output, file.bytes))
-        return error;
-    say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " +
-        changes(loaded.record, edits, request.textEncoding) + eventChange +
-        (mismatched ? "; " + std::string(sor::kChecksumMismatchNote) : std::string()));
-    for (const std::string& note : file.notes)
+    edit::EditChoices choices;
+    choices.texts = edits;
+    choices.analysedEvents = request.events == analysis::EventSource::Analysed;
+    choices.thresholds = request.analysis;
+    choices.acceptChecksumMismatch = request.acceptChecksumMismatch;
+    choices.encoding = request.textEncoding;
+    const edit::SaveOutcome saved = edit::saveEdited(loaded.record, output, choices);
+    if (saved.error)
+        return *saved.error + (saved.checksumRefused ? " (--accept-checksum-mismatch saves it anyway)" : "");
+    say(input + ": saved " + (request.inPlace ? "in place" : "as " + output) + ": " + saved.changes);
+    for (const std::string& note : saved.notes)
         say(input + ": " + note);
     return std::nullopt;
 }

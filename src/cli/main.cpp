@@ -3,8 +3,6 @@
 // This program links no toolkit: `dump` starts in a few milliseconds. The commands
 // that draw (plot, report) are run by the drawing program, which this program
 // becomes (exec) with the same arguments once they have been checked.
-#include "analysis/eventChoice.h"
-#include "bidir/bidir.h"
 #include "cli/analyseCommand.h"
 #include "cli/arguments.h"
 #include "cli/bidirCommand.h"
@@ -13,9 +11,7 @@
 #include "json/traceJson.h"
 #include "log/log.h"
 #include "sor/otdrRawData.h"
-#include "summary/loadTrace.h"
-#include "summary/pairSummary.h"
-#include "summary/profileRows.h"
+#include "summary/summaryRun.h"
 #include "summary/traceSummary.h"
 
 #include <algorithm>
@@ -73,58 +69,22 @@ int printRows(const std::vector<summary::SummaryRow>& rows, const cli::Request& 
     return anyFailed ? 1 : 0;
 }
 
-// One row per pair of traces from the two ends, the unpaired ones failed with the reason.
-int pairSummaryCommand(const cli::Request& request)
-{
-    const summary::PairList list = summary::collectPairs(request.files, {request.otherEnd}, request.recursive);
-    std::vector<summary::SummaryRow> rows;
-    for (const auto& name : list.unpaired) {
-        printError(name.path + ": failed: " + name.reason);
-        rows.push_back(summary::unreadableRow(name));
-    }
-    // A pair is judged on its averages.
-    std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
-    logging::setDiagnosticsSilenced(true);
-    for (std::size_t i = 0; i < list.pairs.size(); ++i) {
-        const bidir::TracePair& traces = list.pairs[i];
-        const bidir::LoadedPair loaded =
-            bidir::loadPair(traces.fromA, traces.fromB, request.eventChoice(), {request.matchTolerance, request.cords});
-        summary::SummaryRow row = summary::summarizePair(traces, loaded, request.limits, request.textEncoding);
-        if (request.firstFiberNo)
-            row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
-        if (row.error)
-            printError(traces.fromA + ": failed: " + *row.error);
-        rows.push_back(std::move(row));
-        facts.push_back(loaded.error ? std::nullopt : std::optional(summary::pairFacts(loaded, request.textEncoding)));
-    }
-    summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
-    return printRows(rows, request);
-}
-
 int summaryCommand(const cli::Request& request)
 {
-    if (!request.otherEnd.empty())
-        return pairSummaryCommand(request);
-    const summary::TraceList list = summary::collectTraces(request.files, request.recursive);
-    std::vector<summary::SummaryRow> rows;
-    for (const auto& name : list.unreadable) {
-        printError(name.path + ": failed: " + name.reason);
-        rows.push_back(summary::unreadableRow(name));
-    }
-    // What the verdicts and the comparison of wavelengths need, kept small while
-    // each trace's samples are let go.
-    std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
     logging::setDiagnosticsSilenced(true);
-    const summary::LoadChoices choices{request.limits, request.eventChoice(), request.textEncoding,
-                                       request.firstFiberNo, request.cords};
-    for (std::size_t i = 0; i < list.files.size(); ++i) {
-        summary::LoadedTrace trace = summary::loadTrace(list.files[i], i, choices);
-        if (trace.row.error)
-            printError(list.files[i] + ": failed: " + *trace.row.error);
-        rows.push_back(std::move(trace.row));
-        facts.push_back(std::move(trace.facts));
-    }
-    summary::judgeRows(rows, facts, request.profile ? &*request.profile : nullptr);
+    summary::SummaryRequest run;
+    run.files = request.files;
+    run.otherEnd = request.otherEnd;
+    run.recursive = request.recursive;
+    run.limits = request.limits;
+    run.events = request.eventChoice();
+    run.matchTolerance = request.matchTolerance;
+    run.encoding = request.textEncoding;
+    run.firstFiberNo = request.firstFiberNo;
+    run.cords = request.cords;
+    run.profile = request.profile ? &*request.profile : nullptr;
+    const std::vector<summary::SummaryRow> rows = summary::summaryRows(
+        run, [](const std::string& path, const std::string& reason) { printError(path + ": failed: " + reason); });
     return printRows(rows, request);
 }
 

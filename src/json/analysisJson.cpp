@@ -9,10 +9,9 @@ namespace json {
 
 namespace {
 
-// Three decimals: a millimetre, a thousandth of a dB; more would be noise.
 std::string rounded(double v)
 {
-    return jsonNumber(std::round(v * 1000) / 1000);
+    return jsonNumber(toThousandths(v));
 }
 
 std::string rounded(const std::optional<double>& v)
@@ -27,6 +26,11 @@ void number(Json& j, std::string_view name, const std::optional<double>& v)
 }
 
 } // namespace
+
+double toThousandths(double v)
+{
+    return std::round(v * 1000) / 1000;
+}
 
 std::string analysisJson(const analysis::Analysis& a, const analysis::LinkFigures* link)
 {

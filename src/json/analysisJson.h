@@ -14,4 +14,9 @@ namespace json {
 // are null.
 std::string analysisJson(const analysis::Analysis& result, const analysis::LinkFigures* link = nullptr);
 
+// A value as the analysis' and the pair's documents print it: to three decimals, a
+// millimetre or a thousandth of a dB; more would be noise. The Python module gives
+// the same values.
+double toThousandths(double v);
+
 } // namespace json

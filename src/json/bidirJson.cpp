@@ -1,8 +1,8 @@
 #include "json/bidirJson.h"
 
+#include "json/analysisJson.h"
 #include "json/jsonWriter.h"
 
-#include <cmath>
 #include <optional>
 
 namespace json {
@@ -13,7 +13,7 @@ namespace {
 void number(Json& j, std::string_view name, const std::optional<double>& v)
 {
     j.key(name);
-    j.raw(v ? jsonNumber(std::round(*v * 1000) / 1000) : "null");
+    j.raw(v ? jsonNumber(toThousandths(*v)) : "null");
 }
 
 } // namespace

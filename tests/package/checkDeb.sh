@@ -3,9 +3,12 @@
 # and checks what a user would get: the files in their places, every library found,
 # dependencies that are Debian packages, and programs that run from there.
 #
-#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE MANUAL
+#   checkDeb.sh BUILD_DIR VERSION APP_ID TRACE MANUAL [PYTHON_MODULE PYTHON]
+# PYTHON_MODULE: the Python module's file name when the build made it ("" when not),
+# PYTHON the interpreter it was built for.
 set -euo pipefail
 build=$1 version=$2 appId=$3 trace=$4 readme=$5 # the manual (doc/manual.md)
+pythonModule=${6:-} python=${7:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -49,6 +52,9 @@ expected=(
   usr/share/man/man1/tracelume-cli.1.gz
   usr/share/man/man1/tracelume-sign.1.gz
 )
+if [ -n "$pythonModule" ]; then
+  expected+=("usr/lib/python3/dist-packages/$pythonModule" usr/lib/python3/dist-packages/tracelume.pyi)
+fi
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "$file is not in the package"
 done
@@ -58,6 +64,17 @@ extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | comm -23 - <(prin
 for program in usr/bin/tracelume usr/bin/tracelume-cli usr/bin/tracelume-sign usr/libexec/tracelume/tracelume-cli-draw; do
   if ldd "$root/$program" | grep 'not found'; then fail "$program misses libraries"; fi
 done
+
+# The Python module imports from the system's dist-packages folder and reads a trace.
+if [ -n "$pythonModule" ]; then
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  grep -q 'python3-numpy' <<<"$recommends" || fail "Recommends lacks python3-numpy: $recommends"
+  if ldd "$root/usr/lib/python3/dist-packages/$pythonModule" | grep 'not found'; then fail "$pythonModule misses libraries"; fi
+  samples=$(PYTHONPATH="$root/usr/lib/python3/dist-packages" PYTHONNOUSERSITE=1 "$python" -c \
+    'import sys, tracelume; print(tracelume.__file__, len(tracelume.read(sys.argv[1]).levels_db))' "$trace")
+  grep -q "^$root/usr/lib/python3/dist-packages/$pythonModule [1-9]" <<<"$samples" ||
+    fail "the packaged Python module does not read a trace: $samples"
+fi
 
 for program in tracelume tracelume-cli tracelume-sign; do
   out=$("$root/usr/bin/$program" --version)
