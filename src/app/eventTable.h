@@ -54,6 +54,8 @@ public:
     // without a number, an added one in italics, a changed type beside the old one).
     void setRows(std::vector<EventTableRow> rows, plot::DistanceUnit unit);
     RowEdit editAt(int row) const;
+    // The event listed in `row` (0 to rowCount - 1).
+    const sor::OTDREvent& eventAt(int row) const { return events_[static_cast<std::size_t>(row)]; }
     // The results of the events judged, by event number; the others' cells stay empty.
     void setResults(std::map<std::int64_t, EventJudgement> results);
 

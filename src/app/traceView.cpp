@@ -2,9 +2,13 @@
 
 #include "app/analysisPanel.h"
 #include "app/elidedLabel.h"
+#include "app/linkMapView.h"
 #include "app/overlayPanel.h"
 #include "app/pairTable.h"
+#include "batch/pairPage.h"
+#include "report/report.h"
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/metres.h"
 
 #include <QHBoxLayout>
@@ -176,14 +180,20 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("viewSplitter"));
     // The list of traces stands beside the plot once a further trace is added.
+    // The link map stands above the plot, over its whole width.
     auto* upper = new QWidget(this);
-    auto* upperLayout = new QHBoxLayout(upper);
+    auto* upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
+    linkMap_ = new LinkMapView(upper);
+    linkMap_->setObjectName(QStringLiteral("linkMap"));
+    upperLayout->addWidget(linkMap_);
+    auto* plotRow = new QHBoxLayout;
     overlays_ = new OverlayPanel(plot_, upper);
     overlays_->setObjectName(QStringLiteral("overlayPanel"));
     overlays_->setMaximumWidth(220);
-    upperLayout->addWidget(plot_, 1);
-    upperLayout->addWidget(overlays_);
+    plotRow->addWidget(plot_, 1);
+    plotRow->addWidget(overlays_);
+    upperLayout->addLayout(plotRow, 1);
     splitter_->addWidget(upper);
     splitter_->addWidget(lower);
     splitter_->setStretchFactor(0, 1);
@@ -207,6 +217,11 @@ TraceView::TraceView(QWidget* parent) : QWidget(parent)
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TraceView::rowSelected);
     connect(pairTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TraceView::pairRowSelected);
     connect(overlays_, &OverlayPanel::overlayRemoved, this, &TraceView::overlayRemoved);
+    // Stored or analysed, edited or judged: the map follows the table.
+    connect(events_, &QAbstractItemModel::modelReset, this, &TraceView::showLinkMap);
+    connect(events_, &QAbstractItemModel::dataChanged, this, &TraceView::showLinkMap);
+    connect(events_, &QAbstractItemModel::rowsInserted, this, &TraceView::showLinkMap);
+    connect(events_, &QAbstractItemModel::rowsRemoved, this, &TraceView::showLinkMap);
     connect(overlays_, &OverlayPanel::overlaysCleared, this, [this] {
         overlayInputs_.clear();
         closeOtherEnd();
@@ -249,6 +264,7 @@ void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceB
     otherEndPath_ = path;
     plot_->addOverlay(name.toStdString(), bidir::turnedSamples(traceBA, pair), pair.fiberLengthAB);
     pairEvents_->setPair(pair, plot_->model().unit);
+    linkMap_->setMap(report::linkMap(batch::pairSection(pair), false));
     table_->hide();
     analysis_->hide();
     pairTable_->show();
@@ -270,6 +286,7 @@ void TraceView::closeOtherEnd()
     analysis_->show();
     pairLine_.clear();
     showSummary();
+    showLinkMap();
     sizeTableToRows();
 }
 
@@ -321,7 +338,37 @@ void TraceView::setVerdict(const std::optional<profile::TraceVerdict>& verdict, 
     events_->setResults(verdict ? eventJudgements(*verdict) : std::map<std::int64_t, EventJudgement>{});
     table_->setColumnHidden(EventTableModel::Result, !verdict);
     verdictLine_ = verdict && !summaryText_.isEmpty() ? verdictText(*verdict, profileTitle) : QString();
+    verdict_ = verdict;
     showSummary();
+    showLinkMap();
+}
+
+void TraceView::showLinkMap()
+{
+    if (otherEnd_)
+        return; // the pair's map stays while the other end is shown
+    std::vector<report::EventRow> rows;
+    for (int r = 0; r < events_->rowCount(); ++r) {
+        if (events_->editAt(r) == RowEdit::Deleted)
+            continue;
+        const sor::OTDREvent& e = events_->eventAt(r);
+        report::EventRow row;
+        row.No = e.EventNumber;
+        row.Type = e.EventType;
+        row.PositionM = sor::eventMetres(e);
+        row.InsLossdB = e.SpliceLoss;
+        row.Ghost = sor::isGhost(e);
+        if (verdict_)
+            for (const profile::EventVerdict& judged : verdict_->events)
+                if (judged.number == row.No) {
+                    report::EventResult result;
+                    result.pass = judged.pass;
+                    result.bend = judged.bend;
+                    row.Result = result;
+                }
+        rows.push_back(std::move(row));
+    }
+    linkMap_->setMap(report::linkMap(rows, verdict_.has_value()));
 }
 
 void TraceView::showSummary()

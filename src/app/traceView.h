@@ -27,6 +27,7 @@ class QToolButton;
 namespace app {
 
 class AnalysisPanel;
+class LinkMapView;
 class OverlayPanel;
 class PairTableModel;
 
@@ -72,6 +73,9 @@ public:
     QTableView* pairTable() const { return pairTable_; }
     PairTableModel* pairEvents() const { return pairEvents_; }
     QSplitter* splitter() const { return splitter_; }
+    // The link map above the plot: the events the table lists (the pair's while the other
+    // end is shown), coloured by the verdict.
+    LinkMapView* linkMap() const { return linkMap_; }
 
     // The height the event table needs to show every row of `rows` (header and frame included).
     int tableHeightFor(int rows) const;
@@ -89,12 +93,15 @@ private:
     void pairRowSelected();
     // The summary line: the pair's while the other end is shown, else the trace's with its verdict.
     void showSummary();
+    // The link map of the rows the table lists, with the verdict's results.
+    void showLinkMap();
 
     TracePlot* plot_ = nullptr;
     QToolButton* fitButton_ = nullptr;
     QToolButton* levelsInButton_ = nullptr;
     QToolButton* levelsOutButton_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    LinkMapView* linkMap_ = nullptr;
     QLabel* readout_ = nullptr;
     QLabel* markerReadout_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -114,6 +121,7 @@ private:
     QString summaryText_; // the summary line without the verdict, and its tooltip
     QString summaryTip_;
     QString verdictLine_; // "Profile: … · PASS" or "FAIL: …" before the summary line; empty: no profile
+    std::optional<profile::TraceVerdict> verdict_; // of the trace shown; none without a profile
     bool selectingFromPlot_ = false;
     bool splitterDragged_ = false; // the user chose the heights: they stay
 };

@@ -92,12 +92,14 @@ std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& 
                 fresh.row = {e.No,        e.Type,
                              e.PositionM, std::vector<std::optional<double>>(columns),
                              e.ReflectdB, e.ReflectImplausible,
-                             false};
+                             false,       std::vector<std::optional<std::int64_t>>(columns),
+                             std::nullopt};
                 fresh.positions.resize(columns);
                 rows.push_back(std::move(fresh));
                 into = &rows.back();
             }
             into->row.LossdB[c] = e.InsLossdB;
+            into->row.numbers[c] = e.No;
             into->positions[c] = e.PositionM;
         }
     }
@@ -199,8 +201,10 @@ PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const 
     form::FormTexts shown = texts;
     shown.wavelength = wavelengths;
     result = reportPage(*records.front(), shown, recordTime, encoding, range, &drawn.image, eventsNote);
-    if (result.page)
+    if (result.page) {
         result.page->group = groupTable(records, facts, order, encoding, bendThreshold);
+        result.page->linkMap = report::linkMap(*result.page);
+    }
     return result;
 }
 

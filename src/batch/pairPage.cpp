@@ -84,8 +84,8 @@ report::PairSection pairSection(const bidir::Result& pair)
         const char* place = e.place == bidir::Place::LaunchCord    ? "launch cord"
                             : e.place == bidir::Place::ReceiveCord ? "receive cord"
                                                                    : "";
-        section.events.push_back(
-            {++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance, e.oneSided, place});
+        section.events.push_back({++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance,
+                                  e.oneSided, std::nullopt, place});
     }
     section.warnings = pair.warnings;
     section.fiberLengthAB = pair.fiberLengthAB;
@@ -133,6 +133,7 @@ PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts
         const auto ba = analysis::measureLink(loaded.fromB.record, {cords.receive, cords.launch}).attenuation;
         result.page->fiberAttenuation = ab && ba ? std::optional((*ab + *ba) / 2) : ab ? ab : ba;
         result.page->spanNote = pair.span ? spanNote(*pair.span, cords) : std::string();
+        result.page->linkMap = report::linkMap(*result.page);
         // The footer names both traces.
         result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;
     }

@@ -149,6 +149,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      record.TotalLoss,
                                      sor::fiberEndMetres(record)};
     putLink(*result.page, record, cords);
+    result.page->linkMap = report::linkMap(*result.page);
     return result;
 }
 
@@ -157,6 +158,30 @@ std::string profileTitle(const profile::Profile& chosen)
     return chosen.standard.empty() ? chosen.name : chosen.standard;
 }
 
+namespace {
+
+// An event's result as its row shows it: its failed values, a bend.
+report::EventResult eventResult(const profile::EventVerdict& judged, bool bendsFail)
+{
+    report::EventResult result;
+    result.pass = judged.pass;
+    for (const profile::Check& check : judged.checks) {
+        if (check.pass)
+            continue;
+        if (check.quantity == profile::Quantity::Reflectance)
+            result.reflectanceFails = true;
+        else
+            result.lossFails = true;
+    }
+    // A bend shows in the loss that grew with the wavelength.
+    if (judged.bend && bendsFail)
+        result.lossFails = true;
+    result.bend = judged.bend;
+    return result;
+}
+
+} // namespace
+
 profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
                                 const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
 {
@@ -164,27 +189,47 @@ profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFa
     page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
     for (report::EventRow& row : page.events) {
         row.Result.reset();
-        for (const profile::EventVerdict& judged : verdict.events) {
-            if (judged.number != row.No)
-                continue;
-            report::EventResult result;
-            result.pass = judged.pass;
-            for (const profile::Check& check : judged.checks) {
-                if (check.pass)
-                    continue;
-                if (check.quantity == profile::Quantity::Reflectance)
-                    result.reflectanceFails = true;
-                else
-                    result.lossFails = true;
-            }
-            // A bend shows in the loss that grew with the wavelength.
-            if (judged.bend && verdict.bendsFail)
-                result.lossFails = true;
-            row.Result = result;
-        }
+        for (const profile::EventVerdict& judged : verdict.events)
+            if (judged.number == row.No)
+                row.Result = eventResult(judged, verdict.bendsFail);
     }
+    // A pair's rows are numbered as its facts' events are.
+    if (page.pair)
+        for (report::PairEventRow& row : page.pair->events) {
+            row.pass.reset();
+            for (const profile::EventVerdict& judged : verdict.events)
+                if (judged.number == row.No)
+                    row.pass = judged.pass;
+        }
+    if (page.linkMap)
+        page.linkMap = report::linkMap(page);
     return verdict;
 }
+
+namespace {
+
+// Each row's worst result across the wavelengths: failed at any, else passed at any.
+void markWorstResults(report::GroupTable& table, const std::vector<const profile::TraceFacts*>& facts,
+                      const std::vector<std::optional<profile::TraceVerdict>>& verdicts)
+{
+    for (report::GroupRow& row : table.rows) {
+        row.pass.reset();
+        for (std::size_t i = 0; i < facts.size(); ++i) {
+            if (facts[i] == nullptr || !verdicts[i] || !facts[i]->wavelength)
+                continue;
+            const auto column = static_cast<std::size_t>(
+                std::find(table.wavelengths.begin(), table.wavelengths.end(), *facts[i]->wavelength) -
+                table.wavelengths.begin());
+            if (column >= row.numbers.size() || !row.numbers[column])
+                continue;
+            for (const profile::EventVerdict& judged : verdicts[i]->events)
+                if (judged.number == *row.numbers[column])
+                    row.pass = row.pass.value_or(true) && judged.pass;
+        }
+    }
+}
+
+} // namespace
 
 std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportPage& page,
                                                                  const std::vector<const profile::TraceFacts*>& facts,
@@ -212,6 +257,10 @@ std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportP
             reason += "; " + failures[i];
     }
     page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen)};
+    if (page.group)
+        markWorstResults(*page.group, facts, verdicts);
+    if (page.linkMap)
+        page.linkMap = report::linkMap(page);
     return verdicts;
 }
 

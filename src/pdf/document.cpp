@@ -493,6 +493,52 @@ void Document::drawBorder(double x, double y, double w, double h, Border sides)
     HPDF_Page_Stroke(page_);
 }
 
+void Document::paintPath(Paint paint)
+{
+    if (paint == Paint::Stroke)
+        HPDF_Page_Stroke(page_);
+    else if (paint == Paint::Fill)
+        HPDF_Page_Fill(page_);
+    else
+        HPDF_Page_FillStroke(page_);
+}
+
+void Document::line(Point from, Point to)
+{
+    if (!ok() || page_ == nullptr)
+        return;
+    HPDF_Page_MoveTo(page_, static_cast<HPDF_REAL>(from.x * kPtPerMm), static_cast<HPDF_REAL>(toPdfY(from.y)));
+    HPDF_Page_LineTo(page_, static_cast<HPDF_REAL>(to.x * kPtPerMm), static_cast<HPDF_REAL>(toPdfY(to.y)));
+    HPDF_Page_Stroke(page_);
+}
+
+void Document::polygon(const std::vector<Point>& points, Paint paint)
+{
+    if (!ok() || page_ == nullptr || points.size() < 3)
+        return;
+    // A colour cannot be set while a path is being built.
+    if (paint != Paint::Stroke)
+        useFill(fillColor_);
+    HPDF_Page_MoveTo(page_, static_cast<HPDF_REAL>(points.front().x * kPtPerMm),
+                     static_cast<HPDF_REAL>(toPdfY(points.front().y)));
+    for (std::size_t i = 1; i < points.size(); ++i)
+        HPDF_Page_LineTo(page_, static_cast<HPDF_REAL>(points[i].x * kPtPerMm),
+                         static_cast<HPDF_REAL>(toPdfY(points[i].y)));
+    HPDF_Page_ClosePath(page_);
+    paintPath(paint);
+}
+
+void Document::circle(Point centre, double radius, Paint paint)
+{
+    if (!ok() || page_ == nullptr || !(radius > 0))
+        return;
+    if (paint != Paint::Stroke)
+        useFill(fillColor_);
+    HPDF_Page_Circle(page_, static_cast<HPDF_REAL>(centre.x * kPtPerMm), static_cast<HPDF_REAL>(toPdfY(centre.y)),
+                     static_cast<HPDF_REAL>(radius * kPtPerMm));
+    paintPath(paint);
+}
+
 void Document::cell(double w, double h, std::string_view text, Border border, Next next, Align align, bool fill)
 {
     const bool frame = border == Border::All;

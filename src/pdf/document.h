@@ -133,6 +133,18 @@ public:
     std::vector<std::string> splitLines(std::string_view utf8, double w) const;
     std::size_t lineCount(std::string_view utf8, double w) const;
 
+    // Shapes at page positions (mm), in the draw colour and line width, filled in the
+    // fill colour; they neither move the position nor break the page.
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+    enum class Paint { Stroke, Fill, FillStroke };
+    void line(Point from, Point to);
+    // Closed through its first point; fewer than three points draw nothing.
+    void polygon(const std::vector<Point>& points, Paint paint);
+    void circle(Point centre, double radius, Paint paint);
+
     double lastCellHeight() const { return lastH_; }
     double cellMargin() const { return cellMargin_; }
 
@@ -187,6 +199,8 @@ private:
     _HPDF_Dict_Rec* loadTrueTypeFont(const std::string& path);
     void applyPageState();
     void useFill(const std::array<int, 3>& rgb);
+    // Ends the path built with the painting operator; the fill colour is set before the path.
+    void paintPath(Paint paint);
     void drawBorder(double x, double y, double w, double h, Border sides);
     // key: libharu's HPDF_InfoType.
     void setUnicodeInfo(int key, std::string_view utf8);

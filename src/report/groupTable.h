@@ -23,6 +23,8 @@ struct GroupRow {
     std::optional<double> ReflectdB;           // reflection loss at the shortest wavelength that shows it
     bool ReflectImplausible = false;           // stored above 0 dB: printed as stored, marked
     bool bend = false;                         // its loss grows with the wavelength by the threshold or more
+    std::vector<std::optional<std::int64_t>> numbers; // per wavelength: that trace's number of the event
+    std::optional<bool> pass;                         // against the page's profile, the worst at any wavelength
 };
 
 // The link at one wavelength.

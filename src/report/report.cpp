@@ -674,6 +674,8 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
     keepTogether(doc, kSectionHeaderHeight + imageHeight(doc, page.plot, kPlotHeight));
     drawSectionHeader(doc, "Curve Trace");
     addPngImage(doc, imageKey, page.plot, 0, kPlotHeight);
+    if (page.linkMap)
+        drawLinkMap(doc, *page.linkMap);
 
     // The list may run over pages (drawEventTable repeats its header there); its
     // title stays with the header and the first row.
@@ -785,6 +787,7 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
                                                   {},
                                                   {},
                                                   {},
+                                                  std::nullopt,
                                                   std::nullopt,
                                                   std::nullopt,
                                                   std::nullopt});

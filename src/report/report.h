@@ -2,6 +2,7 @@
 
 #include "pdf/document.h"
 #include "report/groupTable.h"
+#include "report/linkMap.h"
 #include "report/pageFrame.h"
 #include "report/pairTable.h"
 #include "report/reportTexts.h"
@@ -24,6 +25,7 @@ struct EventResult {
     bool pass = true;
     bool lossFails = false;        // over its limit, or the loss of a bend
     bool reflectanceFails = false; // over its limit
+    bool bend = false;             // its loss grew with the wavelength: a macrobend
 };
 
 // Where an event lies against the link a customer signs for. Events off the link
@@ -176,7 +178,12 @@ struct ReportPage {
     bool lossMeasured = false;   // the loss was measured on the trace: the file holds none it can stand by
     bool orlImplausible = false; // the stored ORL cannot have been measured: printed with a mark, not judged
     std::string spanNote = {};   // where the link lies between the cords, when they are used
+    // The link map between the plot and the event list (linkMap(page) builds it).
+    std::optional<LinkMap> linkMap = std::nullopt;
 };
+
+// The link map's strip on a page, mm, its title included.
+inline constexpr double kLinkMapHeight = 28;
 
 // Every text of the page that comes from the form or the trace.
 std::vector<std::string_view> pageTexts(const ReportPage& page);

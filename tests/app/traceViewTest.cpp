@@ -3,6 +3,7 @@
 // end at 10210 m) and on the shared real traces.
 #include "app/traceView.h"
 
+#include "app/linkMapView.h"
 #include "sor/otdrRawData.h"
 
 #include <QApplication>
@@ -503,3 +504,32 @@ TEST(EventTypeWords, EveryCodeTheSharedSamplesHold)
 }
 
 } // namespace
+
+// The link map above the plot draws the table's events, one icon and label set each, and
+// takes the verdict's colours while a profile judges the trace.
+TEST_F(TraceViewTest, TheLinkMapDrawsTheTablesEventsAndTheirVerdict)
+{
+    app::LinkMapView* map = view.linkMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_LT(map->geometry().bottom(), plot()->mapTo(&view, QPoint(0, 0)).y()) << "above the plot";
+    map->grab(); // paints it
+    EXPECT_EQ(map->drawn().icons, 4);
+    for (const char* text : {"Link Map", "1", "2", "3", "4", "0.00 m", "3.500 km", "6.800 km", "10.210 km", "0.07 dB",
+                             "0.42 dB", "3.300 km", "3.410 km"})
+        EXPECT_TRUE(map->drawn().texts.contains(QString::fromUtf8(text)))
+            << text << " in " << map->drawn().texts.join('|').toStdString();
+    EXPECT_FALSE(map->map().judged);
+
+    profile::TraceVerdict verdict;
+    verdict.events = {{2, 3500, {}, false, true}, {3, 6800, {}, false, false}};
+    view.setVerdict(verdict, QStringLiteral("ACME"));
+    ASSERT_EQ(map->map().events.size(), 4U);
+    EXPECT_TRUE(map->map().judged);
+    EXPECT_EQ(map->map().events[0].verdict, report::LinkVerdict::NotJudged);
+    EXPECT_EQ(map->map().events[1].verdict, report::LinkVerdict::Pass);
+    EXPECT_EQ(map->map().events[2].verdict, report::LinkVerdict::Fail);
+
+    view.clear();
+    map->grab();
+    EXPECT_EQ(map->drawn().icons, 0);
+}

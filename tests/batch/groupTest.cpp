@@ -3,6 +3,8 @@
 // reports each fibre once.
 #include "batch/batch.h"
 #include "batch/groupPage.h"
+#include "batch/reportPage.h"
+#include "profile/macrobend.h"
 #include "support/fiberTrace.h"
 #include "support/pdfTestSupport.h"
 
@@ -59,6 +61,20 @@ std::vector<std::string> linesWith(const std::string& text, const std::string& p
         if (line.find(part) != std::string::npos)
             found.push_back(line);
     return found;
+}
+
+// The page's event list: what follows its title (the link map above it has a legend).
+std::string eventList(const std::string& text)
+{
+    const auto at = text.find("Event List");
+    return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+int pageCount(const std::string& pdf)
+{
+    const std::string info = pdftest::runTool("pdfinfo '" + pdf + "'").value_or("");
+    const auto at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
 }
 
 } // namespace
@@ -132,7 +148,7 @@ TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
     ASSERT_EQ(splice.size(), 1u) << text;
     EXPECT_TRUE(std::regex_search(splice[0], std::regex(R"(0\.10\s+0\.10\s*$)"))) << splice[0];
     EXPECT_EQ(splice[0].find("bend"), std::string::npos) << splice[0];
-    const auto bend = linesWith(text, " bend");
+    const auto bend = linesWith(eventList(text), " bend");
     ASSERT_EQ(bend.size(), 1u) << text;
     EXPECT_TRUE(std::regex_search(bend[0], std::regex(R"(3000\.00\s+0\.20\s+1\.10\s+bend)"))) << bend[0];
     EXPECT_EQ(linesWith(text, "macrobend: loss at 1550 nm exceeds 1310 nm by \u2265 0.50 dB").size(), 1u) << text;
@@ -141,6 +157,56 @@ TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
     EXPECT_EQ(linesWith(text, "Loss 1550 nm:").size(), 1u) << text;
     EXPECT_EQ(linesWith(text, "1310 / 1550 nm").size(), 1u) << text;
     EXPECT_EQ(built.page->footer.fileName, "F01-1550.sor");
+}
+
+// The link map of a fibre at two wavelengths: each event once, with its worst loss and
+// its worst result across the wavelengths, the bend drawn as one.
+TEST(Groups, TheLinkMapShowsEachEventsWorstResult)
+{
+    const fs::path dir = scratch("map");
+    std::vector<sor::OtdrRawData> records;
+    for (const std::uint16_t nm : {1550, 1310}) {
+        sor::SorResult r = sor::ReadSorFile(write(dir, "F01-" + std::to_string(nm) + ".sor", fiber("F01", nm)));
+        ASSERT_FALSE(r.error) << *r.error;
+        records.push_back(std::move(r.record));
+    }
+    const form::FormTexts texts = batch::textsForTrace(records.front(), {}, text::Encoding::Automatic);
+    batch::PageResult built =
+        batch::groupPage({&records[0], &records[1]}, texts, std::nullopt, text::Encoding::Automatic);
+    ASSERT_TRUE(built.page && built.page->linkMap) << built.error.value_or("");
+    EXPECT_FALSE(built.page->linkMap->judged);
+
+    profile::Profile acme;
+    acme.name = "ACME";
+    acme.maxSpliceLoss = 0.3; // the bend's 1.10 dB at 1550 nm fails, its 0.20 dB at 1310 nm passes
+    acme.macrobendFails = false;
+    std::vector<profile::TraceFacts> facts;
+    for (const auto& r : records)
+        facts.push_back(profile::traceFacts(r));
+    const std::vector<const profile::TraceFacts*> judged = {&facts[0], &facts[1]};
+    std::vector<std::vector<profile::Bend>> bends;
+    for (const auto& b : profile::findBends(judged, acme.macrobendThreshold))
+        bends.push_back(b.value_or(std::vector<profile::Bend>{}));
+    batch::judgeGroupPage(*built.page, judged, acme, bends);
+
+    const report::LinkMap& map = *built.page->linkMap;
+    EXPECT_TRUE(map.judged);
+    ASSERT_EQ(map.events.size(), 4U);
+    const struct {
+        report::LinkIcon icon;
+        report::LinkVerdict verdict;
+        const char* loss;
+    } expected[] = {
+        {report::LinkIcon::Connector, report::LinkVerdict::NotJudged, "0.00 dB"}, // the launch
+        {report::LinkIcon::Splice, report::LinkVerdict::Pass, "0.10 dB"},
+        {report::LinkIcon::Bend, report::LinkVerdict::Fail, "1.10 dB"},
+        {report::LinkIcon::End, report::LinkVerdict::NotJudged, ""},
+    };
+    for (std::size_t i = 0; i < map.events.size(); ++i) {
+        EXPECT_EQ(map.events[i].icon, expected[i].icon) << i;
+        EXPECT_EQ(map.events[i].verdict, expected[i].verdict) << i;
+        EXPECT_EQ(map.events[i].lossText, expected[i].loss) << i;
+    }
 }
 
 // Six wavelengths fit a page: every loss column's header whole, every wavelength in the
@@ -214,7 +280,7 @@ TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)
     EXPECT_EQ(reports, (std::vector<std::string>{"F01-1310.pdf", "F02-1310.pdf"}));
     const std::string text = pdfText((fs::path(o.outputFolder) / "F02-1310.pdf").string());
     EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
-    EXPECT_EQ(linesWith(text, " bend").size(), 1u) << text;
+    EXPECT_EQ(linesWith(eventList(text), " bend").size(), 1u) << text;
 
     // Allowed to hold no samples between loading the traces and making the pages, the
     // batch reads them again for each page: the same reports.
@@ -232,5 +298,7 @@ TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)
     const batch::Result combined = batch::run(files, o, {}, cancel);
     ASSERT_FALSE(combined.combinedError) << *combined.combinedError;
     const auto info = pdftest::runTool("pdfinfo '" + o.combinedPath + "'").value_or("");
-    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_EQ(pageCount(o.combinedPath), 1 + pageCount((fs::path(o.outputFolder) / "F01-1310.pdf").string()) +
+                                             pageCount((fs::path(o.outputFolder) / "F02-1310.pdf").string()))
+        << info;
 }

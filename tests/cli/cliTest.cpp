@@ -803,6 +803,12 @@ TEST(Cli, FibreMeasuredFromBothEnds)
     EXPECT_NE(text.find("3.78 dB / 2.78 dB"), std::string::npos) << text; // each direction's
     EXPECT_NE(text.find("Length difference"), std::string::npos) << text;
     EXPECT_NE(text.find("8000.01 m / 8000.01 m"), std::string::npos) << text;
+    // The link map between the plot and the table draws the averages.
+    const auto map = text.find("Link Map");
+    ASSERT_NE(map, std::string::npos) << text;
+    const std::string strip = text.substr(map, text.find("Event List") - map);
+    EXPECT_NE(strip.find("0.10 dB"), std::string::npos) << strip;
+    EXPECT_EQ(strip.find("0.60 dB"), std::string::npos) << strip;
 
     // Against a profile the pair is judged on its averages: the splice that reads 0.60 dB
     // from A passes a 0.15 dB limit at its true 0.10 dB; the connector's 0.30 dB fails 0.25 dB.

@@ -235,6 +235,18 @@ std::string pageText(const fs::path& pdf, int page)
     return squeezed;
 }
 
+// The first page of a combined document whose footer names `file`; 0 when none does.
+int firstPageOf(const fs::path& pdf, const std::string& file)
+{
+    const std::string info = pdftest::runTool("pdfinfo '" + pdf.string() + "'").value_or("");
+    const auto at = info.find("Pages:");
+    const int pages = at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+    for (int page = 1; page <= pages; ++page)
+        if (pageText(pdf, page).find(file + " \u00b7 ") != std::string::npos)
+            return page;
+    return 0;
+}
+
 } // namespace
 
 TEST(ReportProfile, PagesPrintTheVerdictAndEachEventsResult)
@@ -306,19 +318,23 @@ TEST(ReportProfile, PagesPrintTheVerdictAndEachEventsResult)
     // In the order of their names: at-limit, fibre 8 at both wavelengths on one page, good, splice.
     const struct {
         const char* file;
-        int page;
+        const char* footer; // the file its pages name
         const char* verdict;
         bool pass;
     } expected[] = {
-        {"at-limit.sor", 2, "PASS\n", true},
-        {"f8-1310.sor", 3, "FAIL: macrobend at 2,497 m 1.10 dB at 1550 nm, 0.20 dB at 1310 nm; 1550 nm: splice loss",
-         false},
-        {"f8-1550.sor", 3, "FAIL: macrobend at 2,497 m", false},
-        {"good.sor", 4, "PASS\n", true},
-        {"splice.sor", 5, "FAIL: splice loss at 2,169 m 0.32 dB > 0.31 dB;", false},
+        {"at-limit.sor", "at-limit.sor", "PASS\n", true},
+        {"f8-1310.sor", "f8-1310.sor",
+         "FAIL: macrobend at 2,497 m 1.10 dB at 1550 nm, 0.20 dB at 1310 nm; 1550 nm: splice loss", false},
+        {"f8-1550.sor", "f8-1310.sor", "FAIL: macrobend at 2,497 m", false},
+        {"good.sor", "good.sor", "PASS\n", true},
+        {"splice.sor", "splice.sor", "FAIL: splice loss at 2,169 m 0.32 dB > 0.31 dB;", false},
     };
+    int previous = 1; // the summary
     for (const auto& e : expected) {
-        const std::string text = pageText(combined, e.page);
+        const int page = firstPageOf(combined, e.footer);
+        EXPECT_GE(page, previous) << e.file;
+        previous = page;
+        const std::string text = pageText(combined, page);
         EXPECT_NE(text.find(e.verdict), std::string::npos) << e.file << "\n" << text;
         EXPECT_NE(text.find("Profile: ACME; limits given: splice loss 0.31 dB\n"), std::string::npos) << text;
         const auto row = summaryPage.find(std::string(e.file) + " ");

@@ -121,6 +121,68 @@ TEST(DocumentCell, BordersDrawTheSidesAskedFor)
     }
 }
 
+// Shapes as drawing operators: a line is stroked, a polygon closed and painted as asked,
+// a circle four curves; a polygon of two points draws nothing.
+TEST(DocumentShapes, DrawTheOperatorsAskedFor)
+{
+    using P = pdf::Document::Point;
+    using Paint = pdf::Document::Paint;
+    const struct {
+        const char* name;
+        std::function<void(pdf::Document&)> draw;
+        std::size_t lines;
+        std::size_t curves;
+        const char* paint; // the painting operator expected; nullptr: none
+    } cases[] = {
+        {"line",
+         [](pdf::Document& d) {
+             d.line({20, 30}, {40, 30});
+         },
+         1, 0, "\nS\n"},
+        {"filled triangle",
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}, P{22, 27}}, Paint::Fill);
+         },
+         2, 0, "h\nf\n"},
+        {"outlined square",
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}, P{24, 34}, P{20, 34}}, Paint::Stroke);
+         },
+         3, 0, "h\nS\n"},
+        {"painted circle",
+         [](pdf::Document& d) {
+             d.circle({30, 30}, 2, Paint::FillStroke);
+         },
+         0, 4, "\nB\n"},
+        {"two points",
+         [](pdf::Document& d) {
+             d.polygon({P{20, 30}, P{24, 30}}, Paint::Fill);
+         },
+         0, 0, nullptr},
+    };
+    const auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        pdf::Document doc;
+        doc.setCompression(false);
+        setUpPage(doc);
+        c.draw(doc);
+        QByteArray bytes;
+        ASSERT_EQ(doc.toBytes(bytes), std::nullopt) << c.name;
+        const std::string pdf = bytes.toStdString();
+        EXPECT_EQ(count(pdf, " l\n"), c.lines) << c.name;
+        EXPECT_EQ(count(pdf, " c\n"), c.curves) << c.name;
+        if (c.paint != nullptr)
+            EXPECT_NE(pdf.find(c.paint), std::string::npos) << c.name;
+        else
+            EXPECT_EQ(count(pdf, " m\n"), 0U) << c.name;
+    }
+}
+
 TEST(DocumentCell, BreaksThePageBeforeCrossingTheBreakLineAndKeepsX)
 {
     pdf::Document doc;
