@@ -26,7 +26,7 @@ QDoubleSpinBox* lengthEntry(QWidget* parent, const char* name, const char* key)
 
 } // namespace
 
-CordsRow::CordsRow(QWidget* parent) : QGroupBox(QStringLiteral("Link"), parent)
+CordsRow::CordsRow(QWidget* parent) : QGroupBox(QStringLiteral("Link between launch and receive cords"), parent)
 {
     setObjectName(QStringLiteral("linkGroup"));
     setCheckable(true);
