@@ -35,6 +35,7 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     if (asked.shared.remarks == parts.session->given().remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
+    asked.cords = chosenCords(parts);
     if (auto chosen = chosenProfile(parts.profileChoice))
         asked.profile = summary::withFreeLimits(std::move(*chosen), asked.thresholds);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));

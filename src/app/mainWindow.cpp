@@ -4,6 +4,7 @@
 #include "app/analysisPanel.h"
 #include "app/batchReport.h"
 #include "app/cableView.h"
+#include "app/cordsRow.h"
 #include "app/elidedLabel.h"
 #include "app/folderTraces.h"
 #include "app/formMarks.h"
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -212,6 +215,23 @@ void MainWindow::buildMenus()
         showVerdict(parts_); // the chosen profile's file may have changed
     });
     profiles->setObjectName(QStringLiteral("profilesAction"));
+    // The cords of an acceptance test: the link the report, the verdict and the batch
+    // measure lies between them. Kept in a small window of its own, open beside the trace.
+    auto* linkWindow = new QDialog(this);
+    linkWindow->setObjectName(QStringLiteral("linkWindow"));
+    linkWindow->setWindowTitle(QStringLiteral("Link"));
+    auto* linkLayout = new QVBoxLayout(linkWindow);
+    parts_.cords = new CordsRow(linkWindow);
+    linkLayout->addWidget(parts_.cords);
+    auto* linkButtons = new QDialogButtonBox(QDialogButtonBox::Close, linkWindow);
+    connect(linkButtons, &QDialogButtonBox::rejected, linkWindow, &QDialog::hide);
+    linkLayout->addWidget(linkButtons);
+    connect(parts_.cords, &CordsRow::changed, this, [this] { showVerdict(parts_); });
+    QAction* link = view->addAction(QStringLiteral("&Link Cords…"), linkWindow, [linkWindow] {
+        linkWindow->show();
+        linkWindow->raise();
+    });
+    link->setObjectName(QStringLiteral("linkCordsAction"));
     // The verdict follows the events the table lists: analysed, edited, or the instrument's.
     connect(parts_.plotImage->events(), &QAbstractItemModel::modelReset, this, [this] { showVerdict(parts_); });
 

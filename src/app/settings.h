@@ -29,6 +29,11 @@ inline constexpr char kSpliceThresholdKey[] = "analysis/spliceThreshold";
 inline constexpr char kReflectanceThresholdKey[] = "analysis/reflectanceThreshold";
 inline constexpr char kEndThresholdKey[] = "analysis/endThreshold";
 
+// The link's cords: their lengths in metres, and 1 when they are used.
+inline constexpr char kLaunchCordKey[] = "link/launchCord";
+inline constexpr char kReceiveCordKey[] = "link/receiveCord";
+inline constexpr char kCordsUsedKey[] = "link/cordsUsed";
+
 // The batch report's pass/fail limits (dB), each under the group; absent: no limit.
 inline constexpr char kBatchLimitsGroup[] = "batch/limits";
 inline constexpr char kMaxSpliceLossKey[] = "batch/limits/maxSpliceLoss";

@@ -73,16 +73,10 @@ bool openOtherEndFile(const WindowParts& parts, const Dialogs& dialogs, const QS
     if (!traceBA)
         return false;
     const sor::OtdrRawData& traceAB = *openRecord(parts);
-    // Each end's events as the table would show them: Tracelume's for both when the
-    // table shows Tracelume's, else each trace's own (the analysis for one that stores none).
-    const AnalysisPanel* panel = parts.plotImage->analysisPanel();
-    const analysis::Thresholds t = panel->thresholds();
-    analysis::EventChoice choice;
-    choice.source =
-        panel->source() == EventSource::Tracelume ? analysis::EventSource::Analysed : analysis::EventSource::Auto;
-    choice.thresholds = {t.spliceLoss, t.reflectance, t.endOfFiber};
-    const bidir::Result pair = bidir::pairTraces(traceAB, bidir::chosenEvents(traceAB, choice), *traceBA,
-                                                 bidir::chosenEvents(*traceBA, choice));
+    const analysis::EventChoice choice = pairChoice(parts);
+    const bidir::Result pair =
+        bidir::pairTraces(traceAB, bidir::chosenEvents(traceAB, choice), *traceBA,
+                          bidir::chosenEvents(*traceBA, choice), {std::nullopt, chosenCords(parts)});
     if (pair.error) {
         dialogs.warn(parts.window, QLatin1String(kOtherEndTitle), QString::fromStdString(*pair.error));
         return false;
@@ -93,7 +87,7 @@ bool openOtherEndFile(const WindowParts& parts, const Dialogs& dialogs, const QS
         return false;
     }
     nameOpenTrace(parts, traceAB);
-    parts.plotImage->showOtherEnd(QStringLiteral("B→A: ") + legendName(path, *traceBA), *traceBA, pair);
+    parts.plotImage->showOtherEnd(QStringLiteral("B→A: ") + legendName(path, *traceBA), *traceBA, pair, path);
     return parts.plotImage->showsOtherEnd();
 }
 

@@ -247,7 +247,8 @@ bool TraceView::addTrace(const QString& name, const sor::OtdrRawData& record)
     return true;
 }
 
-void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair)
+void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair,
+                             const QString& path)
 {
     if (!plot_->hasTrace() || pair.error)
         return;
@@ -260,6 +261,7 @@ void TraceView::showOtherEnd(const QString& name, const sor::OtdrRawData& traceB
         return;
     overlayInputs_.emplace_back(std::nullopt);
     otherEnd_ = plot_->model().overlays.size();
+    otherEndPath_ = path;
     plot_->addOverlay(name.toStdString(), bidir::turnedSamples(traceBA, pair), pair.fiberLengthAB);
     pairEvents_->setPair(pair, plot_->model().unit);
     linkMap_->setMap(report::linkMap(batch::pairSection(pair), false));
@@ -277,6 +279,7 @@ void TraceView::closeOtherEnd()
     if (!otherEnd_)
         return;
     otherEnd_.reset();
+    otherEndPath_.clear();
     pairEvents_->clear();
     pairTable_->hide();
     table_->show();

@@ -47,7 +47,10 @@ public:
     // The same fibre measured from the other end: its trace turned around onto this one's
     // axis, and the table of the pair's events with both ends' losses and their mean in
     // place of the event table, until the other end is removed or another trace opens.
-    void showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair);
+    // `path` names the other end's file, for its report.
+    void showOtherEnd(const QString& name, const sor::OtdrRawData& traceBA, const bidir::Result& pair,
+                      const QString& path = {});
+    const QString& otherEndPath() const { return otherEndPath_; }
     void closeOtherEnd();
     bool showsOtherEnd() const { return otherEnd_.has_value(); }
     // The verdict of the trace shown against the profile named `profileTitle`: the
@@ -112,6 +115,7 @@ private:
     // on this axis (not the other end's, which is turned around and rescaled).
     std::vector<std::optional<analysis::TraceInput>> overlayInputs_;
     std::optional<std::size_t> otherEnd_; // the overlay that is the other end
+    QString otherEndPath_;                // its file
     QString pairLine_;                    // the summary line of the pair, while the other end is shown
     QImage image_;
     QString summaryText_; // the summary line without the verdict, and its tooltip

@@ -1,13 +1,16 @@
 #include "app/workflows.h"
 
 #include "app/analysisPanel.h"
+#include "app/cordsRow.h"
 #include "app/formMarks.h"
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
 #include "app/settings.h"
 #include "app/traceSession.h"
 #include "app/traceView.h"
+#include "batch/pairPage.h"
 #include "batch/reportPage.h"
+#include "bidir/bidir.h"
 #include "form/measurementFields.h"
 #include "form/traceForm.h"
 #include "outfile/outputFile.h"
@@ -15,6 +18,8 @@
 #include "profile/verdict.h"
 #include "sor/otdrRawData.h"
 #include "sor/traceText.h"
+#include "summary/pairSummary.h"
+#include "summary/traceSummary.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -141,8 +146,14 @@ void showVerdict(const WindowParts& parts)
     sor::OtdrRawData record = *parts.session->shown();
     if (auto shown = parts.plotImage->analysisPanel()->shownEvents(record))
         analysis::showEvents(record, std::move(*shown));
-    parts.plotImage->setVerdict(profile::judge(profile::traceFacts(record, chosenTextEncoding(parts)), *chosen),
-                                QString::fromStdString(batch::profileTitle(*chosen)));
+    parts.plotImage->setVerdict(
+        profile::judge(summary::linkFacts(record, chosenTextEncoding(parts), chosenCords(parts)), *chosen),
+        QString::fromStdString(batch::profileTitle(*chosen)));
+}
+
+sor::Cords chosenCords(const WindowParts& parts)
+{
+    return parts.cords != nullptr ? parts.cords->cords() : sor::Cords{};
 }
 
 text::Encoding chosenTextEncoding(const WindowParts& parts)
@@ -279,6 +290,42 @@ bool generateReport(const WindowParts& parts, const Dialogs& dialogs)
     return writeReport(parts, dialogs, *path);
 }
 
+namespace {
+
+// With the other end open, the page of the pair as the command line prints it: both
+// files read again and paired with the events the table's choice gives each, the
+// averaged table, the means, and the verdict on the averages.
+batch::PageResult pairPage(const WindowParts& parts, const form::FormTexts& texts, const QString& recordTime,
+                           plot::PlotRange range)
+{
+    const sor::Cords cords = chosenCords(parts);
+    const analysis::EventChoice choice = pairChoice(parts);
+    const bidir::LoadedPair loaded = bidir::loadPair(parts.session->path(), localPath(parts.plotImage->otherEndPath()),
+                                                     choice, {std::nullopt, cords});
+    if (loaded.error)
+        return {std::nullopt, loaded.error};
+    batch::PageResult built =
+        batch::pairReportPage(loaded, texts, choice, recordTime, chosenTextEncoding(parts), range, cords);
+    if (const auto chosen = chosenProfile(parts.profileChoice); built.page && chosen)
+        batch::judgePage(*built.page, summary::pairFacts(loaded, chosenTextEncoding(parts)), *chosen);
+    return built;
+}
+
+} // namespace
+
+analysis::EventChoice pairChoice(const WindowParts& parts)
+{
+    // Each end's events as the table would show them: Tracelume's for both when the
+    // table shows Tracelume's, else each trace's own (the analysis for one that stores none).
+    const AnalysisPanel* panel = parts.plotImage->analysisPanel();
+    const analysis::Thresholds t = panel->thresholds();
+    analysis::EventChoice choice;
+    choice.source =
+        panel->source() == EventSource::Tracelume ? analysis::EventSource::Analysed : analysis::EventSource::Auto;
+    choice.thresholds = {t.spliceLoss, t.reflectance, t.endOfFiber};
+    return choice;
+}
+
 bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString& path)
 {
     const QString recordTimeText = parts.recordTimeEntry->text();
@@ -298,7 +345,10 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     }
     applyFormIor(parts); // the distances printed follow the IOR printed
     // The report never replaces the trace it was made from, nor a device or FIFO.
-    if (auto refused = outfile::checkOutput(localPath(path), {parts.session->path()})) {
+    std::vector<std::string> inputs{parts.session->path()};
+    if (parts.plotImage->showsOtherEnd())
+        inputs.push_back(localPath(parts.plotImage->otherEndPath()));
+    if (auto refused = outfile::checkOutput(localPath(path), inputs)) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*refused));
         return false;
     }
@@ -316,10 +366,14 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     }
     const std::string note =
         parts.plotImage->analysisPanel()->showEventsIn(record, shown, texts, chosenTextEncoding(parts), range);
+    const sor::Cords cords = chosenCords(parts);
     batch::PageResult built =
-        batch::reportPage(record, texts, recordTimeText, chosenTextEncoding(parts), range, &shown, note);
-    if (const auto chosen = chosenProfile(parts.profileChoice); built.page && chosen)
-        batch::judgePage(*built.page, profile::traceFacts(record, chosenTextEncoding(parts)), *chosen);
+        parts.plotImage->showsOtherEnd()
+            ? pairPage(parts, texts, recordTimeText, range)
+            : batch::reportPage(record, texts, recordTimeText, chosenTextEncoding(parts), range, &shown, note, cords);
+    if (const auto chosen = chosenProfile(parts.profileChoice);
+        built.page && chosen && !parts.plotImage->showsOtherEnd())
+        batch::judgePage(*built.page, summary::linkFacts(record, chosenTextEncoding(parts), cords), *chosen);
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

@@ -3,9 +3,11 @@
 // run them with scripted dialogs.
 #pragma once
 
+#include "analysis/eventChoice.h"
 #include "app/dialogs.h"
 #include "form/traceForm.h"
 #include "report/report.h"
+#include "sor/linkEvents.h"
 
 #include <QString>
 
@@ -22,6 +24,7 @@ class QWidget;
 
 namespace app {
 
+class CordsRow;
 class FormMarks;
 class TraceSession;
 class TraceView;
@@ -51,7 +54,14 @@ struct WindowParts {
     FormMarks* marks = nullptr;                 // which entries the user changed
     QActionGroup* plotRangeChoice = nullptr;    // how far the report's plot runs (plotRangeMenu.h)
     QActionGroup* profileChoice = nullptr;      // the acceptance profile, none by default (profileMenu.h)
+    CordsRow* cords = nullptr;                  // the link's launch and receive cords (cordsRow.h)
 };
+
+// The cords the form's "Link" group uses; none without it or while unchecked.
+sor::Cords chosenCords(const WindowParts& parts);
+// The events each end of a pair is shown with: Tracelume's for both while the table
+// shows Tracelume's, else each trace's own (the analysis for one that stores none).
+analysis::EventChoice pairChoice(const WindowParts& parts);
 
 inline constexpr char kReadErrorTitle[] = "Failed reading files";
 inline constexpr char kReportTitle[] = "OTDR Report";

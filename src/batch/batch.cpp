@@ -62,7 +62,8 @@ std::size_t samplesBytes(const sor::OtdrRawData& record)
 std::vector<HeldTrace> loadAll(const std::vector<std::string>& files, const Options& options,
                                const std::atomic<bool>& cancel, std::vector<std::optional<profile::TraceFacts>>& facts)
 {
-    const summary::LoadChoices choices{options.thresholds, options.events, options.textEncoding, options.firstFiberNo};
+    const summary::LoadChoices choices{options.thresholds, options.events, options.textEncoding, options.firstFiberNo,
+                                       options.cords};
     std::vector<HeldTrace> held(files.size());
     facts.assign(files.size(), std::nullopt);
     std::atomic<std::size_t> kept{0};
@@ -209,7 +210,7 @@ Prepared prepare(HeldTrace held, const std::string& path, std::size_t index, con
         return p;
     const summary::LoadedTrace& t = held.trace;
     PageResult built = reportPage(t.loaded.record, textsOf(t, options), options.recordTime, options.textEncoding,
-                                  options.plotRange, nullptr, eventsNoteOf(t));
+                                  options.plotRange, nullptr, eventsNoteOf(t), options.cords);
     judge(built, p.outcome, index, options, judged);
     finish(std::move(built), {&p}, {path}, options, keepPage);
     return p;
@@ -221,7 +222,8 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
     Prepared p;
     Outcome& o = p.outcome;
     const bidir::TracePair traces{files[index], options.otherEnds[index]};
-    bidir::LoadedPair loaded = bidir::loadPair(traces.fromA, traces.fromB, options.events);
+    bidir::LoadedPair loaded =
+        bidir::loadPair(traces.fromA, traces.fromB, options.events, {std::nullopt, options.cords});
     sor::dropFileBytes(loaded.fromA.record);
     sor::dropFileBytes(loaded.fromB.record);
     o.row = summary::summarizePair(traces, loaded, options.thresholds, options.textEncoding);
@@ -235,8 +237,8 @@ Prepared preparePair(std::size_t index, const std::vector<std::string>& files, c
     // Numbered fibres print their number, the others their own fibre id where they have one.
     if (!o.row.fiberNo.empty())
         given.fiberNo = QString::fromStdString(o.row.fiberNo);
-    PageResult built =
-        pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding, options.plotRange);
+    PageResult built = pairReportPage(loaded, given, options.events, options.recordTime, options.textEncoding,
+                                      options.plotRange, options.cords);
     // A pair is judged on its averages: what the link loses whichever way the light goes.
     if (built.page && options.profile)
         o.row.profileResult =
@@ -453,6 +455,7 @@ Plan planBatch(const Request& request)
     o.firstFiberNo = summary::firstFiberNumber(request.shared.fiberNo.toStdString());
     o.recordTime = request.recordTime;
     o.plotRange = request.plotRange;
+    o.cords = request.cords;
     o.profile = request.profile;
     o.thresholds = request.thresholds;
     o.events = request.events;

@@ -35,6 +35,7 @@ struct Options {
     text::Encoding textEncoding = text::Encoding::Automatic; // reads the traces' texts that are not UTF-8
     std::vector<summary::Unreadable> unreadable; // names given that could not be read: failed, first in the summary
     plot::PlotRange plotRange = plot::PlotRange::Fibre; // how far each report's plot runs
+    sor::Cords cords;                                   // the launch and receive cords: the link lies between them
     // A cable measured from both ends: the trace from end B of each file, in the files'
     // order; each pair makes one page and one row. Empty: every file on its own.
     std::vector<std::string> otherEnds;
@@ -69,6 +70,7 @@ struct Request {
     form::FormTexts shared;            // the texts every report prints; a whole-number fibre no. numbers the fibres
     std::optional<QString> recordTime; // instead of each trace's own
     plot::PlotRange plotRange = plot::PlotRange::Fibre;
+    sor::Cords cords; // the launch and receive cords (a pair's: A→B's receive cord is B→A's launch cord)
     // The traces from end B (files, folders) to pair with `traces`, the ones from end A
     // (bidir::pairFolders); the traces left unpaired fail with the reason.
     std::vector<std::string> otherEnd;

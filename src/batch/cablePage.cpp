@@ -111,7 +111,7 @@ cable::Cable batchCable(const std::vector<std::string>& files, const std::vector
         traces.push_back(cable::fibreTrace(files[i], *loaded[i], &*facts[i]));
     }
     cable::Options o;
-    o.load = {options.thresholds, options.events, options.textEncoding, options.firstFiberNo};
+    o.load = {options.thresholds, options.events, options.textEncoding, options.firstFiberNo, options.cords};
     o.profile = options.profile;
     o.jobs = options.jobs;
     return cable::measureCable(std::move(traces), o);

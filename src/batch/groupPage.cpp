@@ -3,6 +3,7 @@
 #include "profile/macrobend.h"
 #include "report/groupTable.h"
 #include "sor/fiberEnd.h"
+#include "summary/traceSummary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ std::vector<profile::TraceFacts> factsOf(const std::vector<const sor::OtdrRawDat
     std::vector<profile::TraceFacts> facts;
     facts.reserve(records.size());
     for (const sor::OtdrRawData* r : records)
-        facts.push_back(profile::traceFacts(*r, encoding));
+        facts.push_back(summary::linkFacts(*r, encoding));
     return facts;
 }
 

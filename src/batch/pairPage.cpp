@@ -1,5 +1,7 @@
 #include "batch/pairPage.h"
 
+#include "analysis/linkFigures.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -78,9 +80,13 @@ report::PairSection pairSection(const bidir::Result& pair)
 {
     report::PairSection section;
     std::int64_t number = 0;
-    for (const bidir::PairedEvent& e : pair.events)
+    for (const bidir::PairedEvent& e : pair.events) {
+        const char* place = e.place == bidir::Place::LaunchCord    ? "launch cord"
+                            : e.place == bidir::Place::ReceiveCord ? "receive cord"
+                                                                   : "";
         section.events.push_back({++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance,
-                                  e.oneSided, std::nullopt});
+                                  e.oneSided, std::nullopt, place});
+    }
     section.warnings = pair.warnings;
     section.fiberLengthAB = pair.fiberLengthAB;
     section.fiberLengthBA = pair.fiberLengthBA;
@@ -91,7 +97,7 @@ report::PairSection pairSection(const bidir::Result& pair)
 
 PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts& given,
                           const analysis::EventChoice& choice, const std::optional<QString>& recordTime,
-                          text::Encoding encoding, plot::PlotRange range)
+                          text::Encoding encoding, plot::PlotRange range, const sor::Cords& cords)
 {
     PageResult result;
     if (loaded.error) {
@@ -103,7 +109,10 @@ PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts
     report::PairSection section = pairSection(pair);
 
     form::FormTexts texts = textsForTrace(fromA, given, encoding);
-    texts.fiberLength = pair.fiberLength ? QString::asprintf("%.2f", *pair.fiberLength) : QString();
+    const std::optional<double> linkLength =
+        pair.span ? (pair.span->end ? std::optional(*pair.span->end - pair.span->start) : std::nullopt)
+                  : pair.fiberLength;
+    texts.fiberLength = linkLength ? QString::asprintf("%.2f", *linkLength) : QString();
     texts.totalLoss = pair.totalLoss ? QString::asprintf("%.2f dB", *pair.totalLoss) : QString();
 
     plot::PlotResult plot = pairPlot(loaded, section, range);
@@ -116,7 +125,14 @@ PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts
         result.page->events.clear();
         result.page->pair = std::move(section);
         result.page->totalLossDb = pair.totalLoss;
-        result.page->fiberLengthM = pair.fiberLength;
+        result.page->fiberLengthM = linkLength;
+        result.page->lossMeasured = pair.lossMeasured && pair.totalLoss;
+        // The fibre's attenuation seen from both ends: a backscatter step between two
+        // fibres tilts each direction's slope the opposite way.
+        const auto ab = analysis::measureLink(fromA, cords).attenuation;
+        const auto ba = analysis::measureLink(loaded.fromB.record, {cords.receive, cords.launch}).attenuation;
+        result.page->fiberAttenuation = ab && ba ? std::optional((*ab + *ba) / 2) : ab ? ab : ba;
+        result.page->spanNote = pair.span ? spanNote(*pair.span, cords) : std::string();
         result.page->linkMap = report::linkMap(*result.page);
         // The footer names both traces.
         result.page->footer.fileName += " / " + pageFooter(loaded.fromB.record, encoding).fileName;

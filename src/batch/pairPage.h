@@ -16,9 +16,13 @@ report::PairSection pairSection(const bidir::Result& pair);
 
 // The page of a pair that bidir::loadPair read and paired (`loaded.error` unset),
 // its events chosen by `choice`; `given` and `recordTime` as for reportPage. The
-// B→A trace is drawn turned around onto the A→B distances, in a second colour.
+// B→A trace is drawn turned around onto the A→B distances, in a second colour. The
+// link's figures are both directions' means: its length (between the cords, as
+// bidir::loadPair was given them), its loss (measured on a trace whose file holds
+// none, so marked) and its fibre's attenuation.
 PageResult pairReportPage(const bidir::LoadedPair& loaded, const form::FormTexts& given,
                           const analysis::EventChoice& choice, const std::optional<QString>& recordTime,
-                          text::Encoding encoding, plot::PlotRange range = plot::PlotRange::Fibre);
+                          text::Encoding encoding, plot::PlotRange range = plot::PlotRange::Fibre,
+                          const sor::Cords& cords = {});
 
 } // namespace batch

@@ -1,9 +1,12 @@
 #include "batch/reportPage.h"
 
+#include "analysis/linkFigures.h"
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/traceText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -55,9 +58,66 @@ std::string showChosenEvents(sor::OtdrRawData& record, const analysis::EventChoi
     return note;
 }
 
+std::string spanNote(const sor::SpanBounds& span, const sor::Cords& cords)
+{
+    if (!cords.any())
+        return {};
+    std::string cordsText;
+    if (cords.launch > 0)
+        cordsText = "launch cord " + profile::metresText(cords.launch);
+    if (cords.receive > 0)
+        cordsText +=
+            (cordsText.empty() ? "" : ", ") + std::string("receive cord ") + profile::metresText(cords.receive);
+    std::string note = "The link runs from " + profile::metresText(span.start);
+    note += span.end ? " to " + profile::metresText(*span.end) : std::string(" to the end of the fibre");
+    note += " (" + cordsText + "); the cords' events are listed greyed and not judged.";
+    if (!span.startFound)
+        note += " No event lies near the launch cord's end: the link starts at that distance.";
+    if (!span.endFound)
+        note += " No event lies near the receive cord's start: the link ends at that distance.";
+    return note;
+}
+
+void putLink(report::ReportPage& page, const sor::OtdrRawData& record, const sor::Cords& cords)
+{
+    const analysis::LinkFigures figures = analysis::measureLink(record, cords);
+    const std::optional<double> stored =
+        record.TotalLoss && std::isfinite(*record.TotalLoss) ? record.TotalLoss : std::nullopt;
+    const analysis::LinkLoss loss = analysis::linkLoss(stored, figures, cords);
+    const QString storedText = stored ? QString::asprintf("%.2f dB", *stored) : QString();
+    // A loss typed in the form stays; the trace's own, or none, gives way to the measured one.
+    const bool typed = !page.texts.totalLoss.empty() && page.texts.totalLoss != storedText.toStdString();
+    if (loss.source == analysis::LossSource::Trace && loss.value && !typed) {
+        page.texts.totalLoss = QString::asprintf("%.2f dB", *loss.value).toStdString();
+        page.lossMeasured = true;
+    }
+    if (!typed)
+        page.totalLossDb = loss.value;
+    page.fiberAttenuation = figures.attenuation;
+    page.orlImplausible = record.ORL && !profile::isPlausibleOrl(*record.ORL) && !page.texts.orl.empty();
+    if (!cords.any())
+        return;
+    if (figures.length) {
+        page.texts.fiberLength = QString::asprintf("%.2f", *figures.length).toStdString();
+        page.fiberLengthM = figures.length;
+    }
+    page.spanNote = spanNote(figures.span, cords);
+    const sor::LinkEvents parts = sor::linkEvents(record, cords);
+    for (report::EventRow& row : page.events) {
+        const auto on = [&](const std::vector<const sor::OTDREvent*>& cord) {
+            return std::any_of(cord.begin(), cord.end(),
+                               [&](const sor::OTDREvent* e) { return e->EventNumber == row.No; });
+        };
+        if (on(parts.launchCord) || (parts.launch && parts.launch->EventNumber == row.No && cords.launch > 0))
+            row.Place = report::RowPlace::LaunchCord;
+        else if (on(parts.receiveCord))
+            row.Place = report::RowPlace::ReceiveCord;
+    }
+}
+
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
                       const std::optional<QString>& recordTime, text::Encoding encoding, plot::PlotRange range,
-                      const QImage* shownPlot, const std::string& eventsNote)
+                      const QImage* shownPlot, const std::string& eventsNote, const sor::Cords& cords)
 {
     PageResult result;
     const QString timeText = recordTime ? *recordTime : form::traceRecordTime(record);
@@ -88,6 +148,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      std::nullopt,
                                      record.TotalLoss,
                                      sor::fiberEndMetres(record)};
+    putLink(*result.page, record, cords);
     result.page->linkMap = report::linkMap(*result.page);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "profile/profile.h"
 #include "profile/verdict.h"
 #include "report/report.h"
+#include "sor/linkEvents.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
 
@@ -57,7 +58,18 @@ struct PageResult {
 PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& texts,
                       const std::optional<QString>& recordTime, text::Encoding encoding,
                       plot::PlotRange range = plot::PlotRange::Fibre, const QImage* shownPlot = nullptr,
-                      const std::string& eventsNote = {});
+                      const std::string& eventsNote = {}, const sor::Cords& cords = {});
+
+// The link on the page: its loss measured on the trace where the file holds none it can
+// stand by (marked so, unless `texts` typed another), its fibre's attenuation, a stored
+// ORL that cannot be a measurement marked, and with cords the events on them greyed,
+// the link's length between them and a note of where it lies.
+void putLink(report::ReportPage& page, const sor::OtdrRawData& record, const sor::Cords& cords);
+
+// "The link runs from 300 m to 9,700 m (launch cord 300 m, receive cord 300 m); the
+// cords' events are listed greyed and not judged.", with what could not be found; ""
+// without cords.
+std::string spanNote(const sor::SpanBounds& span, const sor::Cords& cords);
 
 // The profile's name as a page prints it after "Profile: ": the standard it comes
 // from ("ISO/IEC 11801-1"), else its own name ("ACME").

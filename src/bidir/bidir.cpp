@@ -1,9 +1,13 @@
 #include "bidir/bidir.h"
 
+#include "analysis/linkFigures.h"
 #include "sor/fiberEnd.h"
 #include "sor/fiberRules.h"
 #include "sor/linkEvents.h"
 #include "sor/metres.h"
+#include "sor/traceText.h"
+#include "text/codePage.h"
+#include "text/plainText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,8 +155,12 @@ TraceEvents storedEvents(const sor::OtdrRawData& record)
 {
     TraceEvents out;
     out.fiberLength = sor::fiberEndMetres(record);
-    if (record.TotalLoss)
-        out.totalLoss = finite(*record.TotalLoss);
+    // The stored total, or the loss measured on the trace where the file holds none
+    // it can stand by (analysis::linkLoss).
+    const analysis::LinkLoss loss = analysis::linkLoss(record.TotalLoss ? finite(*record.TotalLoss) : std::nullopt,
+                                                       analysis::measureLink(record, {}), {});
+    out.totalLoss = loss.value;
+    out.lossMeasured = loss.value && loss.source == analysis::LossSource::Trace;
     const sor::OTDREvent* end = sor::fiberEndEvent(record);
     std::vector<const sor::OTDREvent*> events;
     for (const auto& [number, e] : record.Events)
@@ -215,6 +223,82 @@ std::optional<double> wavelength(const sor::OtdrRawData& record)
     return sor::wavelengthNm(record);
 }
 
+namespace {
+
+// One direction's loss between the cords, measured on its trace with its chosen events.
+std::optional<double> spanLoss(const sor::OtdrRawData& record, const TraceEvents& chosen, const sor::Cords& cords)
+{
+    const analysis::TraceInput input = analysis::traceInput(record);
+    std::vector<analysis::Event> events;
+    for (const Event& e : chosen.events) {
+        analysis::Event placed;
+        placed.kind = e.kind;
+        placed.position = e.position;
+        placed.loss = e.loss;
+        events.push_back(placed);
+    }
+    if (events.empty() || events.front().kind != EventKind::Launch) {
+        analysis::Event launch;
+        launch.kind = EventKind::Launch;
+        events.insert(events.begin(), launch);
+    }
+    return analysis::measureLink(input, analysis::placedOnTrace(input, std::move(events)), cords).loss;
+}
+
+// With cords: each direction's loss between them (A→B's receive cord is B→A's launch
+// cord), and the paired events on the cords marked, the span's connectors named.
+void placeOnCords(Result& r, const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB,
+                  const sor::OtdrRawData& traceBA, const TraceEvents& eventsBA, const sor::Cords& cords)
+{
+    r.totalLossAB = spanLoss(traceAB, eventsAB, cords);
+    r.totalLossBA = spanLoss(traceBA, eventsBA, {cords.receive, cords.launch});
+    r.totalLoss = mean(r.totalLossAB, r.totalLossBA);
+    r.lossMeasured = r.totalLoss.has_value();
+    std::vector<double> positions;
+    std::vector<std::size_t> indexOf;
+    for (std::size_t i = 1; i + 1 < r.events.size(); ++i) {
+        positions.push_back(r.events[i].position);
+        indexOf.push_back(i);
+    }
+    const double launchAt = r.events.empty() ? 0.0 : std::max(0.0, r.events.front().position);
+    r.span = sor::spanBounds(positions, launchAt, r.fiberLength, cords, sor::pulseLengthMetres(traceAB.FixedParams));
+    if (r.span->startAt)
+        r.events[indexOf[*r.span->startAt]].spanConnector = true;
+    if (r.span->endAt)
+        r.events[indexOf[*r.span->endAt]].spanConnector = true;
+    for (std::size_t i = 0; i < r.events.size(); ++i) {
+        PairedEvent& e = r.events[i];
+        if (e.spanConnector)
+            continue;
+        if (cords.launch > 0 && (i == 0 || e.position < r.span->start))
+            e.place = Place::LaunchCord;
+        else if (cords.receive > 0 && r.span->end && (i + 1 == r.events.size() || e.position > *r.span->end))
+            e.place = Place::ReceiveCord;
+    }
+}
+
+// The cable and fibre ids where both traces name one and they differ: the two ends of
+// one fibre name the same.
+std::vector<std::string> namesDiffer(const sor::OtdrRawData& traceAB, const sor::OtdrRawData& traceBA)
+{
+    const auto text = [](const sor::OtdrRawData& r, const std::string& bytes) {
+        return text::trimmed(text::decodeText(bytes, sor::traceCodePage(r, text::Encoding::Automatic)));
+    };
+    std::vector<std::string> out;
+    const std::pair<const char*, std::string sor::GenParam::*> ids[] = {{"cable", &sor::GenParam::CableID},
+                                                                        {"fibre", &sor::GenParam::FiberID}};
+    for (const auto& [what, field] : ids) {
+        const std::string ab = text(traceAB, traceAB.GeneralParams.*field);
+        const std::string ba = text(traceBA, traceBA.GeneralParams.*field);
+        if (!ab.empty() && !ba.empty() && ab != ba)
+            out.push_back(std::string("the traces name different ") + what + "s (" + what + " id \"" + ab +
+                          "\" A→B, \"" + ba + "\" B→A): they may not be the two ends of one fibre");
+    }
+    return out;
+}
+
+} // namespace
+
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): older than the limit, not split yet
 Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, const sor::OtdrRawData& traceBA,
                   const TraceEvents& eventsBA, const Options& options)
@@ -255,11 +339,14 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     r.totalLossAB = eventsAB.totalLoss;
     r.totalLossBA = eventsBA.totalLoss;
     r.totalLoss = mean(eventsAB.totalLoss, eventsBA.totalLoss);
+    r.lossMeasured = eventsAB.lossMeasured || eventsBA.lossMeasured;
 
     const double lengthDifference = std::abs(lengthAB - lengthBA) / *r.fiberLength;
     if (lengthDifference > kLengthDifferenceWarning)
         r.warnings.push_back("the fibre lengths differ by " + format("%.1f %%", lengthDifference * 100) + " (" +
                              format("%.1f m", lengthAB) + " A→B, " + format("%.1f m", lengthBA) + " B→A)");
+    const std::vector<std::string> named = namesDiffer(traceAB, traceBA);
+    r.warnings.insert(r.warnings.end(), named.begin(), named.end());
     const auto pulseOf = [](const sor::OtdrRawData& t) {
         return t.FixedParams.PulseWidth.empty() ? 0.0 : static_cast<double>(t.FixedParams.PulseWidth.front());
     };
@@ -430,6 +517,8 @@ Result pairTraces(const sor::OtdrRawData& traceAB, const TraceEvents& eventsAB, 
     endpoint(lengthAB, EventKind::End, firstOfKind(eventsAB, EventKind::End), firstOfKind(eventsBA, EventKind::Launch));
     std::stable_sort(r.events.begin() + 1, r.events.end() - 1,
                      [](const PairedEvent& x, const PairedEvent& y) { return x.position < y.position; });
+    if (options.cords.any())
+        placeOnCords(r, traceAB, eventsAB, traceBA, eventsBA, options.cords);
     return r;
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/eventChoice.h"
+#include "sor/linkEvents.h"
 #include "sor/otdrRawData.h"
 
 #include <optional>
@@ -34,6 +35,7 @@ struct TraceEvents {
     std::optional<double> fiberLength; // metres: the end of fibre
     std::optional<double> totalLoss;   // dB
     bool analysed = false;             // from the analysis, not the trace's stored events
+    bool lossMeasured = false;         // the total was measured on the trace: the file holds none it can stand by
 };
 
 // The trace's stored key events: the end of fibre by the one rule (sor/fiberEnd.h),
@@ -48,7 +50,12 @@ TraceEvents chosenEvents(const sor::OtdrRawData& record, const analysis::EventCh
 
 struct Options {
     std::optional<double> matchTolerance; // metres; unset: one pulse of the longer pulse or 3 samples
+    // The cords of the measurement from end A: B→A's launch cord is A→B's receive cord.
+    sor::Cords cords = {};
 };
+
+// Where a paired event lies against the link between the cords.
+enum class Place { Link, LaunchCord, ReceiveCord };
 
 // One event of the pair on the A→B axis.
 struct PairedEvent {
@@ -64,6 +71,8 @@ struct PairedEvent {
     std::optional<double> reflectanceBA;
     std::optional<double> reflectance; // the worse (higher) of the two
     bool oneSided = false;             // seen from one end only
+    Place place = Place::Link;         // on a cord: listed greyed, not judged
+    bool spanConnector = false;        // the connector at an end of the span: judged as a connector
 };
 
 struct Result {
@@ -75,9 +84,11 @@ struct Result {
     std::optional<double> totalLoss; // dB, the mean of the two to 0.001 dB; none when either is missing
     std::optional<double> totalLossAB;
     std::optional<double> totalLossBA;
-    double matchTolerance = 0; // metres, the one used
-    double shift = 0;          // metres added to the turned B→A positions when aligned by the events
-    std::size_t matched = 0;   // events between the launch and the end seen from both ends
+    bool lossMeasured = false;           // either direction's total was measured on its trace
+    std::optional<sor::SpanBounds> span; // with cords: where the link lies on the A→B axis
+    double matchTolerance = 0;           // metres, the one used
+    double shift = 0;                    // metres added to the turned B→A positions when aligned by the events
+    std::size_t matched = 0;             // events between the launch and the end seen from both ends
     std::vector<std::string> warnings;
 };
 

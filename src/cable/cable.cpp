@@ -225,7 +225,7 @@ Fibre measureFibre(FibreTrace& trace, const Table& table, const std::vector<prof
             matched[*k] = true;
             l.loss = events[*k].loss;
             l.found = true;
-            const auto& limit = events[*k].reflective ? limits.connectorLimit : limits.spliceLimit;
+            const auto& limit = events[*k].connector ? limits.connectorLimit : limits.spliceLimit;
             l.fails = limit && *l.loss > *limit;
         } else if (auto reason = unmeasurable(trace, l.position)) {
             l.reason = std::move(reason);

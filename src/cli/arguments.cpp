@@ -55,6 +55,8 @@ enum class Opt {
     Comment,
     MatchTolerance,
     OtherEnd,
+    LaunchCable,
+    ReceiveCable,
     CableFormat,
     Reference,
     JointTolerance,
@@ -111,6 +113,11 @@ constexpr OptionSpec kOptions[] = {
     {Opt::OtherEnd, "other-end", '\0', "B.sor|FOLDER",
      "the same fibre measured from its other end (a folder of such traces when FILE is a folder): one page or row "
      "per pair, both directions averaged"},
+    {Opt::LaunchCable, "launch-cable", '\0', "METRES",
+     "the launch cord's length: the link starts at the event nearest it, and the cord's events are not judged"},
+    {Opt::ReceiveCable, "receive-cable", '\0', "METRES",
+     "the receive cord's length: the link ends at the event nearest the end of the fibre less it, and the cord's "
+     "events are not judged"},
     {Opt::Events, "events", '\0', "stored|analysed|auto",
      "the instrument's events, Tracelume's analysis, or auto: the analysis for a trace that stores none (default)"},
     // edit's own --events: it saves the analysis or keeps the trace's events, nothing else.
@@ -166,13 +173,14 @@ const std::vector<CommandSpec>& commands()
          "Prints one summary row per trace (files, or every *.sor in the folders given).",
          {Opt::Help, Opt::Format, Opt::OtherEnd, Opt::Recursive, Opt::FiberNo, Opt::MaxSpliceLoss, Opt::MaxReflectance,
           Opt::MaxTotalLoss, Opt::MaxEndReflectance, Opt::Profile, Opt::TextEncoding, Opt::Events, Opt::SpliceThreshold,
-          Opt::ReflectanceThreshold, Opt::EndThreshold}},
+          Opt::ReflectanceThreshold, Opt::EndThreshold, Opt::LaunchCable, Opt::ReceiveCable}},
         {Command::Analyse,
          "analyse",
          "FILE",
          "the trace file (.sor)",
          "Finds and measures the trace's events and prints them as one JSON document.",
-         {Opt::Help, Opt::SpliceThreshold, Opt::ReflectanceThreshold, Opt::EndThreshold}},
+         {Opt::Help, Opt::SpliceThreshold, Opt::ReflectanceThreshold, Opt::EndThreshold, Opt::LaunchCable,
+          Opt::ReceiveCable}},
         {Command::Plot,
          "plot",
          "FILE",
@@ -211,7 +219,9 @@ const std::vector<CommandSpec>& commands()
           Opt::Events,
           Opt::SpliceThreshold,
           Opt::ReflectanceThreshold,
-          Opt::EndThreshold}},
+          Opt::EndThreshold,
+          Opt::LaunchCable,
+          Opt::ReceiveCable}},
         {Command::Edit,
          "edit",
          "FILE...",
@@ -229,7 +239,7 @@ const std::vector<CommandSpec>& commands()
          "Pairs two traces of one fibre measured from opposite ends and prints the events with both directions' "
          "losses and their averages as one JSON document.",
          {Opt::Help, Opt::Events, Opt::MatchTolerance, Opt::SpliceThreshold, Opt::ReflectanceThreshold,
-          Opt::EndThreshold}},
+          Opt::EndThreshold, Opt::LaunchCable, Opt::ReceiveCable}},
         {Command::Cable,
          "cable",
          "FILE...",
@@ -408,6 +418,15 @@ std::optional<std::string> check(Request& r, const Given& given)
         if (!r.matchTolerance || *r.matchTolerance <= 0)
             return "--match-tolerance takes a positive distance in metres, not \"" + printable(*v) + "\"";
     }
+    for (const auto& [id, name, cord] : {std::tuple{Opt::LaunchCable, "--launch-cable", &r.cords.launch},
+                                         std::tuple{Opt::ReceiveCable, "--receive-cable", &r.cords.receive}})
+        if (const std::string* v = given.value(id)) {
+            const auto metres = parseNumber(*v);
+            if (!metres || *metres < 0 || *metres > kLongestCord)
+                return std::string(name) + " takes a length in metres from 0 to " + shortNumber(kLongestCord) +
+                       ", not \"" + printable(*v) + "\"";
+            *cord = *metres;
+        }
     if (const std::string* v = given.value(Opt::TextEncoding)) {
         const auto chosen = text::encodingFromName(*v);
         if (!chosen)

@@ -7,6 +7,7 @@
 
 #include "cli/analyseCommand.h"
 #include "profile/profile.h"
+#include "sor/linkEvents.h"
 #include "summary/traceSummary.h"
 #include "text/codePage.h"
 
@@ -19,6 +20,8 @@
 namespace cli {
 
 inline constexpr int kUsageError = 2;
+// The longest cord a length option takes, in metres: longer than any launch or receive cord.
+inline constexpr double kLongestCord = 100'000;
 
 enum class Command { Dump, Summary, Analyse, Plot, Report, Edit, Bidir, Cable };
 
@@ -48,6 +51,7 @@ struct Request {
     std::optional<analysis::EventSource> events;
     analysis::EventChoice eventChoice() const { return {events.value_or(analysis::EventSource::Auto), analysis}; }
     std::optional<double> matchTolerance; // bidir and cable: metres
+    sor::Cords cords;                     // --launch-cable, --receive-cable: metres, 0 for none
     std::string reference;                // cable --reference: the trace whose events are the joints
     // --other-end: the traces from end B, paired with FILE's (a trace, or a folder when FILE is one).
     std::string otherEnd;

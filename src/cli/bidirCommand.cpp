@@ -21,8 +21,8 @@ void printError(const std::string& message)
 
 int bidirCommand(const Request& request)
 {
-    const bidir::LoadedPair loaded =
-        bidir::loadPair(request.files[0], request.files[1], request.eventChoice(), {request.matchTolerance});
+    const bidir::LoadedPair loaded = bidir::loadPair(request.files[0], request.files[1], request.eventChoice(),
+                                                     {request.matchTolerance, request.cords});
     sor::logWarnings(loaded.fromA.warnings);
     sor::logWarnings(loaded.fromB.warnings);
     if (loaded.error) {

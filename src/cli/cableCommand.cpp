@@ -26,7 +26,7 @@ void printError(const std::string& message)
 cable::Options optionsOf(const Request& request)
 {
     cable::Options o;
-    o.load = {request.limits, request.eventChoice(), request.textEncoding, request.firstFiberNo};
+    o.load = {request.limits, request.eventChoice(), request.textEncoding, request.firstFiberNo, request.cords};
     o.matchTolerance = request.matchTolerance;
     if (!request.reference.empty())
         o.reference = request.reference;

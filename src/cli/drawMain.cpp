@@ -224,6 +224,7 @@ int runBatch(const cli::Request& request)
     asked.shared = givenTexts(request);
     asked.recordTime = recordTime(request);
     asked.plotRange = plotRange(request);
+    asked.cords = request.cords;
     if (!request.otherEnd.empty())
         asked.otherEnd = {request.otherEnd};
     asked.profile = request.profile;
@@ -288,7 +289,7 @@ int groupReport(const cli::Request& request)
         std::vector<profile::TraceFacts> facts;
         facts.reserve(records.size());
         for (const auto& record : records)
-            facts.push_back(profile::traceFacts(record, request.textEncoding));
+            facts.push_back(summary::linkFacts(record, request.textEncoding, request.cords));
         std::vector<const profile::TraceFacts*> judged;
         judged.reserve(facts.size());
         for (const auto& f : facts)
@@ -316,7 +317,7 @@ int pairReportCommand(const cli::Request& request)
         return 1;
     }
     bidir::LoadedPair loaded =
-        bidir::loadPair(fromA, request.otherEnd, request.eventChoice(), {request.matchTolerance});
+        bidir::loadPair(fromA, request.otherEnd, request.eventChoice(), {request.matchTolerance, request.cords});
     sor::logWarnings(loaded.fromA.warnings);
     sor::logWarnings(loaded.fromB.warnings);
     if (loaded.error) {
@@ -325,8 +326,9 @@ int pairReportCommand(const cli::Request& request)
     }
     sor::dropFileBytes(loaded.fromA.record);
     sor::dropFileBytes(loaded.fromB.record);
-    batch::PageResult built = batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(),
-                                                    recordTime(request), request.textEncoding, plotRange(request));
+    batch::PageResult built =
+        batch::pairReportPage(loaded, givenTexts(request), request.eventChoice(), recordTime(request),
+                              request.textEncoding, plotRange(request), request.cords);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;
@@ -354,14 +356,15 @@ int reportCommand(const cli::Request& request)
     const std::string eventsNote = batch::showChosenEvents(*record, request.eventChoice());
     const form::FormTexts texts = batch::textsForTrace(*record, givenTexts(request), request.textEncoding);
     batch::PageResult built = batch::reportPage(*record, texts, recordTime(request), request.textEncoding,
-                                                plotRange(request), nullptr, eventsNote);
+                                                plotRange(request), nullptr, eventsNote, request.cords);
     if (built.error) {
         printError(*built.error + (request.recordTime ? "" : "; give one with --record-time \"YYYY/MM/DD HH:MM\""));
         return 1;
     }
     // One trace alone: no other wavelength of its fibre to find bends by.
     if (request.profile)
-        batch::judgePage(*built.page, profile::traceFacts(*record, request.textEncoding), *request.profile);
+        batch::judgePage(*built.page, summary::linkFacts(*record, request.textEncoding, request.cords),
+                         *request.profile);
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;

@@ -82,6 +82,7 @@ int summaryCommand(const cli::Request& request)
     run.matchTolerance = request.matchTolerance;
     run.encoding = request.textEncoding;
     run.firstFiberNo = request.firstFiberNo;
+    run.cords = request.cords;
     run.profile = request.profile ? &*request.profile : nullptr;
     const std::vector<summary::SummaryRow> rows = summary::summaryRows(
         run, [](const std::string& path, const std::string& reason) { printError(path + ": failed: " + reason); });
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     case cli::Command::Summary:
         return summaryCommand(*parsed.request);
     case cli::Command::Analyse:
-        return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis);
+        return cli::analyseCommand(parsed.request->files.front(), parsed.request->analysis, parsed.request->cords);
     case cli::Command::Edit:
         return cli::editCommand(*parsed.request);
     case cli::Command::Bidir:

@@ -32,7 +32,7 @@ double toThousandths(double v)
     return std::round(v * 1000) / 1000;
 }
 
-std::string analysisJson(const analysis::Analysis& a)
+std::string analysisJson(const analysis::Analysis& a, const analysis::LinkFigures* link)
 {
     Json j;
     j.open('{');
@@ -52,6 +52,10 @@ std::string analysisJson(const analysis::Analysis& a)
         j.raw(e.ghost ? "true" : "false");
         j.field("Method", std::string(analysis::methodName(e.method)));
         number(j, "Attenuation", e.attenuation);
+        if (link) {
+            j.key("InSpan");
+            j.raw(!e.ghost && analysis::inSpan(link->span, e.position) ? "true" : "false");
+        }
         j.close('}');
     }
     j.close(']');
@@ -69,6 +73,16 @@ std::string analysisJson(const analysis::Analysis& a)
     j.close(']');
     number(j, "FiberLength", a.fiberLength);
     number(j, "TotalLoss", a.totalLoss);
+    if (link) {
+        j.key("Span");
+        j.open('{');
+        number(j, "Start", link->span.start);
+        number(j, "End", link->span.end);
+        number(j, "Length", link->length);
+        number(j, "Loss", link->loss);
+        number(j, "Attenuation", link->attenuation);
+        j.close('}');
+    }
     j.key("Thresholds");
     j.open('{');
     j.field("SpliceLoss", a.thresholds.spliceLoss);

@@ -203,7 +203,11 @@ ProfileResult parseProfile(std::string_view text, const std::string& fileName)
             ok = f.limit(v, field, p.maxReflectance, "dB", negative);
         else if (field == "max_attenuation_db_per_km")
             ok = v.type == json::Value::Type::Null ? (p.maxAttenuation.clear(), true) : f.attenuation(v, field);
-        else if (field == "max_total_loss_db")
+        else if (field == "min_section_length_m") {
+            std::optional<double> length;
+            ok = f.limit(v, field, length, "m", notNegative);
+            p.minSectionLength = length.value_or(kDefaultMinSectionLength);
+        } else if (field == "max_total_loss_db")
             ok = f.limit(v, field, p.maxTotalLoss, "dB", notNegative);
         else if (field == "min_orl_db")
             ok = f.limit(v, field, p.minOrl, "dB", positive);
@@ -223,7 +227,7 @@ ProfileResult parseProfile(std::string_view text, const std::string& fileName)
             ok = f.fail(v, field,
                         "is not a field of a profile (see the manual for name, standard, description, "
                         "max_splice_loss_db, max_connector_loss_db, max_reflectance_db, max_attenuation_db_per_km, "
-                        "max_total_loss_db, min_orl_db, min_fiber_length_m, max_fiber_length_m, "
+                        "min_section_length_m, max_total_loss_db, min_orl_db, min_fiber_length_m, max_fiber_length_m, "
                         "macrobend_threshold_db, macrobend_fails)");
         if (!ok) {
             result.error = f.error;
@@ -324,6 +328,7 @@ std::string profileText(const Profile& p)
         {"max_connector_loss_db", limit(p.maxConnectorLoss)},
         {"max_reflectance_db", limit(p.maxReflectance)},
         {"max_attenuation_db_per_km", "{" + attenuation + "}"},
+        {"min_section_length_m", json::jsonNumber(p.minSectionLength)},
         {"max_total_loss_db", limit(p.maxTotalLoss)},
         {"min_orl_db", limit(p.minOrl)},
         {"min_fiber_length_m", limit(p.minFiberLength)},

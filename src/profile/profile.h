@@ -14,6 +14,10 @@ namespace profile {
 // The loss difference between two wavelengths at one event that makes it a bend,
 // when a profile does not say.
 inline constexpr double kDefaultMacrobendThreshold = 0.5; // dB
+// Sections shorter than this are printed and not judged, when a profile does not say:
+// over a few hundred metres a fit's slope says more about the events either side
+// (and a cord's connectors) than about the fibre.
+inline constexpr double kDefaultMinSectionLength = 1000; // m
 
 struct Profile {
     std::string name;        // "iso-11801", or the customer's name for it
@@ -25,6 +29,7 @@ struct Profile {
     std::optional<double> maxConnectorLoss;                 // dB, each reflective event of the link
     std::optional<double> maxReflectance;                   // dB, e.g. -35: an event at -30 fails
     std::map<int, double> maxAttenuation;                   // nominal wavelength (nm) -> dB/km, each section
+    double minSectionLength = kDefaultMinSectionLength;     // m: shorter sections' attenuation is not judged
     std::optional<double> maxTotalLoss;                     // dB, launch to end
     std::optional<double> minOrl;                           // dB, optical return loss: a larger value is better
     std::optional<double> minFiberLength;                   // m

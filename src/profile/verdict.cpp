@@ -157,7 +157,12 @@ std::string bendText(const Bend& b)
            std::to_string(b.longer) + " nm, " + decibels(b.shorterLoss) + " dB at " + std::to_string(b.shorter) + " nm";
 }
 
-TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
+bool isPlausibleOrl(double dB)
+{
+    return std::isfinite(dB) && dB >= kLeastPlausibleOrl;
+}
+
+TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding, const sor::Cords& cords)
 {
     TraceFacts f;
     const text::Encoding codePage = sor::traceCodePage(r, encoding);
@@ -165,9 +170,11 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     f.fiber = {field(r.GeneralParams.CableID), field(r.GeneralParams.FiberID), field(r.GeneralParams.LocationA),
                field(r.GeneralParams.LocationB)};
     f.wavelength = wholeWavelength(r);
-    const sor::LinkEvents parts = sor::linkEvents(r);
+    const sor::LinkEvents parts = sor::linkEvents(r, cords);
     if (parts.launch && std::isfinite(parts.launch->EventLocM))
         f.start = std::max(0.0, sor::eventMetres(*parts.launch));
+    if (cords.launch > 0)
+        f.start = parts.span.start;
     // In order of position; an event the trace cannot place still counts, last.
     std::vector<const sor::OTDREvent*> linkByPosition = parts.link;
     const auto place = [](const sor::OTDREvent* e) {
@@ -180,6 +187,7 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
         link.number = e->EventNumber;
         link.position = sor::eventMetres(*e);
         link.reflective = sor::isReflective(e->EventType);
+        link.connector = link.reflective || e == parts.spanStart || e == parts.spanEnd;
         link.loss = std::isfinite(e->SpliceLoss) ? e->SpliceLoss : 0;
         // Above 0 dB no instrument can measure a reflectance: it is not judged.
         link.reflectance = sor::measuredReflectance(*e);
@@ -189,11 +197,20 @@ TraceFacts traceFacts(const sor::OtdrRawData& r, text::Encoding encoding)
     if (const sor::OTDREvent* end = sor::fiberEndEvent(r)) {
         f.end = sor::eventMetres(*end);
         f.endAttenuation = storedSlope(end->Slope);
+        f.length = f.end;
     }
+    if (cords.receive > 0 && parts.span.end) {
+        // The receive cord's fibre is no section of the link: the last section ends at
+        // the span's end, and its attenuation is stored at the cord's first event.
+        f.end = parts.span.end;
+        f.endAttenuation.reset();
+    }
+    if (cords.any() && f.end)
+        f.length = *f.end - f.start;
     if (r.TotalLoss && std::isfinite(*r.TotalLoss))
         f.totalLoss = r.TotalLoss;
     f.unjudged = sor::missingDistances(r.FixedParams);
-    if (r.ORL && std::isfinite(*r.ORL))
+    if (r.ORL && isPlausibleOrl(*r.ORL))
         f.orl = r.ORL;
 
     // One pulse (its length in the fibre, halved for the round trip) or three
@@ -224,10 +241,10 @@ TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend
         EventVerdict ev;
         ev.number = e.number;
         ev.position = e.position;
-        const auto& lossLimit = e.reflective ? p.maxConnectorLoss : p.maxSpliceLoss;
+        const auto& lossLimit = e.connector ? p.maxConnectorLoss : p.maxSpliceLoss;
         if (lossLimit)
             ev.checks.push_back(
-                check(e.reflective ? Quantity::ConnectorLoss : Quantity::SpliceLoss, e.loss, *lossLimit, false));
+                check(e.connector ? Quantity::ConnectorLoss : Quantity::SpliceLoss, e.loss, *lossLimit, false));
         if (p.maxReflectance && e.reflectance)
             ev.checks.push_back(check(Quantity::Reflectance, *e.reflectance, *p.maxReflectance, false));
         for (Check& c : ev.checks)
@@ -248,7 +265,8 @@ TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend
         SectionVerdict s;
         s.from = from;
         s.to = to;
-        if (attenuationLimit && attenuation) {
+        // A short section's slope says more about the events either side than about its fibre.
+        if (attenuationLimit && attenuation && to - from >= p.minSectionLength) {
             s.attenuation = check(Quantity::Attenuation, *attenuation, *attenuationLimit, false);
             s.attenuation->at = from;
             s.attenuation->to = to;
@@ -266,40 +284,51 @@ TraceVerdict judge(const TraceFacts& t, const Profile& p, const std::vector<Bend
         v.totals.push_back(check(Quantity::TotalLoss, *t.totalLoss, *p.maxTotalLoss, false));
     if (p.minOrl && t.orl)
         v.totals.push_back(check(Quantity::Orl, *t.orl, *p.minOrl, true));
-    if (p.minFiberLength && t.end)
-        v.totals.push_back(check(Quantity::FiberLength, *t.end, *p.minFiberLength, true));
-    if (p.maxFiberLength && t.end)
-        v.totals.push_back(check(Quantity::FiberLength, *t.end, *p.maxFiberLength, false));
+    if (p.minFiberLength && t.length)
+        v.totals.push_back(check(Quantity::FiberLength, *t.length, *p.minFiberLength, true));
+    if (p.maxFiberLength && t.length)
+        v.totals.push_back(check(Quantity::FiberLength, *t.length, *p.maxFiberLength, false));
 
     v.pass = v.failures().empty();
     return v;
 }
 
-std::vector<std::string> TraceVerdict::failures() const
+std::vector<TraceVerdict::Failure> TraceVerdict::failedChecks() const
 {
     // Events, bends and sections in order of position (a section after the event
     // it starts at), then the totals.
     if (unjudged)
-        return {*unjudged};
-    std::vector<std::pair<double, std::string>> placed;
+        return {};
+    const auto failure = [](const Check& c, std::optional<double> at) {
+        return Failure{quantityName(c.quantity), at, c.value, c.limit, checkText(c)};
+    };
+    std::vector<Failure> placed;
     for (const auto& e : events)
         for (const auto& c : e.checks)
             if (!c.pass)
-                placed.emplace_back(e.position, checkText(c));
+                placed.push_back(failure(c, e.position));
     if (bendsFail)
         for (const auto& b : bends)
-            placed.emplace_back(b.position, bendText(b));
+            placed.push_back({"macrobend", b.position, b.longerLoss, std::nullopt, bendText(b)});
     for (const auto& s : sections)
         if (s.attenuation && !s.attenuation->pass)
-            placed.emplace_back(s.from, checkText(*s.attenuation));
-    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<std::string> out;
-    out.reserve(placed.size() + totals.size());
-    for (auto& [at, text] : placed)
-        out.push_back(std::move(text));
+            placed.push_back(failure(*s.attenuation, s.from));
+    std::stable_sort(placed.begin(), placed.end(), [](const Failure& a, const Failure& b) {
+        return a.position.value_or(0) < b.position.value_or(0);
+    });
     for (const auto& c : totals)
         if (!c.pass)
-            out.push_back(checkText(c));
+            placed.push_back(failure(c, std::nullopt));
+    return placed;
+}
+
+std::vector<std::string> TraceVerdict::failures() const
+{
+    if (unjudged)
+        return {*unjudged};
+    std::vector<std::string> out;
+    for (Failure& f : failedChecks())
+        out.push_back(std::move(f.text));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "profile/profile.h"
+#include "sor/linkEvents.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
 
@@ -31,6 +32,7 @@ struct LinkEvent {
     std::int64_t number = 0;
     double position = 0; // m
     bool reflective = false;
+    bool connector = false;                // judged as a connector: reflective, or the connector at a cord's end
     double loss = 0;                       // dB, negative for a gainer
     std::optional<double> reflectance;     // dB; none when not stored or not plausible (above 0 dB)
     std::optional<double> attenuationInto; // dB/km of the section that ends here; none when not stored
@@ -40,19 +42,27 @@ struct LinkEvent {
 // small, so that a whole cable's can be kept while its traces are read one by one.
 struct TraceFacts {
     FiberKey fiber;
-    std::optional<int> wavelength;        // nm, nominal
-    double start = 0;                     // m: the launch event, or 0 without one
-    std::vector<LinkEvent> events;        // the link's, in order of position
-    std::optional<double> end;            // m, end of fibre
-    std::optional<double> endAttenuation; // dB/km of the last section (stored at the end event)
-    std::optional<double> totalLoss;      // dB
-    std::optional<double> orl;            // dB
-    double matchTolerance = 0;            // m: events this close at two wavelengths are one
+    std::optional<int> wavelength; // nm, nominal
+    double start = 0;              // m: the launch event (0 without one), or the span's start with cords
+    std::vector<LinkEvent> events; // the link's, in order of position
+    std::optional<double> end;     // m, end of fibre, or the span's end with a receive cord
+    std::optional<double>
+        endAttenuation;              // dB/km of the last section (stored at the end event); none with a receive cord
+    std::optional<double> length;    // m: the fibre's length (the end's distance from zero), or the span's with cords
+    std::optional<double> totalLoss; // dB, the link's (summary::linkFacts puts the loss measured on the trace)
+    std::optional<double> orl;       // dB; none when not stored or implausible (under kLeastPlausibleOrl)
+    double matchTolerance = 0;       // m: events this close at two wavelengths are one
     // Why the trace cannot be judged at all (sor::missingDistances); nullopt when it can.
     std::optional<std::string> unjudged;
 };
 
-TraceFacts traceFacts(const sor::OtdrRawData& record, text::Encoding encoding = text::Encoding::Automatic);
+// An ORL under this is no measurement: a link returns far less than a fifth of what is
+// sent. Such a stored value is printed with a mark and not judged.
+inline constexpr double kLeastPlausibleOrl = 5; // dB
+bool isPlausibleOrl(double dB);
+
+TraceFacts traceFacts(const sor::OtdrRawData& record, text::Encoding encoding = text::Encoding::Automatic,
+                      const sor::Cords& cords = {});
 
 // One value against one limit.
 enum class Quantity { SpliceLoss, ConnectorLoss, Reflectance, Attenuation, TotalLoss, Orl, FiberLength };
@@ -110,6 +120,18 @@ struct TraceVerdict {
     // What failed, in order of position, then the totals and the bends; without a
     // verdict, why.
     std::vector<std::string> failures() const;
+    // The same as values: the check's name ("splice loss", "attenuation", "macrobend",
+    // ...), where (m; none for a total), the value and the limit (none for a bend,
+    // which has no limit of its own), and the text failures() gives. Empty without a
+    // verdict.
+    struct Failure {
+        std::string check;
+        std::optional<double> position;
+        std::optional<double> value;
+        std::optional<double> limit;
+        std::string text;
+    };
+    std::vector<Failure> failedChecks() const;
     // "PASS", "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ...", or "NO VERDICT: no
     // distances: the trace's group index is 0".
     std::string reason() const;

@@ -6,6 +6,7 @@
 // TraceError. The GIL is let go while the C++ works.
 #include "analysis/analysis.h"
 #include "analysis/eventChoice.h"
+#include "analysis/linkFigures.h"
 #include "bidir/bidir.h"
 #include "edit/traceEdit.h"
 #include "json/analysisJson.h"
@@ -140,6 +141,7 @@ struct Types {
     py::object section;
     py::object thresholds;
     py::object analysis;
+    py::object span;
     py::object pairedEvent;
     py::object pair;
     py::object warning;
@@ -409,33 +411,50 @@ is None. Traces pickle (as their file's bytes, decoded again when unpickled).)")
 
 // --- the analysis, a pair, the summary, saving -------------------------------------
 
-py::object analysisObject(const analysis::Analysis& a)
+py::object analysisObject(const analysis::Analysis& a, const analysis::LinkFigures& link)
 {
     py::list events;
     long long number = 0;
     for (const analysis::Event& e : a.events)
         events.append(types().analysedEvent(++number, printed(e.position), std::string(analysis::kindName(e.kind)),
                                             printed(e.loss), printed(e.reflectance), e.saturated, e.ghost,
-                                            std::string(analysis::methodName(e.method)), printed(e.attenuation)));
+                                            std::string(analysis::methodName(e.method)), printed(e.attenuation),
+                                            !e.ghost && analysis::inSpan(link.span, e.position)));
     py::list sections;
     for (const analysis::Section& s : a.sections)
         sections.append(types().section(printed(s.from), printed(s.to), printed(s.length), printed(s.loss),
                                         printed(s.attenuation)));
     const py::object thresholds =
         types().thresholds(a.thresholds.spliceLoss, a.thresholds.reflectance, a.thresholds.endOfFiber);
-    return types().analysis(events, sections, printed(a.fiberLength), printed(a.totalLoss), thresholds);
+    const py::object span = types().span(printed(link.span.start), printed(link.span.end), printed(link.length),
+                                         printed(link.loss), printed(link.attenuation));
+    return types().analysis(events, sections, printed(a.fiberLength), printed(a.totalLoss), span, thresholds);
+}
+
+// A cord's length as the command line takes it: 0 (or None) for none, up to 100 km.
+double cordLength(const char* name, const std::optional<double>& metres)
+{
+    constexpr double kLongestCord = 100'000;
+    if (!metres)
+        return 0;
+    if (!(*metres >= 0 && *metres <= kLongestCord))
+        throw py::value_error(std::string(name) + " takes a length in metres from 0 to 100000");
+    return *metres;
 }
 
 py::object analyse(const Trace& t, std::optional<double> splice, std::optional<double> reflectance,
-                   std::optional<double> end)
+                   std::optional<double> end, std::optional<double> launchCable, std::optional<double> receiveCable)
 {
     const analysis::GivenThresholds given = givenThresholds(splice, reflectance, end);
+    const sor::Cords cords{cordLength("launch_cable", launchCable), cordLength("receive_cable", receiveCable)};
     analysis::Analysis found;
+    analysis::LinkFigures link;
     {
         const py::gil_scoped_release free;
         found = analysis::analyseRecord(t.record, given);
+        link = analysis::measureLink(analysis::traceInput(t.record), found.events, cords);
     }
-    return analysisObject(found);
+    return analysisObject(found, link);
 }
 
 py::object pairObject(const bidir::Result& r)
@@ -553,13 +572,16 @@ void bindValueTypes(py::module_& m)
                          "not stored) and the stored type code.");
     t.analysedEvent = namedTuple(m, "AnalysedEvent",
                                  "number position_m kind loss_db reflectance_db saturated ghost method "
-                                 "attenuation_db_km",
+                                 "attenuation_db_km in_span",
                                  "An event the analysis found, as `tracelume-cli analyse` prints it (three decimals).");
     t.section = namedTuple(m, "Section", "from_m to_m length_m loss_db attenuation_db_km",
                            "The fibre between two events of the analysis.");
     t.thresholds = namedTuple(m, "Thresholds", "splice_loss_db reflectance_db end_of_fiber_db",
                               "The thresholds an analysis used.");
-    t.analysis = namedTuple(m, "Analysis", "events sections fiber_length_m total_loss_db thresholds",
+    t.span = namedTuple(m, "Span", "start_m end_m length_m loss_db attenuation_db_km",
+                        "The link between the launch and receive cords (from the launch to the end without them): "
+                        "where it lies, its loss from the fibre's levels at both ends, its fibre's attenuation.");
+    t.analysis = namedTuple(m, "Analysis", "events sections fiber_length_m total_loss_db span thresholds",
                             "What `tracelume-cli analyse` prints, as values.");
     t.pairedEvent = namedTuple(m, "PairedEvent",
                                "position_m kind loss_ab_db loss_ba_db loss_db reflectance_ab_db reflectance_ba_db "
@@ -583,9 +605,11 @@ void bindFunctions(py::module_& m)
 Raises TraceError with the reader's reason (naming the file) when a file cannot be read.)");
     m.def("analyse", &analyse, py::arg("trace"), py::arg("splice_threshold") = py::none(),
           py::arg("reflectance_threshold") = py::none(), py::arg("end_threshold") = py::none(),
+          py::arg("launch_cable") = py::none(), py::arg("receive_cable") = py::none(),
           R"(Finds and measures the trace's events, as `tracelume-cli analyse` does. A threshold
-left None is the trace's stored one, else the default. ValueError for a threshold the
-analysis cannot use.)");
+left None is the trace's stored one, else the default. `launch_cable` and
+`receive_cable` (metres) place the link's span between the cords. ValueError for a
+threshold the analysis cannot use, or a cord's length outside 0 to 100000 m.)");
     m.def("bidir", &pair, py::arg("trace_ab"), py::arg("trace_ba"), py::kw_only(), py::arg("events") = "auto",
           py::arg("match_tolerance") = py::none(), py::arg("splice_threshold") = py::none(),
           py::arg("reflectance_threshold") = py::none(), py::arg("end_threshold") = py::none(),

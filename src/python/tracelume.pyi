@@ -33,6 +33,7 @@ class AnalysedEvent(NamedTuple):
     ghost: bool
     method: str  # "LS" (least squares) or "2P" (two points)
     attenuation_db_km: float | None
+    in_span: bool  # within the link between the cords (the connectors at its ends included)
 
 class Section(NamedTuple):
     """The fibre between two events of the analysis."""
@@ -50,6 +51,15 @@ class Thresholds(NamedTuple):
     reflectance_db: float
     end_of_fiber_db: float
 
+class Span(NamedTuple):
+    """The link between the launch and receive cords (from the launch to the end without them)."""
+
+    start_m: float
+    end_m: float | None
+    length_m: float | None
+    loss_db: float | None  # the fibre's level at the start less its level at the end
+    attenuation_db_km: float | None  # the fibre's own, events left out
+
 class Analysis(NamedTuple):
     """What `tracelume-cli analyse` prints, as values."""
 
@@ -57,6 +67,7 @@ class Analysis(NamedTuple):
     sections: list[Section]
     fiber_length_m: float | None
     total_loss_db: float | None
+    span: Span
     thresholds: Thresholds
 
 class PairedEvent(NamedTuple):
@@ -148,6 +159,8 @@ def analyse(
     splice_threshold: float | None = None,
     reflectance_threshold: float | None = None,
     end_threshold: float | None = None,
+    launch_cable: float | None = None,
+    receive_cable: float | None = None,
 ) -> Analysis: ...
 def bidir(
     trace_ab: Trace,

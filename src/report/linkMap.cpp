@@ -152,6 +152,10 @@ LinkMap linkMap(const PairSection& pair, bool judged)
         e.verdict = verdictOf(row.pass);
         e.position = row.positionM;
         e.loss = row.loss;
+        if (row.place == "launch cord")
+            e.place = RowPlace::LaunchCord;
+        else if (row.place == "receive cord")
+            e.place = RowPlace::ReceiveCord;
         entries.push_back(e);
     }
     return fromEntries(std::move(entries), judged);

@@ -10,6 +10,8 @@ namespace report {
 
 namespace {
 
+constexpr int kCordGrey = 150; // the grey of rows that are no part of the link
+
 struct Column {
     const char* header;
     double nominalWidth; // mm, before scaling to the usable width
@@ -83,16 +85,25 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair)
     for (const PairEventRow& row : pair.events) {
         if (breakBefore(doc, kRowHeight))
             drawHeader(doc, scale); // the table continues under its header
+        // An event on a cord is listed greyed, its place in the type's.
+        const bool onCord = !row.place.empty();
+        if (onCord)
+            doc.setTextColor(kCordGrey, kCordGrey, kCordGrey);
         const std::array<std::string, 7> texts = {
-            std::to_string(row.No),      row.type + (row.oneSided ? std::string(kOneSidedMark) : ""),
-            formatFixed2(row.positionM), value(row.lossAB),
-            value(row.lossBA),           value(row.loss),
+            std::to_string(row.No),
+            (onCord ? row.place : row.type) + (row.oneSided ? std::string(kOneSidedMark) : ""),
+            formatFixed2(row.positionM),
+            value(row.lossAB),
+            value(row.lossBA),
+            value(row.loss),
             value(row.reflectance)};
         for (std::size_t i = 0; i < kColumns.size(); ++i) {
             const double width = kColumns[i].nominalWidth * scale;
             doc.cell(width, kRowHeight, fitOnOneLine(doc, texts[i], width - 2 * doc.cellMargin()), pdf::Border::All,
                      pdf::Next::Right, kColumns[i].align, false);
         }
+        if (onCord)
+            doc.setTextColor(0, 0, 0);
         doc.newLine(kRowHeight);
     }
     doc.setFont(pdf::FontStyle::Regular, kNotePoints);

@@ -23,6 +23,7 @@ struct PairEventRow {
     std::optional<double> reflectance; // dB, the worse of the two
     bool oneSided = false;             // seen from one end only: marked, with a footnote
     std::optional<bool> pass;          // against the page's profile; nullopt: not judged
+    std::string place = {};            // "launch cord", "receive cord": listed greyed in the type's place
 };
 
 // What a report page of a pair shows besides a single trace's page.

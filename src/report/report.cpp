@@ -535,6 +535,7 @@ std::vector<std::string_view> pageTexts(const ReportPage& page)
     texts.push_back(page.footer.instrument);
     texts.push_back(page.footer.operatorName);
     texts.push_back(page.eventsNote);
+    texts.push_back(page.spanNote);
     if (page.group) {
         const auto own = groupTexts(*page.group);
         texts.insert(texts.end(), own.begin(), own.end());
@@ -595,6 +596,15 @@ std::string averageAttenuation(std::optional<double> totalLossDb, std::optional<
         return {};
     char text[64];
     std::snprintf(text, sizeof text, "%.3f dB/km", printed(*totalLossDb) / (metres / 1000));
+    return text;
+}
+
+std::string fiberAttenuationText(const ReportPage& page)
+{
+    if (!page.fiberAttenuation || !std::isfinite(*page.fiberAttenuation))
+        return averageAttenuation(page.totalLossDb, page.fiberLengthM);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f dB/km", *page.fiberAttenuation);
     return text;
 }
 
@@ -681,10 +691,12 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         else
             drawEventTable(doc, events, page.verdict.has_value());
     }
-    if (!page.eventsNote.empty()) {
+    for (const std::string* note : {&page.eventsNote, &page.spanNote}) {
+        if (note->empty())
+            continue;
         doc.setFont(pdf::FontStyle::Regular, 9);
         doc.newLine(1);
-        doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), page.eventsNote);
+        doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), *note);
         doc.setFont(pdf::FontStyle::Regular, 11);
     }
 
@@ -720,10 +732,18 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         return span;
     }
     const std::string length = t.fiberLength.empty() ? std::string() : t.fiberLength + " m";
+    const std::string loss = page.lossMeasured && !t.totalLoss.empty()
+                                 ? t.totalLoss + " (" + std::string(kMeasuredOnTrace) + ")"
+                                 : t.totalLoss;
+    const std::string orl =
+        page.orlImplausible && !t.orl.empty() ? t.orl + " (" + std::string(kImplausibleOrl) + ")" : t.orl;
     std::vector<KV> link = {
-        {"Test Date", testDate}, {"Test Time", testTime},
-        {"Link Length", length}, {"Loss", t.totalLoss},
-        {"ORL", t.orl},          {"Average attenuation", averageAttenuation(page.totalLossDb, page.fiberLengthM)},
+        {"Test Date", testDate},
+        {"Test Time", testTime},
+        {"Link Length", length},
+        {"Loss", loss},
+        {"ORL", orl},
+        {"Fibre attenuation", fiberAttenuationText(page)},
     };
     if (page.pair) {
         // The means of both directions, each direction's values beside them.
@@ -731,13 +751,13 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         link = {
             {"Test Date", testDate},
             {"Test Time", testTime},
-            {"Average attenuation", averageAttenuation(page.totalLossDb, page.fiberLengthM)},
+            {"Fibre attenuation", fiberAttenuationText(page)},
             {"Link Length (mean)", length},
             {"Length A\u2192B / B\u2192A", directionValues(pair.fiberLengthAB, pair.fiberLengthBA, "m")},
             {"Length difference", lengthDifference(pair)},
-            {"Loss (mean)", t.totalLoss},
+            {"Loss (mean)", loss},
             {"Loss A\u2192B / B\u2192A", directionValues(pair.totalLossAB, pair.totalLossBA, "dB")},
-            {"ORL (A\u2192B)", t.orl},
+            {"ORL (A\u2192B)", orl},
         };
     }
     keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, link, 3));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace report {
@@ -171,6 +172,12 @@ struct ReportPage {
     // print them as given (a length typed in the form may be any text).
     std::optional<double> totalLossDb = std::nullopt;  // dB
     std::optional<double> fiberLengthM = std::nullopt; // m
+    // The fibre's own attenuation, fitted over its sections with the events left out
+    // (dB/km): "Fibre attenuation". Without it the link's loss over its length.
+    std::optional<double> fiberAttenuation = std::nullopt;
+    bool lossMeasured = false;   // the loss was measured on the trace: the file holds none it can stand by
+    bool orlImplausible = false; // the stored ORL cannot have been measured: printed with a mark, not judged
+    std::string spanNote = {};   // where the link lies between the cords, when they are used
     // The link map between the plot and the event list (linkMap(page) builds it).
     std::optional<LinkMap> linkMap = std::nullopt;
 };
@@ -198,7 +205,15 @@ void drawTitle(pdf::Document& doc, const std::string& text);
 // returns the pages it took, with its title and footer, for drawPageFrames.
 PageSpan drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);
 
-// "Average attenuation": the link's loss over its length in dB/km, three decimals
+// The loss measured on the trace, as the page marks it beside the value.
+inline constexpr std::string_view kMeasuredOnTrace = "measured on the trace";
+// A stored ORL that cannot have been measured, as the page marks it.
+inline constexpr std::string_view kImplausibleOrl = "implausible, not judged";
+// "Fibre attenuation": three decimals ("0.320 dB/km"), or the link's loss over its length
+// where no fit is at hand; "" when neither is known.
+std::string fiberAttenuationText(const ReportPage& page);
+
+// The link's loss over its length in dB/km, three decimals
 // ("0.504 dB/km"), of the two as the page prints them (two decimals); "" unless both
 // are known and finite and the length is above zero.
 std::string averageAttenuation(std::optional<double> totalLossDb, std::optional<double> fiberLengthM);

@@ -29,9 +29,13 @@ LoadedTrace loadTrace(const std::string& path, std::size_t index, const LoadChoi
             if (shown.analysedWith)
                 analysis::showEvents(t.loaded.record, std::move(shown));
         }
-        t.row = summarize(path, t.loaded, choices.thresholds, choices.encoding, {analysis::EventSource::Stored, {}});
-        if (!t.loaded.error)
-            t.facts = profile::traceFacts(t.loaded.record, choices.encoding);
+        t.row = summarize(path, t.loaded, choices.thresholds, choices.encoding, {analysis::EventSource::Stored, {}},
+                          choices.cords);
+        if (!t.loaded.error) {
+            t.facts = profile::traceFacts(t.loaded.record, choices.encoding, choices.cords);
+            // The link's loss as the row found it: stored, or measured on the trace.
+            t.facts->totalLoss = t.row.linkLoss;
+        }
     } catch (...) {
         // One trace too large to analyse, say, fails alone.
         t = LoadedTrace{};

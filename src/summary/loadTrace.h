@@ -20,6 +20,7 @@ struct LoadChoices {
     analysis::EventChoice events; // the events the rows, the verdicts and the pages show
     text::Encoding encoding = text::Encoding::Automatic;
     std::optional<long long> firstFiberNo; // fibres numbered from here in the order of the traces
+    sor::Cords cords;                      // the launch and receive cords: the link lies between them
 };
 
 struct LoadedTrace {

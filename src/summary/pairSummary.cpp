@@ -53,6 +53,15 @@ SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair
     row.warnings = pair.warnings;
     row.fiberLength = pair.fiberLength;
     row.totalLoss = pair.totalLoss;
+    // The pair's link: both directions' means (each direction's loss measured on its
+    // trace where its file holds none).
+    row.spanStart = pair.span ? pair.span->start : 0.0;
+    row.spanEnd = pair.span ? pair.span->end : pair.fiberLength;
+    row.linkLength = row.spanEnd ? std::optional(*row.spanEnd - *row.spanStart) : std::nullopt;
+    row.linkLoss = pair.totalLoss;
+    row.linkLossSource =
+        pair.totalLoss ? std::optional(pair.lossMeasured ? analysis::LossSource::Trace : analysis::LossSource::Stored)
+                       : std::nullopt;
     row.events = pair.events.size();
     row.worstSpliceLoss.reset();
     row.worstReflectance.reset();
@@ -62,7 +71,7 @@ SummaryRow summarizePair(const bidir::TracePair& traces, const bidir::LoadedPair
             row.endReflectance = e.reflectance;
             continue;
         }
-        if (e.kind == bidir::EventKind::Launch)
+        if (e.kind == bidir::EventKind::Launch || e.place != bidir::Place::Link)
             continue;
         if (e.loss && (!row.worstSpliceLoss || *e.loss > *row.worstSpliceLoss))
             row.worstSpliceLoss = e.loss;
@@ -87,12 +96,13 @@ profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding en
             facts.start = e.position;
             continue;
         }
-        if (e.kind == analysis::EventKind::End)
+        if (e.kind == analysis::EventKind::End || e.place != bidir::Place::Link)
             continue;
         profile::LinkEvent event;
         event.number = static_cast<std::int64_t>(i) + 1; // the page's row
         event.position = e.position;
         event.reflective = e.kind == analysis::EventKind::Reflective;
+        event.connector = event.reflective || e.spanConnector;
         event.loss = e.loss.value_or(0);
         // No reflection reaches 0 dB: such a stored value is left out, as for one trace.
         if (e.reflectance && *e.reflectance < 0)
@@ -100,6 +110,13 @@ profile::TraceFacts pairFacts(const bidir::LoadedPair& loaded, text::Encoding en
         facts.events.push_back(event);
     }
     facts.end = pair.fiberLength;
+    facts.length = pair.fiberLength;
+    if (pair.span) {
+        // With cords the link lies between them, its sections too.
+        facts.start = pair.span->start;
+        facts.end = pair.span->end;
+        facts.length = pair.span->end ? std::optional(*pair.span->end - pair.span->start) : std::nullopt;
+    }
     facts.totalLoss = pair.totalLoss;
     return facts;
 }

@@ -18,9 +18,12 @@ void judgeRows(std::vector<SummaryRow>& rows, const std::vector<std::optional<pr
             continue;
         if (bends[i])
             rows[i].bends = bends[i]->size();
-        if (chosen)
-            rows[i].profileResult =
-                profile::judge(*traces[i], *chosen, bends[i].value_or(std::vector<profile::Bend>{})).result();
+        if (chosen) {
+            const profile::TraceVerdict verdict =
+                profile::judge(*traces[i], *chosen, bends[i].value_or(std::vector<profile::Bend>{}));
+            rows[i].profileResult = verdict.result();
+            rows[i].failures = verdict.failedChecks();
+        }
     }
 }
 

@@ -29,7 +29,7 @@ std::vector<SummaryRow> pairRows(const SummaryRequest& request, const FailureSin
     for (std::size_t i = 0; i < list.pairs.size(); ++i) {
         const bidir::TracePair& traces = list.pairs[i];
         const bidir::LoadedPair loaded =
-            bidir::loadPair(traces.fromA, traces.fromB, request.events, {request.matchTolerance});
+            bidir::loadPair(traces.fromA, traces.fromB, request.events, {request.matchTolerance, request.cords});
         SummaryRow row = summarizePair(traces, loaded, request.limits, request.encoding);
         if (request.firstFiberNo)
             row.fiberNo = std::to_string(*request.firstFiberNo + static_cast<long long>(i));
@@ -57,7 +57,8 @@ std::vector<SummaryRow> summaryRows(const SummaryRequest& request, const Failure
     // What the verdicts and the comparison of wavelengths need, kept small while
     // each trace's samples are let go.
     std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
-    const LoadChoices choices{request.limits, request.events, request.encoding, request.firstFiberNo};
+    const LoadChoices choices{request.limits, request.events, request.encoding, request.firstFiberNo,
+                              request.cords};
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         LoadedTrace trace = loadTrace(list.files[i], i, choices);
         if (trace.row.error)

@@ -5,6 +5,7 @@
 
 #include "analysis/eventChoice.h"
 #include "profile/profile.h"
+#include "sor/linkEvents.h"
 #include "summary/traceSummary.h"
 #include "text/codePage.h"
 
@@ -24,6 +25,7 @@ struct SummaryRequest {
     std::optional<double> matchTolerance; // pairs: metres; unset: bidir's own
     text::Encoding encoding = text::Encoding::Automatic;
     std::optional<long long> firstFiberNo;
+    sor::Cords cords; // the launch and receive cords: the link lies between them
     const profile::Profile* profile = nullptr; // the verdicts' profile, with the free limits in place
 };
 

@@ -106,7 +106,7 @@ SummaryRow unreadableRow(const Unreadable& name)
 }
 
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
-                     text::Encoding encoding, const analysis::EventChoice& events)
+                     text::Encoding encoding, const analysis::EventChoice& events, const sor::Cords& cords)
 {
     SummaryRow row;
     row.path = path;
@@ -136,7 +136,15 @@ SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, cons
     if (r.TotalLoss && std::isfinite(*r.TotalLoss))
         row.totalLoss = r.TotalLoss;
     row.events = r.Events.size();
-    const sor::LinkEvents parts = sor::linkEvents(r);
+    const sor::LinkEvents parts = sor::linkEvents(r, cords);
+    const analysis::LinkFigures figures = analysis::measureLink(r, cords);
+    row.spanStart = figures.span.start;
+    row.spanEnd = figures.span.end;
+    row.linkLength = figures.length;
+    const analysis::LinkLoss loss = analysis::linkLoss(row.totalLoss, figures, cords);
+    row.linkLoss = loss.value;
+    if (loss.value)
+        row.linkLossSource = loss.source;
     for (const sor::OTDREvent* e : parts.link) {
         if (std::isfinite(e->SpliceLoss) && (!row.worstSpliceLoss || e->SpliceLoss > *row.worstSpliceLoss))
             row.worstSpliceLoss = e->SpliceLoss;
@@ -158,7 +166,24 @@ void applyThresholds(SummaryRow& row, const Thresholds& thresholds)
         thresholds.maxReflectance && row.worstReflectance && *row.worstReflectance > *thresholds.maxReflectance;
     row.endReflectanceFails = thresholds.maxEndReflectance && row.endReflectance && row.endReflectancePlausible() &&
                               *row.endReflectance > *thresholds.maxEndReflectance;
-    row.totalLossFails = thresholds.maxTotalLoss && row.totalLoss && *row.totalLoss > *thresholds.maxTotalLoss;
+    // The link's loss as the page prints it: a stored total the trace plainly contradicts passes nothing.
+    const std::optional<double> loss = row.linkLoss ? row.linkLoss : row.totalLoss;
+    row.totalLossFails = thresholds.maxTotalLoss && loss && *loss > *thresholds.maxTotalLoss;
+}
+
+profile::TraceFacts linkFacts(const sor::OtdrRawData& record, text::Encoding encoding, const sor::Cords& cords,
+                              const analysis::LinkFigures& figures)
+{
+    profile::TraceFacts facts = profile::traceFacts(record, encoding, cords);
+    const std::optional<double> stored =
+        record.TotalLoss && std::isfinite(*record.TotalLoss) ? record.TotalLoss : std::nullopt;
+    facts.totalLoss = analysis::linkLoss(stored, figures, cords).value;
+    return facts;
+}
+
+profile::TraceFacts linkFacts(const sor::OtdrRawData& record, text::Encoding encoding, const sor::Cords& cords)
+{
+    return linkFacts(record, encoding, cords, analysis::measureLink(record, cords));
 }
 
 std::string verdict(const SummaryRow& row, const Thresholds& thresholds)
@@ -210,6 +235,22 @@ std::string number2(const std::optional<double>& value)
 
 namespace {
 
+std::string lossSource(const SummaryRow& row)
+{
+    return row.linkLossSource ? std::string(analysis::lossSourceName(*row.linkLossSource)) : std::string();
+}
+
+// [{"check", "position_m", "value", "limit", "text"}]: what a customer can check, one by one.
+std::string failuresJson(const std::vector<profile::TraceVerdict::Failure>& failures)
+{
+    std::string out = "[";
+    for (const auto& f : failures)
+        out += (out.size() > 1 ? "," : "") + std::string("{\"check\":") + json::jsonString(f.check) +
+               ",\"position_m\":" + jsonNumberOrNull(f.position) + ",\"value\":" + jsonNumberOrNull(f.value) +
+               ",\"limit\":" + jsonNumberOrNull(f.limit) + ",\"text\":" + json::jsonString(f.text) + "}";
+    return out + "]";
+}
+
 std::string joinedWarnings(const std::vector<std::string>& warnings)
 {
     std::string out;
@@ -223,17 +264,19 @@ std::string joinedWarnings(const std::vector<std::string>& warnings)
 std::string summaryCsv(const std::vector<SummaryRow>& rows, const Thresholds& thresholds)
 {
     std::string out = "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,"
-                      "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,"
-                      "bends,warnings\n";
+                      "worst_splice_loss_db,worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,"
+                      "span_start_m,span_end_m,link_length_m,link_loss_db,link_loss_source,result,bends,warnings\n";
     for (const auto& row : rows) {
         const bool ok = !row.error;
         out += csvField(sor::bytesAsUtf8(row.file)) + ',' + csvField(row.fiberNo) + ',' + csvField(row.wavelength) +
                ',' + number2(row.pulseWidth) + ',' + number2(row.fiberLength) + ',' + number2(row.totalLoss) + ',' +
                (ok ? std::to_string(row.events) : std::string()) + ',' + number2(row.worstSpliceLoss) + ',' +
                number2(row.worstReflectance) + ',' + number2(row.endReflectance) + ',' +
-               (row.endReflectance ? row.endReflectancePlausible() ? "yes" : "no" : "") + ',' +
-               csvField(verdict(row, thresholds)) + ',' + (row.bends ? std::to_string(*row.bends) : std::string()) +
-               ',' + csvField(joinedWarnings(row.warnings)) + '\n';
+               (row.endReflectance ? row.endReflectancePlausible() ? "yes" : "no" : "") + ',' + number2(row.spanStart) +
+               ',' + number2(row.spanEnd) + ',' + number2(row.linkLength) + ',' + number2(row.linkLoss) + ',' +
+               lossSource(row) + ',' + csvField(verdict(row, thresholds)) + ',' +
+               (row.bends ? std::to_string(*row.bends) : std::string()) + ',' + csvField(joinedWarnings(row.warnings)) +
+               '\n';
     }
     return out;
 }
@@ -256,17 +299,23 @@ std::string summaryJson(const std::vector<SummaryRow>& rows, const Thresholds& t
                    ",\"result\":" + json::jsonString(verdict(row, thresholds)) + "}";
             continue;
         }
-        out += ",\"fiber\":" + json::jsonString(row.fiberNo) +
-               ",\"wavelength_nm\":" + json::jsonString(row.wavelength) +
-               ",\"pulse_width_ns\":" + jsonNumberOrNull(row.pulseWidth) +
-               ",\"fiber_length_m\":" + jsonNumberOrNull(row.fiberLength) +
-               ",\"total_loss_db\":" + jsonNumberOrNull(row.totalLoss) + ",\"events\":" + std::to_string(row.events) +
-               ",\"worst_splice_loss_db\":" + jsonNumberOrNull(row.worstSpliceLoss) +
-               ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
-               ",\"end_reflectance_db\":" + jsonNumberOrNull(row.endReflectance) + ",\"end_reflectance_plausible\":" +
-               (row.endReflectance ? row.endReflectancePlausible() ? "true" : "false" : "null") +
-               ",\"result\":" + json::jsonString(verdict(row, thresholds)) +
-               ",\"bends\":" + (row.bends ? std::to_string(*row.bends) : std::string("null")) + "}";
+        out +=
+            ",\"fiber\":" + json::jsonString(row.fiberNo) + ",\"wavelength_nm\":" + json::jsonString(row.wavelength) +
+            ",\"pulse_width_ns\":" + jsonNumberOrNull(row.pulseWidth) +
+            ",\"fiber_length_m\":" + jsonNumberOrNull(row.fiberLength) +
+            ",\"total_loss_db\":" + jsonNumberOrNull(row.totalLoss) + ",\"events\":" + std::to_string(row.events) +
+            ",\"worst_splice_loss_db\":" + jsonNumberOrNull(row.worstSpliceLoss) +
+            ",\"worst_reflectance_db\":" + jsonNumberOrNull(row.worstReflectance) +
+            ",\"end_reflectance_db\":" + jsonNumberOrNull(row.endReflectance) + ",\"end_reflectance_plausible\":" +
+            (row.endReflectance ? row.endReflectancePlausible() ? "true" : "false" : "null") +
+            ",\"span_start_m\":" + jsonNumberOrNull(row.spanStart) +
+            ",\"span_end_m\":" + jsonNumberOrNull(row.spanEnd) +
+            ",\"link_length_m\":" + jsonNumberOrNull(row.linkLength) +
+            ",\"link_loss_db\":" + jsonNumberOrNull(row.linkLoss) +
+            ",\"link_loss_source\":" + (row.linkLossSource ? json::jsonString(lossSource(row)) : std::string("null")) +
+            ",\"failures\":" + failuresJson(row.failures) +
+            ",\"result\":" + json::jsonString(verdict(row, thresholds)) +
+            ",\"bends\":" + (row.bends ? std::to_string(*row.bends) : std::string("null")) + "}";
     }
     out += rows.empty() ? "]\n" : "\n]\n";
     return out;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "analysis/eventChoice.h"
+#include "analysis/linkFigures.h"
+#include "profile/verdict.h"
+#include "sor/linkEvents.h"
 #include "sor/otdrRawData.h"
 #include "text/codePage.h"
 
@@ -76,6 +79,15 @@ struct SummaryRow {
     // With a profile, its verdict ("pass" or "fail: ..."), which replaces the one of
     // the thresholds but for the end of the fibre's limit, which profiles do not hold.
     std::optional<std::string> profileResult;
+    // With a profile, what failed, as values (TraceVerdict::failedChecks).
+    std::vector<profile::TraceVerdict::Failure> failures;
+    // The link between the cords (the whole fibre without them): where it lies, its
+    // length and its loss, stored or measured on the trace (analysis::linkLoss).
+    std::optional<double> spanStart;  // m
+    std::optional<double> spanEnd;    // m
+    std::optional<double> linkLength; // m
+    std::optional<double> linkLoss;   // dB
+    std::optional<analysis::LossSource> linkLossSource;
     bool failed() const
     {
         return error || endReflectanceFails ||
@@ -89,7 +101,14 @@ SummaryRow unreadableRow(const Unreadable& name);
 // The row of a trace, its events, total loss and fibre length from the events
 // chosen (analysis::shownEvents).
 SummaryRow summarize(const std::string& path, const sor::SorResult& loaded, const Thresholds& thresholds,
-                     text::Encoding encoding = text::Encoding::Automatic, const analysis::EventChoice& events = {});
+                     text::Encoding encoding = text::Encoding::Automatic, const analysis::EventChoice& events = {},
+                     const sor::Cords& cords = {});
+
+// What a verdict needs of the trace between the cords, with the link's loss as the
+// page prints it (analysis::linkLoss: measured on the trace where the file lacks it).
+profile::TraceFacts linkFacts(const sor::OtdrRawData& record, text::Encoding encoding, const sor::Cords& cords,
+                              const analysis::LinkFigures& figures);
+profile::TraceFacts linkFacts(const sor::OtdrRawData& record, text::Encoding encoding, const sor::Cords& cords = {});
 
 // Marks the values over their threshold.
 void applyThresholds(SummaryRow& row, const Thresholds& thresholds);

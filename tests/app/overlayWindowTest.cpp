@@ -1,6 +1,7 @@
 // Further traces on the Plot tab ("Add trace…", the list beside the plot) and the same
 // fibre from its other end ("Open other end…"), driven through the window's menu with
 // scripted dialogs on traces built from a model of the fibre.
+#include "app/cordsRow.h"
 #include "app/mainWindow.h"
 #include "app/overlayPanel.h"
 #include "app/pairTable.h"
@@ -9,9 +10,11 @@
 #include "scriptedDialogs.h"
 
 #include <QAction>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -169,4 +172,57 @@ TEST_F(OverlayWindow, TheOpenTraceAsItsOwnOtherEndIsRefused)
         EXPECT_TRUE(script.messages.back().message.contains(QStringLiteral("the same trace")))
             << script.messages.back().message.toStdString();
     }
+}
+
+// The report of a pair is the pair's page, as the command line prints it: the
+// averaged table, the means, and each direction's loss.
+TEST_F(OverlayWindow, TheReportOfAPairIsThePairsPage)
+{
+    open(pairTrace(true));
+    trigger("otherEndAction", pairTrace(false));
+    ASSERT_TRUE(view()->showsOtherEnd());
+    const QString path = dir.filePath(QStringLiteral("pair.pdf"));
+    script.saveAnswers.push_back(path);
+    window.findChild<QPushButton*>("generateButton")->click();
+    ASSERT_TRUE(QFile::exists(path)) << (script.messages.empty() ? std::string()
+                                                                 : script.messages.back().message.toStdString());
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    for (const char* expected : {"Loss (mean)", "Loss A→B / B→A", "Fibre attenuation", "A→B", "B→A"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The file's other end is named in the footer, as on the command line's page.
+    EXPECT_TRUE(text.contains(QStringLiteral("A-1550.sor / B-1550.sor"))) << text.toStdString();
+}
+
+// The link's cords: set in the Link window, remembered, and measured between on the page.
+TEST_F(OverlayWindow, LinkCordsAreRememberedAndTheLinkLiesBetweenThem)
+{
+    window.findChild<QAction*>("linkCordsAction")->trigger();
+    auto* cords = window.findChild<app::CordsRow*>("linkGroup");
+    ASSERT_NE(cords, nullptr);
+    EXPECT_TRUE(cords->isVisible());
+    EXPECT_FALSE(cords->isChecked());
+    cords->setChecked(true);
+    cords->launchEntry()->setValue(2000);
+    EXPECT_DOUBLE_EQ(cords->cords().launch, 2000);
+    {
+        apptest::ScriptedDialogs other;
+        app::MainWindow restarted(other.dialogs());
+        const auto* remembered = restarted.findChild<app::CordsRow*>("linkGroup");
+        ASSERT_NE(remembered, nullptr);
+        EXPECT_TRUE(remembered->isChecked());
+        EXPECT_DOUBLE_EQ(remembered->cords().launch, 2000);
+    }
+    open(pairTrace(true));
+    const QString path = dir.filePath(QStringLiteral("corded.pdf"));
+    script.saveAnswers.push_back(path);
+    window.findChild<QPushButton*>("generateButton")->click();
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    const QString text = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("The link runs from 2,000 m"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("measured on the trace"))) << text.toStdString();
 }

@@ -267,9 +267,13 @@ TEST(Bidir, StoredEventsPairedMatchedAndAligned)
         EXPECT_NEAR(r.shift, k.shift, 0.05);
         ASSERT_TRUE(r.fiberLength);
         EXPECT_NEAR(*r.fiberLength, *k.fiberLength, 0.05); // event times are stored in 0.1 ns
+        // The stored totals' mean; a direction whose file stores none has its loss measured on its trace.
         const bool bothTotals = k.ab.totalLoss && k.ba.totalLoss;
-        EXPECT_TRUE(
-            sameValue(r.totalLoss, bothTotals ? std::optional((*k.ab.totalLoss + *k.ba.totalLoss) / 2) : std::nullopt));
+        if (bothTotals)
+            EXPECT_TRUE(sameValue(r.totalLoss, (*k.ab.totalLoss + *k.ba.totalLoss) / 2));
+        else
+            EXPECT_TRUE(r.totalLoss && r.lossMeasured);
+        EXPECT_EQ(r.lossMeasured, !bothTotals);
     }
 }
 
@@ -349,5 +353,37 @@ TEST(Bidir, MeansKeptToTheStoredThousandth)
         EXPECT_EQ(*r.events[1].loss, c.loss); // not 0.30015 or 0.30000000000000004: those fail a 0.30 dB limit
         ASSERT_TRUE(r.totalLoss);
         EXPECT_EQ(*r.totalLoss, c.totalLoss);
+    }
+}
+
+// Cords at both ends: A→B's receive cord is B→A's launch cord. The connectors where the
+// span starts and ends are the link's; each cord's fibre and events are not, and
+// each direction's loss is the span's, measured on its own trace.
+TEST(Bidir, CordsSeenFromBothEnds)
+{
+    pairmodel::Link link;
+    link.length = 8000;
+    link.joints = {{300, 0.3, -45, 0}, {1000, 0.4, {}, 0}, {4000, 0.1, {}, 0}, {7600, 0.25, -50, 0}};
+    const auto a = pairmodel::decodedTrace(pairmodel::fromA(link), {}, "A.sor");
+    link.base.seed = 101;
+    const auto b = pairmodel::decodedTrace(pairmodel::fromB(link), {}, "B.sor");
+    const bidir::Result r = bidir::pairTraces(a, analysed(a), b, analysed(b), {std::nullopt, {300, 400}});
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_TRUE(r.span && r.span->end) << describe(r);
+    EXPECT_NEAR(r.span->start, 300, 5);
+    EXPECT_NEAR(*r.span->end, 7600, 5);
+    const double fibreDb = link.base.attenuation * 7.3;
+    for (const auto& loss : {r.totalLossAB, r.totalLossBA}) {
+        ASSERT_TRUE(loss) << describe(r);
+        EXPECT_NEAR(*loss, fibreDb + 0.3 + 0.4 + 0.1 + 0.25, 0.1) << describe(r);
+    }
+    EXPECT_TRUE(r.lossMeasured);
+    for (const bidir::PairedEvent& e : r.events) {
+        const bool connector = std::abs(e.position - 300) < 5 || std::abs(e.position - 7600) < 5;
+        EXPECT_EQ(e.spanConnector, connector) << e.position;
+        const bidir::Place want = e.position < 290   ? bidir::Place::LaunchCord
+                                  : e.position > 7610 ? bidir::Place::ReceiveCord
+                                                      : bidir::Place::Link;
+        EXPECT_EQ(e.place, want) << e.position;
     }
 }

@@ -202,6 +202,14 @@ TEST_F(CableTest, TwoWavelengthsMakeTwoTablesAndMarkTheBend)
     EXPECT_NE(csv.find("\n\nFile,Fiber,Wavelength [nm]"), std::string::npos);
 }
 
+profile::LinkEvent spliceAt(double metres)
+{
+    profile::LinkEvent e;
+    e.position = metres;
+    e.loss = 0.1;
+    return e;
+}
+
 // The rule alone: where at least half of the fibres (and never one alone) have an event.
 TEST(FindJoints, HalfOfTheFibresWithinTheTolerance)
 {
@@ -224,7 +232,7 @@ TEST(FindJoints, HalfOfTheFibresWithinTheTolerance)
         std::vector<const profile::TraceFacts*> pointers;
         for (std::size_t f = 0; f < c.events.size(); ++f) {
             for (const double p : c.events[f])
-                facts[f].events.push_back({0, p, false, 0.1, std::nullopt, std::nullopt});
+                facts[f].events.push_back(spliceAt(p));
             pointers.push_back(&facts[f]);
         }
         const std::vector<double> joints = cable::findJoints(pointers, 20);

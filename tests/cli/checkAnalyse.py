@@ -13,9 +13,9 @@ def analyse(*options):
 
 
 doc = analyse()
-assert list(doc) == ["Events", "Sections", "FiberLength", "TotalLoss", "Thresholds"], list(doc)
+assert list(doc) == ["Events", "Sections", "FiberLength", "TotalLoss", "Span", "Thresholds"], list(doc)
 events = doc["Events"]
-members = ["Number", "Position", "Kind", "Loss", "Reflectance", "Saturated", "Ghost", "Method", "Attenuation"]
+members = ["Number", "Position", "Kind", "Loss", "Reflectance", "Saturated", "Ghost", "Method", "Attenuation", "InSpan"]
 assert all(list(e) == members for e in events), events
 assert [e["Number"] for e in events] == list(range(1, len(events) + 1))
 positions = [e["Position"] for e in events]
@@ -37,6 +37,22 @@ assert len(sections) == len(events) - 1
 assert all(list(s) == ["From", "To", "Length", "Loss", "Attenuation"] for s in sections)
 assert all(s["From"] == a["Position"] and s["To"] == b["Position"] for s, a, b in zip(sections, events, events[1:]))
 assert doc["Thresholds"] == {"SpliceLoss": 0.05, "Reflectance": -65, "EndOfFiber": 3}, doc["Thresholds"]
+
+# Without cords the span runs from the launch to the end, and every event lies in it;
+# its loss is the fibre's levels at both ends apart, its attenuation the fibre's own.
+span = doc["Span"]
+assert list(span) == ["Start", "End", "Length", "Loss", "Attenuation"], span
+assert span["Start"] == 0 and span["End"] == doc["FiberLength"] and span["Length"] == span["End"], span
+assert abs(span["Loss"] - doc["TotalLoss"]) <= 0.1 and 0.1 < span["Attenuation"] < 0.5, span
+assert all(e["InSpan"] for e in events), events
+
+# A 6.8 km launch cord: the link starts at the demo's connector, which stays in it
+# (it is judged as the link's first connector); the launch is on the cord.
+corded = analyse("--launch-cable", "6700")
+assert abs(corded["Span"]["Start"] - connector[0]["Position"]) < 1e-6, corded["Span"]
+assert [e["InSpan"] for e in corded["Events"]][0] is False
+assert [e for e in corded["Events"] if e["Kind"] == "reflective"][0]["InSpan"] is True
+assert corded["Span"]["Loss"] < span["Loss"], (corded["Span"], span)
 
 # The user's thresholds are used and reported; a strict reflectance threshold turns
 # the connector into a non-reflective event.

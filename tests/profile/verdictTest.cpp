@@ -189,8 +189,15 @@ TEST(Verdict, EveryEventSectionAndTotalWithItsMargin)
     EXPECT_DOUBLE_EQ(v.sections[0].from, 0);
     EXPECT_DOUBLE_EQ(v.sections[2].to, 4000);
     EXPECT_TRUE(v.sections[0].pass);
-    EXPECT_NEAR(v.sections[1].attenuation->margin, 0.02, 1e-9);
+    // 969 m: too short for its slope to say much about the fibre, printed and not judged...
+    EXPECT_FALSE(v.sections[1].attenuation);
     EXPECT_FALSE(v.sections[2].pass);
+    // ... unless the profile judges sections that short.
+    profile::Profile shortSections = limits();
+    shortSections.minSectionLength = 900;
+    const profile::TraceVerdict judgedShort = profile::judge(profile::traceFacts(r), shortSections);
+    ASSERT_TRUE(judgedShort.sections[1].attenuation);
+    EXPECT_NEAR(judgedShort.sections[1].attenuation->margin, 0.02, 1e-9);
 
     ASSERT_EQ(v.totals.size(), 3u); // total loss and the length's two limits; no ORL stored, none judged
     EXPECT_NEAR(v.totals[0].margin, 8.0, 1e-9);
@@ -371,3 +378,51 @@ TEST(Macrobend, WhichTracesAreComparedAndWhatCounts)
         }
     }
 }
+
+namespace {
+
+// An acceptance test with cords: a 300 m launch cord ending in a connector, a joint, a
+// connector 300 m before the end and the receive cord after it, each cord with an event
+// of its own (a bad splice in the launch cord, a bend in the receive cord).
+TEST(Verdict, CordsAreNotTheLink)
+{
+    const sor::OtdrRawData r = record({{0, "1F9999LS", 0.9, -20.0},
+                                       {120, "0F9999LS", 0.8, std::nullopt, 0.90},
+                                       {303, "0F9999LS", 0.45, std::nullopt, 0.50}, // an angled connector: no peak
+                                       {2400, "0F9999LS", 0.1, std::nullopt, 0.34},
+                                       {4700, "1F9999LS", 0.5, -50.0, 0.34},
+                                       {4850, "0F9999LS", 1.2, std::nullopt, 0.35},
+                                       {5000, "1E9999LS", 14.2, -16.0, 0.35}});
+    profile::Profile p = limits();
+    p.minFiberLength.reset();
+    const profile::TraceFacts facts = profile::traceFacts(r, text::Encoding::Automatic, {300, 300});
+    EXPECT_NEAR(facts.start, 303, 1e-6);
+    ASSERT_TRUE(facts.end && facts.length);
+    EXPECT_NEAR(*facts.end, 4700, 1e-6);
+    EXPECT_NEAR(*facts.length, 4397, 1e-6);
+    const profile::TraceVerdict v = profile::judge(facts, p);
+    // The span's connectors and the joint; nothing on the cords.
+    ASSERT_EQ(v.events.size(), 3u);
+    EXPECT_EQ(v.events[0].number, 3);
+    ASSERT_EQ(v.events[0].checks.size(), 1u);
+    EXPECT_EQ(v.events[0].checks[0].quantity, profile::Quantity::ConnectorLoss); // not a splice over 0.30 dB
+    EXPECT_EQ(v.events[2].number, 5);
+    // Sections run between the span's ends: the cords' fibre is no section of the link.
+    EXPECT_NEAR(v.sections.front().from, 303, 1e-6);
+    EXPECT_NEAR(v.sections.back().to, 4700, 1e-6);
+    EXPECT_TRUE(v.pass) << v.reason();
+
+    // Without the cords the launch cord's splice fails the link.
+    EXPECT_FALSE(profile::judge(profile::traceFacts(r), p).pass);
+}
+
+TEST(Verdict, AnOrlNoLinkCanHaveIsNotJudged)
+{
+    sor::OtdrRawData r = record({{0, "1F9999LS", 0.9, -20.0}, {3000, "1E9999LS", 14.2, -16.0}});
+    r.ORL = 0.05;
+    EXPECT_FALSE(profile::traceFacts(r).orl);
+    r.ORL = 28.0;
+    EXPECT_TRUE(profile::traceFacts(r).orl);
+}
+
+} // namespace

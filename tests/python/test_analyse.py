@@ -10,12 +10,14 @@ from support import DEMO, EXFO, REAL, cli_json, real_traces
 def printed_analysis(document):
     """The analyse command's JSON in the module's terms."""
     events = [tracelume.AnalysedEvent(e["Number"], e["Position"], e["Kind"], e["Loss"], e["Reflectance"],
-                                      e["Saturated"], e["Ghost"], e["Method"], e["Attenuation"])
+                                      e["Saturated"], e["Ghost"], e["Method"], e["Attenuation"], e["InSpan"])
               for e in document["Events"]]
     sections = [tracelume.Section(s["From"], s["To"], s["Length"], s["Loss"], s["Attenuation"])
                 for s in document["Sections"]]
     t = document["Thresholds"]
-    return tracelume.Analysis(events, sections, document["FiberLength"], document["TotalLoss"],
+    s = document["Span"]
+    span = tracelume.Span(s["Start"], s["End"], s["Length"], s["Loss"], s["Attenuation"])
+    return tracelume.Analysis(events, sections, document["FiberLength"], document["TotalLoss"], span,
                               tracelume.Thresholds(t["SpliceLoss"], t["Reflectance"], t["EndOfFiber"]))
 
 
@@ -33,6 +35,14 @@ class Analyse(unittest.TestCase):
                            "--end-threshold", "10")
         self.assertEqual(found, printed_analysis(printed))
         self.assertEqual(found.thresholds, (0.2, -40, 10))
+
+    def test_cords_as_the_command_takes_them(self):
+        found = tracelume.analyse(tracelume.read(EXFO), launch_cable=150)
+        self.assertEqual(found, printed_analysis(cli_json("analyse", EXFO, "--launch-cable", "150")))
+        self.assertAlmostEqual(found.span.start_m, 150.6, delta=1)
+        self.assertFalse(found.events[0].in_span)
+        with self.assertRaises(ValueError):
+            tracelume.analyse(tracelume.read(EXFO), receive_cable=-1)
 
     def test_thresholds_it_cannot_use_raise_value_error(self):
         trace = tracelume.read(DEMO)

@@ -474,7 +474,8 @@ TEST(Report, TypesInWordsUnitsAndTheLinksFigures)
     };
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s100 ns\s)"))) << text;
     valueUnder("ORL:", "32.10");
-    valueUnder("Average", "0.504"); // 2.43 dB over 4.8215 km
+    // No fit given: the link's 2.43 dB over 4.8215 km.
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(Fibre attenuation:)"))) << text;
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\s0\.504 dB/km\s)"))) << text;
 }
 

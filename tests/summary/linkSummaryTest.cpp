@@ -1,8 +1,11 @@
 // Which events count towards a cable's worst values and verdicts: the link between
 // the launch and the end of the fibre, never the end's fall into the noise, what
 // follows it, or a reflectance no instrument can measure.
+#include "profile/profile.h"
 #include "sor/linkEvents.h"
+#include "summary/loadTrace.h"
 #include "summary/pairSummary.h"
+#include "summary/profileRows.h"
 #include "summary/traceSummary.h"
 #include "support/sorBuilder.h"
 
@@ -243,16 +246,21 @@ TEST(Summary, CsvAndJsonCarryTheEndColumns)
                                                    summary::summarize("e.sor", emulated, limits)};
     EXPECT_EQ(summary::summaryCsv(rows, limits),
               "file,fiber,wavelength_nm,pulse_width_ns,fiber_length_m,total_loss_db,events,worst_splice_loss_db,"
-              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,result,bends,warnings\n"
-              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,fail: end reflectance,,\n"
-              "e.sor,,,,2500.00,,2,0.00,,40.00,no,pass,,\n");
+              "worst_reflectance_db,end_reflectance_db,end_reflectance_plausible,span_start_m,span_end_m,link_length_m,"
+              "link_loss_db,link_loss_source,result,bends,warnings\n"
+              "m.sor,,,,900.00,,3,0.20,,-42.50,yes,0.00,900.00,900.00,,,fail: end reflectance,,\n"
+              "e.sor,,,,2500.00,,2,0.00,,40.00,no,0.00,2500.00,2500.00,,,pass,,\n");
     const std::string json = summary::summaryJson(rows, limits);
-    EXPECT_NE(json.find("\"worst_splice_loss_db\":0.2,\"worst_reflectance_db\":null,\"end_reflectance_db\":-42.5,"
-                        "\"end_reflectance_plausible\":true,\"result\":\"fail: end reflectance\",\"bends\":null}"),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"worst_splice_loss_db\":0.2,\"worst_reflectance_db\":null,\"end_reflectance_db\":-42.5,"
+                  "\"end_reflectance_plausible\":true,\"span_start_m\":0,\"span_end_m\":900,\"link_length_m\":900,"
+                  "\"link_loss_db\":null,\"link_loss_source\":null,\"failures\":[],"
+                  "\"result\":\"fail: end reflectance\",\"bends\":null}"),
+        std::string::npos)
         << json;
     EXPECT_NE(json.find("\"worst_reflectance_db\":null,\"end_reflectance_db\":40,\"end_reflectance_plausible\":false,"
-                        "\"result\":\"pass\",\"bends\":null}"),
+                        "\"span_start_m\":0,\"span_end_m\":2500,\"link_length_m\":2500,\"link_loss_db\":null,"
+                        "\"link_loss_source\":null,\"failures\":[],\"result\":\"pass\",\"bends\":null}"),
               std::string::npos)
         << json;
 }
@@ -343,3 +351,53 @@ TEST(Summary, PairsOfOneTraceRefusedAndWarningsCarried)
     EXPECT_NE(json.find("\"warnings\":[\"" + warning + "\"]"), std::string::npos) << json;
     fs::remove_all(dir);
 }
+
+namespace {
+
+// A stored total the trace plainly contradicts (the emulator's 0.009 dB over a fibre
+// that falls 10 dB) is printed as stored, but the link's loss is the trace's, and
+// that is what a limit judges.
+TEST(Summary, TheLinksLossMeasuredWhereTheFileCannotBeBelieved)
+{
+    const std::string path = std::string(TRACELUME_REAL_TRACES_DIR "/") + "emulator-200k-points.sor";
+    const sor::SorResult loaded = sor::ReadSorFile(path);
+    ASSERT_FALSE(loaded.error) << *loaded.error;
+    summary::Thresholds limits;
+    limits.maxTotalLoss = 5;
+    const summary::SummaryRow row = summary::summarize(path, loaded, limits);
+    ASSERT_TRUE(row.totalLoss && row.linkLoss);
+    EXPECT_NEAR(*row.totalLoss, 0.009, 1e-9);
+    EXPECT_GE(*row.linkLoss, 9);
+    EXPECT_EQ(row.linkLossSource, analysis::LossSource::Trace);
+    EXPECT_TRUE(row.totalLossFails);
+    const std::string json = summary::summaryJson({row}, limits);
+    EXPECT_NE(json.find("\"link_loss_source\":\"trace\""), std::string::npos) << json;
+
+    // Cords move the span's ends and take the cords' events out of the worst values.
+    const summary::SummaryRow corded = summary::summarize(path, loaded, {}, text::Encoding::Automatic, {}, {1000, 0});
+    ASSERT_TRUE(corded.spanStart && corded.linkLength && row.linkLength);
+    EXPECT_GT(*corded.spanStart, 900);
+    EXPECT_LT(*corded.linkLength, *row.linkLength - 900);
+}
+
+// Every failed check as values beside the result's text, for a customer to check one by one.
+TEST(Summary, FailuresAsValues)
+{
+    const std::string path = std::string(TRACELUME_REAL_TRACES_DIR "/") + "wavetek-mts5100-resaved.sor";
+    summary::LoadedTrace loaded = summary::loadTrace(path, 0, {});
+    std::vector<summary::SummaryRow> rows{loaded.row};
+    const profile::Profile* strict = profile::builtinProfile("strict");
+    ASSERT_NE(strict, nullptr);
+    summary::judgeRows(rows, {loaded.facts}, strict);
+    ASSERT_FALSE(rows[0].failures.empty()) << rows[0].profileResult.value_or("");
+    const auto& first = rows[0].failures.front();
+    EXPECT_EQ(first.check, "splice loss");
+    ASSERT_TRUE(first.position && first.value && first.limit);
+    EXPECT_NEAR(*first.position, 2169, 1);
+    EXPECT_GT(*first.value, *first.limit);
+    EXPECT_NE(rows[0].profileResult->find(first.text), std::string::npos);
+    const std::string json = summary::summaryJson(rows, {});
+    EXPECT_NE(json.find("\"failures\":[{\"check\":\"splice loss\",\"position_m\":"), std::string::npos) << json;
+}
+
+} // namespace

@@ -122,7 +122,7 @@ TEST(Summary, UnreadableTraceIsARowThatSaysWhy)
     EXPECT_EQ(*row.error, "No such file or directory");
     EXPECT_EQ(summary::verdict(row, {}), "failed: No such file or directory");
     const std::string csv = summary::summaryCsv({row}, {});
-    EXPECT_NE(csv.find("\nx.sor,,,,,,,,,,,failed: No such file or directory,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nx.sor,,,,,,,,,,,,,,,,failed: No such file or directory,,\n"), std::string::npos) << csv;
 }
 
 TEST(Summary, CsvQuotesAndJsonNulls)
@@ -132,7 +132,7 @@ TEST(Summary, CsvQuotesAndJsonNulls)
     loaded.record.GeneralParams.FiberID = "A, \"B\"";
     const auto row = summary::summarize("t.sor", loaded, {});
     const std::string csv = summary::summaryCsv({row}, {});
-    EXPECT_NE(csv.find("t.sor,\"A, \"\"B\"\"\",1550,100.00,,,1,0.10,,,,,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("t.sor,\"A, \"\"B\"\"\",1550,100.00,,,1,0.10,,,,0.00,,,,,,,\n"), std::string::npos) << csv;
     const std::string json = summary::summaryJson({row}, {});
     EXPECT_NE(json.find("\"fiber_length_m\":null"), std::string::npos) << json;
     EXPECT_NE(json.find("\"worst_reflectance_db\":null"), std::string::npos) << json;
