@@ -79,8 +79,8 @@ report::PairSection pairSection(const bidir::Result& pair)
     report::PairSection section;
     std::int64_t number = 0;
     for (const bidir::PairedEvent& e : pair.events)
-        section.events.push_back(
-            {++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance, e.oneSided});
+        section.events.push_back({++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance,
+                                  e.oneSided, e.kind == EventKind::End});
     section.warnings = pair.warnings;
     section.fiberLengthAB = pair.fiberLengthAB;
     section.fiberLengthBA = pair.fiberLengthBA;

@@ -1,9 +1,11 @@
 #include "batch/reportPage.h"
 
 #include "sor/fiberEnd.h"
+#include "sor/linkEvents.h"
 #include "sor/traceText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,10 +14,13 @@ namespace batch {
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
 {
     const QString typedFiberNo = given.fiberNo;
+    const QString typedCableId = given.cableId;
     const form::TraceFormValues values = form::formValuesFromTrace(record, encoding);
     form::applyTraceValues(given, values);
     if (!typedFiberNo.isEmpty())
         given.fiberNo = typedFiberNo;
+    if (!typedCableId.isEmpty())
+        given.cableId = typedCableId;
     // Remarks not given are the trace's own comment, as the window shows them.
     if (given.remarks.isEmpty())
         given.remarks = values.remarks;
@@ -35,6 +40,29 @@ report::PageFooter pageFooter(const sor::OtdrRawData& record, text::Encoding enc
                                                text(s.OTDRModuleName), text(s.OTDRModuleSN));
     footer.operatorName = text(record.GeneralParams.Operator);
     return footer;
+}
+
+std::vector<report::EventRow> eventRows(const sor::OtdrRawData& record, text::Encoding encoding)
+{
+    std::vector<report::EventRow> rows = form::eventRowsFromTrace(record, encoding);
+    const sor::LinkEvents parts = sor::linkEvents(record);
+    // The link ends at the first event that ends it (the end of the fibre, or where the
+    // range ran out); what lies beyond is no part of the fibre.
+    std::optional<double> linkEnd;
+    for (const sor::OTDREvent* e : parts.uncounted)
+        if ((sor::isEndOfFiber(*e) || sor::isOutOfRange(e->EventType)) && std::isfinite(e->EventLocM) &&
+            (!linkEnd || e->EventLocM < *linkEnd))
+            linkEnd = e->EventLocM;
+    if (!linkEnd)
+        return rows;
+    for (const sor::OTDREvent* e : parts.uncounted) {
+        if (sor::isGhost(*e) || !std::isfinite(e->EventLocM) || e->EventLocM <= *linkEnd)
+            continue;
+        for (report::EventRow& row : rows)
+            if (row.No == e->EventNumber)
+                row.Place = report::RowPlace::AfterEnd;
+    }
+    return rows;
 }
 
 std::string analysedEventsNote(const analysis::Thresholds& thresholds)
@@ -79,7 +107,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
     }
     result.page = report::ReportPage{form::reportTexts(texts),
                                      report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
-                                     form::eventRowsFromTrace(record, encoding),
+                                     eventRows(record, encoding),
                                      *time,
                                      pageFooter(record, encoding),
                                      eventsNote,
@@ -87,8 +115,33 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      {},
                                      std::nullopt,
                                      record.TotalLoss,
-                                     sor::fiberEndMetres(record)};
+                                     sor::fiberEndMetres(record),
+                                     {},
+                                     QDate::currentDate()};
     return result;
+}
+
+std::optional<report::EventResult> eventResult(const profile::TraceVerdict& verdict, std::int64_t number)
+{
+    for (const profile::EventVerdict& judged : verdict.events) {
+        if (judged.number != number)
+            continue;
+        report::EventResult result;
+        result.pass = judged.pass;
+        for (const profile::Check& check : judged.checks) {
+            if (check.pass)
+                continue;
+            if (check.quantity == profile::Quantity::Reflectance)
+                result.reflectanceFails = true;
+            else
+                result.lossFails = true;
+        }
+        // A bend shows in the loss that grew with the wavelength.
+        if (judged.bend && verdict.bendsFail)
+            result.lossFails = true;
+        return result;
+    }
+    return std::nullopt;
 }
 
 std::string profileTitle(const profile::Profile& chosen)
@@ -101,27 +154,12 @@ profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFa
 {
     profile::TraceVerdict verdict = profile::judge(facts, chosen, bends);
     page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
-    for (report::EventRow& row : page.events) {
-        row.Result.reset();
-        for (const profile::EventVerdict& judged : verdict.events) {
-            if (judged.number != row.No)
-                continue;
-            report::EventResult result;
-            result.pass = judged.pass;
-            for (const profile::Check& check : judged.checks) {
-                if (check.pass)
-                    continue;
-                if (check.quantity == profile::Quantity::Reflectance)
-                    result.reflectanceFails = true;
-                else
-                    result.lossFails = true;
-            }
-            // A bend shows in the loss that grew with the wavelength.
-            if (judged.bend && verdict.bendsFail)
-                result.lossFails = true;
-            row.Result = result;
-        }
-    }
+    for (report::EventRow& row : page.events)
+        row.Result = eventResult(verdict, row.No);
+    // A pair's rows are numbered as its facts number their events.
+    if (page.pair)
+        for (report::PairEventRow& row : page.pair->events)
+            row.result = eventResult(verdict, row.No);
     return verdict;
 }
 

@@ -35,7 +35,7 @@ std::vector<Column> columns(const GroupTable& table, bool stacked)
     for (const int nm : table.wavelengths)
         out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", "Loss [dB]", wavelengthLabel(nm), lossWidth,
                        pdf::Align::Right, true});
-    out.push_back({"Reflection loss [dB]", "Reflection", "loss [dB]", 40, pdf::Align::Right});
+    out.push_back({"Reflectance [dB]", "Reflectance", "[dB]", 40, pdf::Align::Right});
     out.push_back({"", "", "", 16, pdf::Align::Center});
     return out;
 }
@@ -182,7 +182,7 @@ std::string bendNote(int shorter, int longer, double threshold)
            formatFixed2(threshold) + " dB";
 }
 
-void drawGroupTable(pdf::Document& doc, const GroupTable& table)
+void drawGroupTable(pdf::Document& doc, const GroupTable& table, [[maybe_unused]] bool withResults, double tail)
 {
     const Layout layout = layoutFor(doc, table);
     const std::vector<Column>& cols = layout.cols;
@@ -191,10 +191,12 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table)
     // The header never stands alone at the foot of a page.
     keepTogether(doc, header.height() + (table.rows.empty() ? 0 : kEventRowHeight));
     drawHeader(doc, cols, scale, header);
-    for (const GroupRow& row : table.rows) {
+    const TableBreak breaks{header.height(), kEventRowHeight, tail};
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const GroupRow& row = table.rows[r];
         if (row.LossdB.size() != table.wavelengths.size())
             continue;
-        if (keepTogether(doc, kEventRowHeight))
+        if (breakBeforeRow(doc, breaks, table.rows.size() - r, r > 0))
             drawHeader(doc, cols, scale, header); // the list continues under its header
         std::vector<std::string> texts = {std::to_string(row.No), row.Type, formatFixed2(row.PositionM)};
         for (const auto& loss : row.LossdB)

@@ -46,7 +46,7 @@ std::string bendNote(int shorter, int longer, double threshold);
 // The table as drawEventTable draws the single trace's: No., Type, Position, a loss
 // column per wavelength, Reflection loss, and a last column that says "bend" where
 // one is; the notes follow as footnotes.
-void drawGroupTable(pdf::Document& doc, const GroupTable& table);
+void drawGroupTable(pdf::Document& doc, const GroupTable& table, bool withResults = false, double tail = 0);
 
 // The "Fiber Link" boxes of each wavelength: length, loss, ORL and average attenuation.
 std::vector<KV> groupLinkPairs(const GroupTable& table);
