@@ -153,7 +153,8 @@ profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFa
                                 const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
 {
     profile::TraceVerdict verdict = profile::judge(facts, chosen, bends);
-    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
+    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen),
+                                       verdict.unjudged ? std::vector<std::string>{} : verdict.failures()};
     for (report::EventRow& row : page.events)
         row.Result = eventResult(verdict, row.No);
     // A pair's rows are numbered as its facts number their events.
@@ -188,7 +189,7 @@ std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportP
         for (std::size_t i = 1; i < failures.size(); ++i)
             reason += "; " + failures[i];
     }
-    page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen)};
+    page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen), failures};
     return verdicts;
 }
 

@@ -525,16 +525,13 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool wit
 namespace {
 
 constexpr double kVerdictPadding = 1.5;     // mm inside the box's frame
-constexpr double kVerdictProfilePoints = 9; // "Profile: ..."
-constexpr double kVerdictReasonPoints = 11; // the verdict itself
-constexpr double kVerdictGapBelow = 2;      // mm under the box
+constexpr double kVerdictProfilePoints = 8; // "Profile: ..."
+constexpr double kVerdictReasonPoints = 10; // the verdict itself
+constexpr double kVerdictGapBelow = 1;      // mm under the box
 
-// The reason's lines as the box prints them in cells `width` wide: wrapped, at most
-// kVerdictLines, the last cut with "…" when more remains.
-std::vector<std::string> verdictLines(Document& doc, const std::string& reason, double width)
+std::vector<std::string> cutLines(Document& doc, const std::string& text, double width)
 {
-    doc.setFont(pdf::FontStyle::Bold, kVerdictReasonPoints);
-    std::vector<std::string> lines = doc.splitLines(reason, width);
+    std::vector<std::string> lines = doc.splitLines(text, width);
     if (lines.size() > kVerdictLines) {
         lines.resize(kVerdictLines);
         lines.back() = fitOnOneLine(doc, lines.back() + " \u2026", width - 2 * doc.cellMargin());
@@ -542,6 +539,28 @@ std::vector<std::string> verdictLines(Document& doc, const std::string& reason, 
     if (lines.empty())
         lines.emplace_back();
     return lines;
+}
+
+// The verdict's lines as the box prints them in cells `width` wide: wrapped, at most
+// kVerdictLines. A failed verdict names as many of its first failures as fit, then
+// "and N more: see the table"; a reason without failures is cut with "…".
+std::vector<std::string> verdictLines(Document& doc, const PageVerdict& verdict, double width)
+{
+    doc.setFont(pdf::FontStyle::Bold, kVerdictReasonPoints);
+    const std::vector<std::string>& failures = verdict.failures;
+    if (failures.empty())
+        return cutLines(doc, verdict.reason, width);
+    for (std::size_t named = failures.size(); named >= 1; --named) {
+        std::string text = "FAIL: " + failures.front();
+        for (std::size_t i = 1; i < named; ++i)
+            text += "; " + failures[i];
+        if (named < failures.size())
+            text += "; and " + std::to_string(failures.size() - named) + " more: see the table";
+        std::vector<std::string> lines = doc.splitLines(text, width);
+        if (lines.size() <= kVerdictLines || named == 1)
+            return lines.size() <= kVerdictLines ? lines : cutLines(doc, text, width);
+    }
+    return cutLines(doc, verdict.reason, width);
 }
 
 double profileLineHeight(Document& doc)
@@ -555,7 +574,7 @@ double profileLineHeight(Document& doc)
 double verdictBoxHeight(Document& doc, const PageVerdict& verdict)
 {
     const double inner = usableWidth(doc) - 2 * kVerdictPadding;
-    const std::size_t lines = verdictLines(doc, verdict.reason, inner).size();
+    const std::size_t lines = verdictLines(doc, verdict, inner).size();
     const double reasonLine = 1.2 * doc.fontSizeMm();
     return profileLineHeight(doc) + static_cast<double>(lines) * reasonLine + 2 * kVerdictPadding + kVerdictGapBelow;
 }
@@ -580,7 +599,7 @@ void drawVerdictBox(Document& doc, const PageVerdict& verdict)
     doc.cell(inner, profileLine, fitOnOneLine(doc, "Profile: " + verdict.profile, inner - 2 * doc.cellMargin()),
              pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
 
-    const std::vector<std::string> lines = verdictLines(doc, verdict.reason, inner);
+    const std::vector<std::string> lines = verdictLines(doc, verdict, inner);
     if (verdict.pass)
         doc.setTextColor(0, 128, 0);
     else
@@ -932,8 +951,8 @@ double drawSectionsSideBySide(Document& doc, const std::string& leftTitle, const
     return height;
 }
 
-constexpr double kSignatureGap = 3;        // mm above the block
-constexpr double kSignatureHeight = 11;    // mm: the label line and room to sign
+constexpr double kSignatureGap = 2;        // mm above the block
+constexpr double kSignatureHeight = 10;    // mm: the label line and room to sign
 constexpr double kSignatureLabelGap = 0.5; // mm between a label and its value
 
 // Who tested, the report's date and a line to sign, in three columns.
@@ -988,9 +1007,9 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
                      {"Contact Info", t.contact},
                      {"Test location", t.locationStart},
                      {"Fiber end pos", t.locationEnd}},
-                    {{"Fiber Type", t.fiberType}, {"Remarks", t.remarks}},
                 },
                 4);
+    drawBoxGrid(doc, {{{"Fiber Type", t.fiberType}, {"Remarks", t.remarks}}}, 2);
     doc.newLine(1);
     if (page.verdict)
         drawVerdictBox(doc, *page.verdict);

@@ -44,6 +44,9 @@ struct PageVerdict {
     bool pass = true;
     std::string reason;  // "PASS", or "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ..."
     std::string profile; // the profile's name as a reader knows it: "ISO/IEC 11801-1"
+    // Each failure in words ("splice loss at 2,169 m 0.32 dB > 0.30 dB"): the box names
+    // the first that fit; empty: the reason is printed as it is.
+    std::vector<std::string> failures = {};
 };
 
 // A label (without trailing colon) and its value.
@@ -116,11 +119,12 @@ bool breakBeforeRow(pdf::Document& doc, const TableBreak& table, std::size_t rem
 void drawResultCell(pdf::Document& doc, double width, double height, const std::optional<EventResult>& result);
 
 // The verdict in a framed box over the full width: "Profile: NAME" small on its first
-// line, then the verdict's reason in bold (green for a pass, red for a fail), wrapped
-// to at most kVerdictLines lines, the last cut with "…" when more remains. Moves whole
+// line, then the verdict in bold (green for a pass, red for a fail) on at most
+// kVerdictLines lines: the first failures that fit, then "and N more: see the table"
+// (a reason without failures is cut with "…"). Moves whole
 // to a new page rather than straddle the page break; leaves the position at the left
 // margin 2 mm under the box.
-inline constexpr std::size_t kVerdictLines = 3;
+inline constexpr std::size_t kVerdictLines = 2;
 void drawVerdictBox(pdf::Document& doc, const PageVerdict& verdict);
 // The height drawVerdictBox takes, the 2 mm under it included.
 double verdictBoxHeight(pdf::Document& doc, const PageVerdict& verdict);
