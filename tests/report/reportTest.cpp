@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -518,5 +521,121 @@ TEST(Report, LongTitlesStayOnThePage)
         EXPECT_GT(titleWords, 3);
         const auto text = pdftest::runTool("pdftotext -l 1 '" + path + "' -").value_or("");
         EXPECT_NE(text.find("\u2026"), std::string::npos) << text.substr(0, 200);
+    }
+}
+
+namespace {
+
+std::string writeImage(const std::string& name, int width, int height, const char* format)
+{
+    const std::string path = pdftest::tempPath(name);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(20, 80, 160));
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    return path;
+}
+
+} // namespace
+
+// The page a customer gets: the company beside the title, its logo once among the
+// images, fifteen events with the end and what follows it, a verdict with more failures
+// than it names, and the signature block, on one page with room left for the link map.
+TEST(Report, ACustomersPageOnOnePage)
+{
+    REQUIRE_POPPLER();
+    const report::LogoResult logo = report::loadLogo(writeImage("logo.jpg", 300, 100, "JPEG"));
+    ASSERT_EQ(logo.error, std::nullopt);
+    std::vector<report::EventRow> events = pdftest::testEvents(15);
+    events[11].Type = "1E9999LS"; // the end, its loss the fall into the noise
+    events[11].InsLossdB = 22.82;
+    for (std::size_t i = 12; i < events.size(); ++i)
+        events[i].Place = report::RowPlace::AfterEnd;
+    std::vector<std::string> failures;
+    for (int i = 1; i <= 12; ++i)
+        failures.push_back("splice loss at " + std::to_string(i) + ",234 m 0.40 dB > 0.30 dB");
+    for (auto& e : events)
+        e.Result = report::EventResult{false, true, false};
+    report::ReportPage page{pdftest::sampleTexts(),
+                            report::encodeForPage(pdftest::testPlot()),
+                            events,
+                            QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
+                            {},
+                            {},
+                            {},
+                            {},
+                            report::PageVerdict{false, "FAIL: ...", "ISO/IEC 11801-1", failures},
+                            2.43,
+                            4821.5,
+                            {"Glasfaser Nord GmbH", "Hafenstraße 7, 24103 Kiel", logo.logo},
+                            QDate(2026, 1, 5)};
+    const std::string path = pdftest::tempPath("customer.pdf");
+    ASSERT_EQ(report::writeReportPage(path, page), std::nullopt);
+    const auto texts = pageTexts(path);
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& text = texts[0];
+    for (const char* expected : {"Glasfaser Nord GmbH", "Hafenstraße 7, 24103 Kiel", "Signature:", "Date of report:",
+                                 "2026-01-05", "Cable ID:", "Reflectance [dB]", "Pulse width:"})
+        EXPECT_TRUE(has(text, expected)) << expected << "\n" << text;
+    EXPECT_FALSE(has(text, "Reflection loss"));
+    EXPECT_FALSE(has(text, "\u2026")) << "the verdict is not cut";
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(and \d+ more: see the table)"))) << text;
+    // The end's row prints no loss; the rows after it are typed by their place and unjudged.
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\s*12\s+End of fibre\s+1E9999LS\s+14814\.00\s+-57\.25\s+fail\s*\n)")))
+        << text;
+    EXPECT_FALSE(has(text, "22.82"));
+    for (const char* row : {R"(\n\s*13\s+after the end\s+0F9999LS\s+16048\.50\s+0\.65\s+-58\.25\s*\n)",
+                            R"(\n\s*15\s+after the end\s+1F9999LS\s+18517\.50\s+0\.75\s+-60\.25\s*\n)"})
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+    // The plot and the logo.
+    const auto images = pdftest::runTool("pdfimages -list '" + path + "'").value_or("");
+    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+1\s+\d+\s+image\s+300\s+100\s+rgb\s)"))) << images;
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 4) << images;
+    // The logo left of the title, which stays centred on the page.
+    const auto words = pdftest::wordsOf(path);
+    EXPECT_NEAR((wordOrFail(words, "OTDR").xMin + wordOrFail(words, "Report").xMax) / 2, 105, kPos);
+    // Below the signature's line there is room for the link map's strip.
+    const Word date = wordOrFail(words, "2026-01-05");
+    EXPECT_LT(date.yMax + 2 + report::kLinkMapHeight, 285) << date.yMax;
+}
+
+TEST(Report, ALogoIsAPngOrJpegOfBoundedSize)
+{
+    const std::string tooLarge = pdftest::tempPath("huge.png");
+    {
+        std::FILE* f = std::fopen(tooLarge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, report::kLogoMaxBytes, SEEK_SET);
+        std::fputc(0, f);
+        std::fclose(f);
+    }
+    const std::string text = pdftest::tempPath("logo.txt");
+    {
+        std::FILE* f = std::fopen(text.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not an image\n", f);
+        std::fclose(f);
+    }
+    const struct {
+        std::string path;
+        const char* error; // a part of it; nullptr: read
+    } cases[] = {
+        {writeImage("small.png", 64, 32, "PNG"), nullptr},
+        {writeImage("wide.png", report::kLogoMaxSide, 8, "PNG"), nullptr},
+        {writeImage("wider.png", report::kLogoMaxSide + 1, 8, "PNG"), "4097 x 8 pixels, more than 4096 a side"},
+        {writeImage("bitmap.bmp", 16, 16, "BMP"), "not a PNG or JPEG image"},
+        {text, "not a PNG or JPEG image"},
+        {tooLarge, "larger than 10 MB"},
+        {pdftest::tempPath("missing.png"), "no such file"},
+    };
+    for (const auto& c : cases) {
+        const report::LogoResult logo = report::loadLogo(c.path);
+        if (c.error == nullptr) {
+            EXPECT_EQ(logo.error, std::nullopt) << c.path;
+            EXPECT_FALSE(logo.logo.png.isEmpty()) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(logo.error.has_value()) << c.path;
+        EXPECT_TRUE(has(*logo.error, c.error)) << *logo.error;
+        EXPECT_TRUE(logo.error->starts_with(c.path)) << *logo.error;
     }
 }
