@@ -32,6 +32,8 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     // trace's fibre id and comment: each trace of the batch prints its own instead.
     if (asked.shared.fiberNo == parts.session->given().fiberNo)
         asked.shared.fiberNo.clear();
+    if (asked.shared.cableId == parts.session->given().cableId)
+        asked.shared.cableId.clear();
     if (asked.shared.remarks == parts.session->given().remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);

@@ -172,6 +172,7 @@ void finish(PageResult built, const std::vector<Prepared*>& members, const std::
         fail(*built.error);
         return;
     }
+    built.page->company = options.company;
     if (keepPage) {
         members.front()->page = std::move(built.page);
         return;
@@ -483,6 +484,7 @@ Plan planBatch(const Request& request)
     o.outputFolder = request.outputFolder;
     o.combinedPath = request.combinedPath;
     o.textEncoding = request.textEncoding;
+    o.company = request.company;
     o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     if (!request.otherEnd.empty()) {

@@ -190,6 +190,28 @@ std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportP
             reason += "; " + failures[i];
     }
     page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen), failures};
+    // Each row's result over its wavelengths: failed where any of them fails.
+    if (page.group) {
+        for (report::GroupRow& row : page.group->rows) {
+            row.Result.reset();
+            for (std::size_t c = 0; c < row.numbers.size() && c < page.group->wavelengths.size(); ++c) {
+                if (row.numbers[c] == 0)
+                    continue;
+                for (std::size_t i = 0; i < facts.size(); ++i) {
+                    if (!verdicts[i] || facts[i]->wavelength != page.group->wavelengths[c])
+                        continue;
+                    const auto judged = eventResult(*verdicts[i], row.numbers[c]);
+                    if (!judged)
+                        continue;
+                    report::EventResult merged = row.Result.value_or(report::EventResult{});
+                    merged.pass = merged.pass && judged->pass;
+                    merged.lossFails = merged.lossFails || judged->lossFails;
+                    merged.reflectanceFails = merged.reflectanceFails || judged->reflectanceFails;
+                    row.Result = merged;
+                }
+            }
+        }
+    }
     return verdicts;
 }
 

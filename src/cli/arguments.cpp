@@ -55,6 +55,10 @@ enum class Opt {
     Comment,
     MatchTolerance,
     OtherEnd,
+    Company,
+    CompanyAddress,
+    Logo,
+    ReportCableId,
 };
 
 struct OptionSpec {
@@ -79,6 +83,11 @@ constexpr OptionSpec kOptions[] = {
     {Opt::Remarks, "remarks", '\0', "TEXT", "remarks"},
     {Opt::Tester, "tester", '\0', "TEXT", "tester's name"},
     {Opt::Contact, "contact", '\0', "TEXT", "tester's contact"},
+    {Opt::Company, "company", '\0', "TEXT", "the company's name, beside the title of every page"},
+    {Opt::CompanyAddress, "company-address", '\0', "TEXT", "the company's address line, under its name"},
+    {Opt::Logo, "logo", '\0', "FILE",
+     "the company's logo (PNG or JPEG, at most 10 MB and 4096 pixels a side), left of the title"},
+    {Opt::ReportCableId, "cable-id", '\0', "TEXT", "cable id (default: each trace's own)"},
     {Opt::FiberNo, "fiber-no", '\0', "N",
      "fibre number; a whole number numbers the fibres from N in the order of the traces"},
     {Opt::RecordTime, "record-time", '\0', "YYYY/MM/DD HH:MM", "record time instead of the trace's own"},
@@ -172,7 +181,8 @@ const std::vector<CommandSpec>& commands()
          "Writes the one-page PDF report of a trace, or of one fibre's traces at several wavelengths, or of every "
          "trace given (files, folders): one report per fibre in the folder -o names, or one --combined document.",
          {Opt::Help,        Opt::Output,        Opt::OtherEnd,       Opt::Title,           Opt::Project,
-          Opt::Customer,    Opt::Remarks,       Opt::Tester,         Opt::Contact,         Opt::FiberNo,
+          Opt::Customer,    Opt::Remarks,       Opt::Tester,         Opt::Contact,         Opt::Company,
+          Opt::CompanyAddress, Opt::Logo,       Opt::ReportCableId,  Opt::FiberNo,
           Opt::RecordTime,  Opt::TextEncoding,  Opt::Combined,       Opt::Recursive,       Opt::Jobs,
           Opt::Quiet,       Opt::MaxSpliceLoss, Opt::MaxReflectance, Opt::MaxTotalLoss,    Opt::MaxEndReflectance,
           Opt::Profile,     Opt::PlotRange,     Opt::Events,         Opt::SpliceThreshold, Opt::ReflectanceThreshold,
@@ -287,6 +297,9 @@ std::optional<std::string> check(Request& r, const Given& given)
     text(Opt::Remarks, r.remarks);
     text(Opt::Tester, r.tester);
     text(Opt::Contact, r.contact);
+    text(Opt::Company, r.company);
+    text(Opt::CompanyAddress, r.companyAddress);
+    text(Opt::Logo, r.logo);
     text(Opt::Unit, r.unit);
     text(Opt::PlotRange, r.plotRange);
     text(Opt::OtherEnd, r.otherEnd);
@@ -296,7 +309,8 @@ std::optional<std::string> check(Request& r, const Given& given)
         r.recordTime = *v;
     r.inPlace = given.has(Opt::InPlace);
     r.acceptChecksumMismatch = given.has(Opt::AcceptChecksumMismatch);
-    for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::FiberId, &r.fiberId},
+    for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::ReportCableId, &r.cableId},
+                                    std::pair{Opt::FiberId, &r.fiberId},
                                     std::pair{Opt::LocationA, &r.locationA}, std::pair{Opt::LocationB, &r.locationB},
                                     std::pair{Opt::Operator, &r.operatorName}, std::pair{Opt::Comment, &r.comment}})
         if (const std::string* v = given.value(id)) {
@@ -395,6 +409,8 @@ std::optional<std::string> check(Request& r, const Given& given)
         return std::string("-o needs a file or folder name");
     if (given.has(Opt::Combined) && r.combined.empty())
         return std::string("--combined needs a file name");
+    if (given.has(Opt::Logo) && r.logo.empty())
+        return std::string("--logo needs a file name");
 
     const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit;
     if (r.files.empty())

@@ -1048,7 +1048,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
         };
     }
     // One fibre at several wavelengths: the parameters on one row, then the date and
-    // each wavelength's link on rows of four.
+    // each wavelength's link on rows of four (a pair's link on rows of three).
     std::vector<std::vector<KV>> groupLink;
     if (page.group) {
         groupLink = {{{"Test Date", testDate}, {"Test Time", testTime}}};
@@ -1058,18 +1058,24 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
                                    perWavelength.begin() +
                                        static_cast<std::ptrdiff_t>(std::min(first + 4, perWavelength.size())));
     }
+    // A pair's link boxes hold both directions' values: three columns of the full width.
+    if (page.pair)
+        for (std::size_t first = 0; first < link.size(); first += 3)
+            groupLink.emplace_back(link.begin() + static_cast<std::ptrdiff_t>(first),
+                                   link.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, link.size())));
+    const std::size_t linkColumns = page.pair ? 3 : 4;
     const auto drawLink = [&](bool heightOnly) {
-        if (!page.group)
+        if (!page.group && !page.pair)
             return drawSectionsSideBySide(doc, "Parameter", parameters, 2, "Fiber Link", link, 3, heightOnly);
         const double parameterHeight = kSectionHeaderHeight + boxGridHeight(doc, {parameters}, 4);
-        const double linkHeight = kSectionHeaderHeight + boxGridHeight(doc, groupLink, 4);
+        const double linkHeight = kSectionHeaderHeight + boxGridHeight(doc, groupLink, linkColumns);
         if (!heightOnly) {
             keepTogether(doc, parameterHeight);
             drawSectionHeader(doc, "Parameter");
             drawBoxGrid(doc, {parameters}, 4);
             keepTogether(doc, linkHeight);
             drawSectionHeader(doc, "Fiber Link");
-            drawBoxGrid(doc, groupLink, 4);
+            drawBoxGrid(doc, groupLink, linkColumns);
         }
         return parameterHeight + linkHeight;
     };
