@@ -3,6 +3,7 @@
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
 #include "app/traceSession.h"
+#include "app/workflows.h"
 #include "summary/profileRows.h"
 
 #include <QProgressDialog>
@@ -37,6 +38,10 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     if (asked.shared.remarks == parts.session->given().remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
+    const auto company = reportCompany(parts, dialogs);
+    if (!company)
+        return nullptr;
+    asked.company = *company;
     if (auto chosen = chosenProfile(parts.profileChoice))
         asked.profile = summary::withFreeLimits(std::move(*chosen), asked.thresholds);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));
