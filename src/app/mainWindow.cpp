@@ -182,8 +182,8 @@ void MainWindow::buildMenus()
     batchAction->setObjectName(QStringLiteral("batchAction"));
 
     file->addSeparator();
-    QAction* reportSettings = file->addAction(QStringLiteral("&Report settings…"), this,
-                                              [this] { changeReportSettings(parts_, dialogs_); });
+    QAction* reportSettings =
+        file->addAction(QStringLiteral("&Report settings…"), this, [this] { changeReportSettings(parts_, dialogs_); });
     reportSettings->setObjectName(QStringLiteral("reportSettingsAction"));
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));

@@ -160,9 +160,9 @@ ReportSettings storedReportSettings()
 
 std::optional<QString> storeReportSettings(const ReportSettings& settings)
 {
-    for (const auto& [key, value] : {std::pair{kReportCompanyKey, &settings.company},
-                                     std::pair{kReportAddressKey, &settings.address},
-                                     std::pair{kReportLogoKey, &settings.logo}})
+    for (const auto& [key, value] :
+         {std::pair{kReportCompanyKey, &settings.company}, std::pair{kReportAddressKey, &settings.address},
+          std::pair{kReportLogoKey, &settings.logo}})
         if (auto error = storeText(key, *value))
             return error;
     return std::nullopt;

@@ -278,9 +278,10 @@ std::optional<report::CompanyHeader> reportCompany(const WindowParts& parts, con
         return company;
     report::LogoResult logo = report::loadLogo(localPath(stored.logo));
     if (logo.error) {
-        dialogs.warn(parts.window, QLatin1String(kReportErrorTitle),
-                     QString::fromStdString(*logo.error) +
-                         QStringLiteral(". Choose another logo under File, Report settings; no report has been written."));
+        dialogs.warn(
+            parts.window, QLatin1String(kReportErrorTitle),
+            QString::fromStdString(*logo.error) +
+                QStringLiteral(". Choose another logo under File, Report settings; no report has been written."));
         return std::nullopt;
     }
     company.logo = std::move(logo.logo);

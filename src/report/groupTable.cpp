@@ -26,7 +26,7 @@ struct Column {
     std::size_t wavelength = 0; // loss and reflectance: the index of its wavelength
 };
 
-constexpr double kHeaderLine = 5;  // mm: each line of the header
+constexpr double kHeaderLine = 5;   // mm: each line of the header
 constexpr double kHeaderPoints = 9; // bold
 constexpr char kLossHeader[] = "Loss [dB]";
 constexpr char kReflectanceHeader[] = "Reflectance [dB]";

@@ -17,12 +17,12 @@ struct KV;
 
 // One event of the fibre, as one row across the wavelengths.
 struct GroupRow {
-    std::int64_t No = 0;                       // the row's number, 1.. in the order of position
-    std::string Type;                          // its type code at the shortest wavelength that shows it
-    double PositionM = 0;                      // metres, there; NaN when unknown
-    std::vector<std::optional<double>> LossdB; // loss per wavelength; none where that trace lacks the event
-    std::vector<std::optional<double>> ReflectdB; // reflectance per wavelength, dB; none where not stored
-    bool bend = false; // its loss grows with the wavelength by the threshold or more
+    std::int64_t No = 0;                              // the row's number, 1.. in the order of position
+    std::string Type;                                 // its type code at the shortest wavelength that shows it
+    double PositionM = 0;                             // metres, there; NaN when unknown
+    std::vector<std::optional<double>> LossdB;        // loss per wavelength; none where that trace lacks the event
+    std::vector<std::optional<double>> ReflectdB;     // reflectance per wavelength, dB; none where not stored
+    bool bend = false;                                // its loss grows with the wavelength by the threshold or more
     std::vector<std::int64_t> numbers = {};           // per wavelength, its number in that trace; 0: none
     std::optional<EventResult> Result = std::nullopt; // against the page's profile, over its wavelengths
 };

@@ -99,15 +99,15 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withRe
         if (breakBeforeRow(doc, breaks, pair.events.size() - r, r > 0))
             drawHeader(doc, scale, withResults); // the table continues under its header
         // The end's "loss" is the fall into the noise: no loss of the link.
-        const auto loss = [&row](const std::optional<double>& dB) {
-            return row.fiberEnd ? std::string() : value(dB);
-        };
+        const auto loss = [&row](const std::optional<double>& dB) { return row.fiberEnd ? std::string() : value(dB); };
         const EventResult failed = row.result.value_or(EventResult{});
-        const std::array<std::string, 7> texts = {
-            std::to_string(row.No),      row.type + (row.oneSided ? std::string(kOneSidedMark) : ""),
-            formatFixed2(row.positionM), loss(row.lossAB),
-            loss(row.lossBA),            loss(row.loss),
-            value(row.reflectance)};
+        const std::array<std::string, 7> texts = {std::to_string(row.No),
+                                                  row.type + (row.oneSided ? std::string(kOneSidedMark) : ""),
+                                                  formatFixed2(row.positionM),
+                                                  loss(row.lossAB),
+                                                  loss(row.lossBA),
+                                                  loss(row.loss),
+                                                  value(row.reflectance)};
         for (std::size_t i = 0; i < columnCount(withResults); ++i) {
             const double width = kColumns[i].nominalWidth * scale;
             if (i == kResultColumn) {

@@ -26,13 +26,13 @@ namespace {
 
 constexpr double kEpsilon = 1e-9;
 constexpr double kHalfHundredth = 0.005; // what rounds to 0.00
-constexpr double kLabelHeight = 4;   // mm, the label line above a value box
-constexpr double kLabelPoints = 8;   // the label, bold
-constexpr double kValuePoints = 10;  // the value in its box
-constexpr double kRowGap = 1;        // mm between rows of boxes
-constexpr double kGridColumnGap = 6; // mm between the info grid's two columns
-constexpr double kKVColumnGap = 4;   // mm between key-value columns
-constexpr double kGreyedText = 150;  // grey level of rows that are no part of the link
+constexpr double kLabelHeight = 4;       // mm, the label line above a value box
+constexpr double kLabelPoints = 8;       // the label, bold
+constexpr double kValuePoints = 10;      // the value in its box
+constexpr double kRowGap = 1;            // mm between rows of boxes
+constexpr double kGridColumnGap = 6;     // mm between the info grid's two columns
+constexpr double kKVColumnGap = 4;       // mm between key-value columns
+constexpr double kGreyedText = 150;      // grey level of rows that are no part of the link
 
 double usableWidth(const Document& doc)
 {
@@ -98,8 +98,8 @@ bool breakBeforeRow(Document& doc, const TableBreak& table, std::size_t remainin
 
 namespace {
 
-constexpr double kSectionGap = 2;    // mm above a section's title
-constexpr double kSectionLine = 6;   // mm, the title's line
+constexpr double kSectionGap = 2;     // mm above a section's title
+constexpr double kSectionLine = 6;    // mm, the title's line
 constexpr double kSectionPoints = 12; // the title, bold
 constexpr double kSectionHeaderHeight = kSectionGap + kSectionLine;
 
@@ -736,9 +736,9 @@ void drawTitle(Document& doc, const std::string& text)
 
 namespace {
 
-constexpr double kTitleTop = 10;     // mm: the title line's top
-constexpr double kTitleHeight = 12;  // mm
-constexpr double kHeaderGap = 4;     // mm between the logo, the title and the company
+constexpr double kTitleTop = 10;      // mm: the title line's top
+constexpr double kTitleHeight = 12;   // mm
+constexpr double kHeaderGap = 4;      // mm between the logo, the title and the company
 constexpr double kCompanyPoints = 10; // the company's name, bold
 constexpr double kAddressPoints = 8;
 constexpr double kCompanyMaxWidth = 70; // mm: a longer name or address is cut with "…"
@@ -826,9 +826,8 @@ LogoResult loadLogo(const std::string& path)
     }
     const QSize size = reader.size();
     if (size.width() > kLogoMaxSide || size.height() > kLogoMaxSide) {
-        result.error = path + ": the logo is " + std::to_string(size.width()) + " x " +
-                       std::to_string(size.height()) + " pixels, more than " + std::to_string(kLogoMaxSide) +
-                       " a side: give a smaller one";
+        result.error = path + ": the logo is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                       " pixels, more than " + std::to_string(kLogoMaxSide) + " a side: give a smaller one";
         return result;
     }
     const QImage image = reader.read();
@@ -965,10 +964,9 @@ void drawSignatureBlock(Document& doc, const std::string& tester, const QDate& r
     const double c = (u - 2 * kGridColumnGap) / 3;
     const double y = doc.y();
     const std::string date =
-        reportDate.isValid() ? QString::asprintf("%04d-%02d-%02d", reportDate.year(), reportDate.month(),
-                                                 reportDate.day())
-                                   .toStdString()
-                             : std::string();
+        reportDate.isValid()
+            ? QString::asprintf("%04d-%02d-%02d", reportDate.year(), reportDate.month(), reportDate.day()).toStdString()
+            : std::string();
     const std::pair<const char*, std::string> parts[] = {
         {kSignatureTesterLabel, tester}, {kSignatureDateLabel, date}, {kSignatureSignLabel, ""}};
     for (std::size_t j = 0; j < 3; ++j) {
@@ -1000,15 +998,16 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
 
     drawPageHeader(doc, t.title, page.company);
 
-    drawBoxGrid(doc,
-                {
-                    {{"Project", t.project}, {"Customer", t.customer}, {"Cable ID", t.cableId}, {"Fiber No.", t.fiberNo}},
-                    {{"Tester", t.tester},
-                     {"Contact Info", t.contact},
-                     {"Test location", t.locationStart},
-                     {"Fiber end pos", t.locationEnd}},
-                },
-                4);
+    drawBoxGrid(
+        doc,
+        {
+            {{"Project", t.project}, {"Customer", t.customer}, {"Cable ID", t.cableId}, {"Fiber No.", t.fiberNo}},
+            {{"Tester", t.tester},
+             {"Contact Info", t.contact},
+             {"Test location", t.locationStart},
+             {"Fiber end pos", t.locationEnd}},
+        },
+        4);
     drawBoxGrid(doc, {{{"Fiber Type", t.fiberType}, {"Remarks", t.remarks}}}, 2);
     doc.newLine(1);
     if (page.verdict)

@@ -97,8 +97,7 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // `tail` is the height of what follows the table (its notes, the link's sections, the
 // signature): when it does not fit under the last rows, the last kRowsBeforeTail rows
 // go to the next page with it, so that no page holds it alone.
-void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false,
-                    double tail = 0);
+void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false, double tail = 0);
 
 // How a table breaks over pages: its header's and rows' heights (mm), and the height of
 // what must follow its last rows on their page.

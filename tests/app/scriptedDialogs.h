@@ -34,7 +34,7 @@ struct ScriptedDialogs {
     std::deque<app::BatchRequest> batchAnswers; // none left = Cancel
     // Given the picker's start value, the chosen value or nullopt for "Cancel".
     std::function<std::optional<QDateTime>(const QDateTime& start)> pickerAnswer;
-    std::deque<bool> confirmAnswers; // none left = go ahead
+    std::deque<bool> confirmAnswers;                       // none left = go ahead
     std::deque<app::ReportSettings> reportSettingsAnswers; // none left = Cancel
 
     QStringList proposedReportNames; // what each save dialog proposed

@@ -46,8 +46,8 @@ constexpr const char* kTraceEntries[] = {
 };
 // The entries only the user writes.
 constexpr const char* kUserEntries[] = {
-    "fiberNoEntry", "cableIdEntry", "projectEntry", "customerEntry", "remarksEntry", "titleEntry", "testerEntry",
-    "contactEntry",
+    "fiberNoEntry", "cableIdEntry", "projectEntry", "customerEntry",
+    "remarksEntry", "titleEntry",   "testerEntry",  "contactEntry",
 };
 
 // What the window shows of a trace, to compare before and after.

@@ -129,12 +129,14 @@ TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
     EXPECT_TRUE(std::regex_search(over[0], std::regex(R"(Loss \[dB\]\s+Reflectance \[dB\])"))) << over[0];
     EXPECT_EQ(linesWith(text, "Bend").size(), 1u) << text;
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\s+1310 nm\s+1550 nm\s+1310 nm\s+1550 nm\s*\n)"))) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\s*1\s+Reflective\s+\S+\s+0\.00\s+0\.00\s+0\.00\s+-45\.00\s+-45\.00\s*\n)")))
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n\s*1\s+Reflective\s+\S+\s+0\.00\s+0\.00\s+0\.00\s+-45\.00\s+-45\.00\s*\n)")))
         << text;
     // Rows numbered 1.. in the order of position, a reflectance per wavelength.
     const auto splice = linesWith(text, "1500.");
     ASSERT_EQ(splice.size(), 1u) << text;
-    EXPECT_TRUE(std::regex_search(splice[0], std::regex(R"(^\s*2\s+Non-reflective\s+\S+\s+1500\.\d\d\s+0\.10\s+0\.10\s*$)")))
+    EXPECT_TRUE(
+        std::regex_search(splice[0], std::regex(R"(^\s*2\s+Non-reflective\s+\S+\s+1500\.\d\d\s+0\.10\s+0\.10\s*$)")))
         << splice[0];
     const auto bend = linesWith(text, " bend");
     ASSERT_EQ(bend.size(), 1u) << text;

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kTolerance = 1e-6;
 constexpr double kLine = 1.2 * 10 * 25.4 / 72; // value line height at 10 pt, about 4.23 mm
-constexpr double kLabel = 4;                    // mm, the label's line
+constexpr double kLabel = 4;                   // mm, the label's line
 
 void setUpPage(pdf::Document& doc)
 {
@@ -120,12 +120,12 @@ TEST(EventTable, RowsContinueOnANewPageUnderTheHeaderAgain)
         int pages;
         double end;
     } cases[] = {
-        {250, 0, 2, 12 + 7 + 5 * 5},    // header ends at 257; five rows fit up to 282, five follow the new header
-        {273, 0, 2, 12 + 7 + 9 * 5},    // header and one row end exactly at the break line at 285
-        {274, 0, 2, 12 + 7 + 10 * 5},   // the header would stand alone: all of it moves
+        {250, 0, 2, 12 + 7 + 5 * 5},     // header ends at 257; five rows fit up to 282, five follow the new header
+        {273, 0, 2, 12 + 7 + 9 * 5},     // header and one row end exactly at the break line at 285
+        {274, 0, 2, 12 + 7 + 10 * 5},    // the header would stand alone: all of it moves
         {100, 128, 1, 100 + 7 + 10 * 5}, // the rows end at 157: the tail fits under them up to 285
         {100, 129, 2, 12 + 7 + 3 * 5},   // it does not: the last three rows go to the next page with it
-        {250, 129, 2, 12 + 7 + 5 * 5},  // the rows break anyway, and the tail fits under the last ones
+        {250, 129, 2, 12 + 7 + 5 * 5},   // the rows break anyway, and the tail fits under the last ones
         {100, 300, 1, 100 + 7 + 10 * 5}, // a tail no page holds with them keeps the rows where they are
     };
     for (const auto& c : cases) {
@@ -145,11 +145,11 @@ struct FixedCase {
 
 TEST(EventTable, NumbersInFixedNotationWithTwoDecimals)
 {
-    const FixedCase cases[] = {{0, "0.00"},       {2.5, "2.50"},     {-4.5, "-4.50"},
+    const FixedCase cases[] = {{0, "0.00"},       {2.5, "2.50"},    {-4.5, "-4.50"},
                                {0.125, "0.12"}, // exact tie: to even
                                {0.375, "0.38"},   {-0.001, "0.00"}, {1234567.891, "1234567.89"},
                                {1.005, "1.00"}, // 1.005 lies below the tie in binary
-                               {-1e-300, "0.00"}, {-0.0, "0.00"}, {-0.006, "-0.01"}};
+                               {-1e-300, "0.00"}, {-0.0, "0.00"},   {-0.006, "-0.01"}};
     for (const auto& c : cases)
         EXPECT_EQ(report::formatFixed2(c.value), c.text) << c.value;
 }
@@ -201,7 +201,7 @@ TEST(EventType, RowsOffTheLinkAndTheEndsLoss)
         bool greyed;
     } cases[] = {
         {RowPlace::Link, false, "Reflective", false},       {RowPlace::Link, true, "ghost", true},
-        {RowPlace::LaunchCord, false, "launch cord", true},   {RowPlace::ReceiveCord, false, "receive cord", true},
+        {RowPlace::LaunchCord, false, "launch cord", true}, {RowPlace::ReceiveCord, false, "receive cord", true},
         {RowPlace::AfterEnd, false, "after the end", true}, {RowPlace::AfterEnd, true, "after the end", true},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 
 #include "support/pdfTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <QColor>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -580,7 +580,8 @@ TEST(Report, ACustomersPageOnOnePage)
     EXPECT_FALSE(has(text, "\u2026")) << "the verdict is not cut";
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(and \d+ more: see the table)"))) << text;
     // The end's row prints no loss; the rows after it are typed by their place and unjudged.
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\s*12\s+End of fibre\s+1E9999LS\s+14814\.00\s+-57\.25\s+fail\s*\n)")))
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex(R"(\n\s*12\s+End of fibre\s+1E9999LS\s+14814\.00\s+-57\.25\s+fail\s*\n)")))
         << text;
     EXPECT_FALSE(has(text, "22.82"));
     for (const char* row : {R"(\n\s*13\s+after the end\s+0F9999LS\s+16048\.50\s+0\.65\s+-58\.25\s*\n)",
