@@ -68,6 +68,31 @@ struct MatchedRow {
     std::vector<std::optional<double>> positions; // m, per column: where that trace has the event
 };
 
+// Neighbours within `tolerance` (a pulse length) that no wavelength sees both of are one event.
+std::vector<MatchedRow> mergedNeighbours(std::vector<MatchedRow> rows, std::size_t columns, double tolerance)
+{
+    std::vector<MatchedRow> merged;
+    for (MatchedRow& r : rows) {
+        MatchedRow* last = merged.empty() ? nullptr : &merged.back();
+        bool apart = last != nullptr && std::isfinite(r.row.PositionM) && std::isfinite(last->row.PositionM) &&
+                     r.row.PositionM - last->row.PositionM <= tolerance;
+        for (std::size_t c = 0; apart && c < columns; ++c)
+            apart = !(r.positions[c] && last->positions[c]);
+        if (!apart) {
+            merged.push_back(std::move(r));
+            continue;
+        }
+        for (std::size_t c = 0; c < columns; ++c)
+            if (r.positions[c]) {
+                last->positions[c] = r.positions[c];
+                last->row.LossdB[c] = r.row.LossdB[c];
+                last->row.ReflectdB[c] = r.row.ReflectdB[c];
+                last->row.numbers[c] = r.row.numbers[c];
+            }
+    }
+    return merged;
+}
+
 // The events of the traces in `order` (by wavelength), matched as the bends are
 // found: an event is one with the nearest row within the two traces' tolerance.
 std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& records,
@@ -111,30 +136,10 @@ std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& 
     };
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const MatchedRow& a, const MatchedRow& b) { return place(a) < place(b); });
-    // Neighbours within a pulse length that no wavelength sees both of are one event.
     double tolerance = 0;
     for (const std::size_t k : order)
         tolerance = std::max(tolerance, profile::matchTolerance(facts[order.front()], facts[k]));
-    std::vector<MatchedRow> merged;
-    for (MatchedRow& r : rows) {
-        MatchedRow* last = merged.empty() ? nullptr : &merged.back();
-        const bool near = last != nullptr && std::isfinite(r.row.PositionM) && std::isfinite(last->row.PositionM) &&
-                          r.row.PositionM - last->row.PositionM <= tolerance;
-        bool apart = near;
-        for (std::size_t c = 0; apart && c < columns; ++c)
-            apart = !(r.positions[c] && last->positions[c]);
-        if (!apart) {
-            merged.push_back(std::move(r));
-            continue;
-        }
-        for (std::size_t c = 0; c < columns; ++c)
-            if (r.positions[c]) {
-                last->positions[c] = r.positions[c];
-                last->row.LossdB[c] = r.row.LossdB[c];
-                last->row.ReflectdB[c] = r.row.ReflectdB[c];
-                last->row.numbers[c] = r.row.numbers[c];
-            }
-    }
+    std::vector<MatchedRow> merged = mergedNeighbours(std::move(rows), columns, tolerance);
     // Numbered as the page lists them; the plot numbers its markers alike.
     std::int64_t number = 0;
     for (MatchedRow& r : merged)

@@ -144,6 +144,38 @@ std::optional<report::EventResult> eventResult(const profile::TraceVerdict& verd
     return std::nullopt;
 }
 
+namespace {
+
+void addResult(std::optional<report::EventResult>& into, const report::EventResult& judged)
+{
+    report::EventResult merged = into.value_or(report::EventResult{});
+    merged.pass = merged.pass && judged.pass;
+    merged.lossFails = merged.lossFails || judged.lossFails;
+    merged.reflectanceFails = merged.reflectanceFails || judged.reflectanceFails;
+    into = merged;
+}
+
+// Each row's result over its wavelengths: failed where any of them fails.
+void markGroupResults(report::GroupTable& table, const std::vector<const profile::TraceFacts*>& facts,
+                      const std::vector<std::optional<profile::TraceVerdict>>& verdicts)
+{
+    for (report::GroupRow& row : table.rows) {
+        row.Result.reset();
+        for (std::size_t c = 0; c < row.numbers.size() && c < table.wavelengths.size(); ++c) {
+            if (row.numbers[c] == 0)
+                continue;
+            for (std::size_t i = 0; i < facts.size(); ++i) {
+                if (!verdicts[i] || facts[i]->wavelength != table.wavelengths[c])
+                    continue;
+                if (const auto judged = eventResult(*verdicts[i], row.numbers[c]))
+                    addResult(row.Result, *judged);
+            }
+        }
+    }
+}
+
+} // namespace
+
 std::string profileTitle(const profile::Profile& chosen)
 {
     return chosen.standard.empty() ? chosen.name : chosen.standard;
@@ -190,28 +222,8 @@ std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportP
             reason += "; " + failures[i];
     }
     page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen), failures};
-    // Each row's result over its wavelengths: failed where any of them fails.
-    if (page.group) {
-        for (report::GroupRow& row : page.group->rows) {
-            row.Result.reset();
-            for (std::size_t c = 0; c < row.numbers.size() && c < page.group->wavelengths.size(); ++c) {
-                if (row.numbers[c] == 0)
-                    continue;
-                for (std::size_t i = 0; i < facts.size(); ++i) {
-                    if (!verdicts[i] || facts[i]->wavelength != page.group->wavelengths[c])
-                        continue;
-                    const auto judged = eventResult(*verdicts[i], row.numbers[c]);
-                    if (!judged)
-                        continue;
-                    report::EventResult merged = row.Result.value_or(report::EventResult{});
-                    merged.pass = merged.pass && judged->pass;
-                    merged.lossFails = merged.lossFails || judged->lossFails;
-                    merged.reflectanceFails = merged.reflectanceFails || judged->reflectanceFails;
-                    row.Result = merged;
-                }
-            }
-        }
-    }
+    if (page.group)
+        markGroupResults(*page.group, facts, verdicts);
     return verdicts;
 }
 

@@ -154,6 +154,23 @@ std::string valueText(const Column& column, const GroupRow& row)
     return {};
 }
 
+// A value cell, in red bold where its value failed.
+void drawValue(pdf::Document& doc, const Column& column, const GroupRow& row, const EventResult& failed, double width,
+               double points)
+{
+    const bool marked = (column.kind == Kind::Loss && failed.lossFails) ||
+                        (column.kind == Kind::Reflectance && failed.reflectanceFails);
+    const std::string text = valueText(column, row);
+    if (marked && !text.empty()) {
+        doc.setFont(pdf::FontStyle::Bold, points);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, kEventRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), pdf::Border::All,
+             pdf::Next::Right, column.align, false);
+    doc.setFont(pdf::FontStyle::Regular, points);
+    doc.setTextColor(0, 0, 0);
+}
+
 } // namespace
 
 std::string bendNote(int shorter, int longer, double threshold)
@@ -188,17 +205,7 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table, bool withResult
                 drawResultCell(doc, width, kEventRowHeight, row.Result);
                 continue;
             }
-            const bool marked = (column.kind == Kind::Loss && failed.lossFails) ||
-                                (column.kind == Kind::Reflectance && failed.reflectanceFails);
-            const std::string text = valueText(column, row);
-            if (marked && !text.empty()) {
-                doc.setFont(pdf::FontStyle::Bold, layout.rowPoints);
-                doc.setTextColor(200, 0, 0);
-            }
-            doc.cell(width, kEventRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), pdf::Border::All,
-                     pdf::Next::Right, column.align, false);
-            doc.setFont(pdf::FontStyle::Regular, layout.rowPoints);
-            doc.setTextColor(0, 0, 0);
+            drawValue(doc, column, row, failed, width, layout.rowPoints);
         }
         doc.newLine(doc.lastCellHeight());
     }

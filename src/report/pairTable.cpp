@@ -81,6 +81,21 @@ bool breakBefore(pdf::Document& doc, double h)
     return true;
 }
 
+// A cell of a row, in red bold when its value failed.
+void drawCell(pdf::Document& doc, double width, const std::string& text, pdf::Align align, bool failed)
+{
+    if (failed) {
+        doc.setFont(pdf::FontStyle::Bold, kRowPoints);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, kRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), pdf::Border::All,
+             pdf::Next::Right, align, false);
+    if (failed) {
+        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
+        doc.setTextColor(0, 0, 0);
+    }
+}
+
 } // namespace
 
 double pairTableStartHeight(const PairSection& pair)
@@ -114,17 +129,8 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withRe
                 drawResultCell(doc, width, kRowHeight, row.result);
                 continue;
             }
-            const bool marked = (i == 5 && failed.lossFails) || (i == 6 && failed.reflectanceFails);
-            if (marked) {
-                doc.setFont(pdf::FontStyle::Bold, kRowPoints);
-                doc.setTextColor(200, 0, 0);
-            }
-            doc.cell(width, kRowHeight, fitOnOneLine(doc, texts[i], width - 2 * doc.cellMargin()), pdf::Border::All,
-                     pdf::Next::Right, kColumns[i].align, false);
-            if (marked) {
-                doc.setFont(pdf::FontStyle::Regular, kRowPoints);
-                doc.setTextColor(0, 0, 0);
-            }
+            drawCell(doc, width, texts[i], kColumns[i].align,
+                     (i == 5 && failed.lossFails) || (i == 6 && failed.reflectanceFails));
         }
         doc.newLine(kRowHeight);
     }
