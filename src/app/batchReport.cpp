@@ -3,6 +3,7 @@
 #include "app/plotRangeMenu.h"
 #include "app/profileMenu.h"
 #include "app/traceSession.h"
+#include "app/workflows.h"
 #include "summary/profileRows.h"
 
 #include <QProgressDialog>
@@ -32,10 +33,16 @@ BatchRun* batchReport(const WindowParts& parts, const Dialogs& dialogs)
     // trace's fibre id and comment: each trace of the batch prints its own instead.
     if (asked.shared.fiberNo == parts.session->given().fiberNo)
         asked.shared.fiberNo.clear();
+    if (asked.shared.cableId == parts.session->given().cableId)
+        asked.shared.cableId.clear();
     if (asked.shared.remarks == parts.session->given().remarks)
         asked.shared.remarks.clear();
     asked.plotRange = chosenPlotRange(parts.plotRangeChoice);
     asked.cords = chosenCords(parts);
+    const auto company = reportCompany(parts, dialogs);
+    if (!company)
+        return nullptr;
+    asked.company = *company;
     if (auto chosen = chosenProfile(parts.profileChoice))
         asked.profile = summary::withFreeLimits(std::move(*chosen), asked.thresholds);
     auto* run = new BatchRun(parts.window, dialogs, std::move(asked));

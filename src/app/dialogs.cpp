@@ -6,9 +6,14 @@
 #include "app/traceSave.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -126,6 +131,47 @@ QString reportWrittenMessage(const QString& path)
     return QStringLiteral("The report has been successfully generated:\n%1").arg(QDir::toNativeSeparators(path));
 }
 
+namespace {
+
+// The company's name, its address and its logo file, with a button to choose the file.
+std::optional<ReportSettings> askReportSettings(QWidget* parent, const ReportSettings& current)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("reportSettingsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Report Settings"));
+    auto* form = new QFormLayout(&dialog);
+    auto* company = new QLineEdit(current.company);
+    company->setObjectName(QStringLiteral("companyEntry"));
+    auto* address = new QLineEdit(current.address);
+    address->setObjectName(QStringLiteral("addressEntry"));
+    auto* logo = new QLineEdit(current.logo);
+    logo->setObjectName(QStringLiteral("logoEntry"));
+    logo->setPlaceholderText(QStringLiteral("PNG or JPEG, at most 10 MB and 4096 pixels a side"));
+    auto* choose = new QPushButton(QStringLiteral("Choose…"));
+    QObject::connect(choose, &QPushButton::clicked, &dialog, [&dialog, logo] {
+        const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("Choose the logo"), logo->text(),
+                                                          QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+        if (!file.isEmpty())
+            logo->setText(file);
+    });
+    auto* logoRow = new QHBoxLayout;
+    logoRow->addWidget(logo, 1);
+    logoRow->addWidget(choose);
+    form->addRow(QStringLiteral("Company name:"), company);
+    form->addRow(QStringLiteral("Address line:"), address);
+    form->addRow(QStringLiteral("Logo:"), logoRow);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    dialog.resize(520, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ReportSettings{company->text().trimmed(), address->text().trimmed(), logo->text().trimmed()};
+}
+
+} // namespace
+
 Dialogs qtDialogs()
 {
     Dialogs d;
@@ -140,6 +186,7 @@ Dialogs qtDialogs()
     d.warn = showWarning;
     d.reportWritten = showReportWritten;
     d.confirm = askConfirmation;
+    d.editReportSettings = askReportSettings;
     return d;
 }
 

@@ -2,6 +2,8 @@
 // run in tests with scripted answers. qtDialogs() answers with Qt's own dialogs.
 #pragma once
 
+#include "app/settings.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,8 @@ struct Dialogs {
     // A question with a button that goes ahead (`acceptText`) and "Cancel"; whether the user went ahead.
     std::function<bool(QWidget* parent, const QString& title, const QString& message, const QString& acceptText)>
         confirm;
+    // The report settings, starting from `current`; nullopt when the user cancels.
+    std::function<std::optional<ReportSettings>(QWidget* parent, const ReportSettings& current)> editReportSettings;
 };
 
 Dialogs qtDialogs();

@@ -188,6 +188,9 @@ void MainWindow::buildMenus()
     cableView->setObjectName(QStringLiteral("cableAction"));
 
     file->addSeparator();
+    QAction* reportSettings =
+        file->addAction(QStringLiteral("&Report settings…"), this, [this] { changeReportSettings(parts_, dialogs_); });
+    reportSettings->setObjectName(QStringLiteral("reportSettingsAction"));
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -576,6 +579,22 @@ QWidget* MainWindow::buildParametersForm()
     connect(parts_.iorEntry, &QLineEdit::editingFinished, this, [this] { applyFormIor(parts_); });
     parts_.fiberTypeEntry = addRow(form, "Fiber type: ", "fiberTypeEntry");
     parts_.fiberNoEntry = addRow(form, "Fiber No.: ", "fiberNoEntry");
+    {
+        // The cable id beside the fibre's number, so that the form keeps its height.
+        auto* grid = static_cast<QGridLayout*>(parts_.fiberNoEntry->parentWidget()->layout());
+        grid->removeWidget(parts_.fiberNoEntry);
+        auto* cableLabel = new QLabel(QStringLiteral("Cable ID: "));
+        parts_.cableIdEntry = new QLineEdit;
+        parts_.cableIdEntry->setObjectName(QStringLiteral("cableIdEntry"));
+        parts_.cableIdEntry->installEventFilter(this); // a trace dropped on the entry opens
+        cableLabel->setBuddy(parts_.cableIdEntry);
+        auto* cell = new QHBoxLayout;
+        cell->setContentsMargins(0, 0, 0, 0);
+        cell->addWidget(parts_.fiberNoEntry, 1);
+        cell->addWidget(cableLabel);
+        cell->addWidget(parts_.cableIdEntry, 1);
+        grid->addLayout(cell, 0, 1);
+    }
     parts_.fiberLengthEntry = addRow(form, "Fiber length (m): ", "fiberLengthEntry");
     parts_.locationStartEntry = addRow(form, "Location start: ", "locationStartEntry");
     parts_.locationEndEntry = addRow(form, "Location end: ", "locationEndEntry");

@@ -153,4 +153,19 @@ void storeFolderPanelShown(bool shown)
     storeValue(kFolderPanelKey, shown);
 }
 
+ReportSettings storedReportSettings()
+{
+    return {storedText(kReportCompanyKey), storedText(kReportAddressKey), storedText(kReportLogoKey)};
+}
+
+std::optional<QString> storeReportSettings(const ReportSettings& settings)
+{
+    for (const auto& [key, value] :
+         {std::pair{kReportCompanyKey, &settings.company}, std::pair{kReportAddressKey, &settings.address},
+          std::pair{kReportLogoKey, &settings.logo}})
+        if (auto error = storeText(key, *value))
+            return error;
+    return std::nullopt;
+}
+
 } // namespace app

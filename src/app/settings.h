@@ -19,6 +19,11 @@ inline constexpr char kTitleKey[] = "job/title";
 inline constexpr char kProjectKey[] = "job/project";
 inline constexpr char kCustomerKey[] = "job/customer";
 
+// The report settings: who the reports come from, beside every page's title.
+inline constexpr char kReportCompanyKey[] = "report/company";
+inline constexpr char kReportAddressKey[] = "report/address";
+inline constexpr char kReportLogoKey[] = "report/logo"; // the logo file's path ("": none)
+
 // The menus' choices, as the names their actions carry.
 inline constexpr char kTextEncodingKey[] = "textEncoding"; // a name of text::encodings()
 inline constexpr char kProfileKey[] = "profile";           // "", a built-in profile's name, or a customer file's path
@@ -48,6 +53,16 @@ inline constexpr char kRecentTracesKey[] = "recentTraces";
 inline constexpr int kMaxRecentTraces = 10;
 inline constexpr char kOpenFolderKey[] = "folders/open";
 inline constexpr char kSaveFolderKey[] = "folders/save";
+
+// The report settings as stored ("" for each one not set).
+struct ReportSettings {
+    QString company;
+    QString address;
+    QString logo; // a PNG or JPEG file's path
+};
+ReportSettings storedReportSettings();
+// Stores them; the error says why they could not be stored.
+std::optional<QString> storeReportSettings(const ReportSettings& settings);
 
 // Whether anything is stored under `key`.
 bool isStored(const char* key);

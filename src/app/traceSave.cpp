@@ -57,6 +57,9 @@ sor::TraceEdits traceEdits(const WindowParts& parts)
     // The form's fibre number and remarks are the report's: they name the trace's own
     // fibre id and comment only when typed.
     edits.FiberID = changed(parts.fiberNoEntry, form::textFromBytes(record.GeneralParams.FiberID, page), true);
+    edits.CableID = changed(parts.cableIdEntry, form::textFromBytes(record.GeneralParams.CableID, page), true);
+    // Who tested is who measured: the form's tester becomes the trace's operator.
+    edits.Operator = changed(parts.testerEntry, form::textFromBytes(record.GeneralParams.Operator, page), true);
     edits.Comment = changed(parts.remarksEntry, form::textFromBytes(record.GeneralParams.Comment, page), true);
     edits.Events = panel->eventsToSave();
     if (panel->source() == EventSource::Tracelume)

@@ -281,6 +281,38 @@ form::FormTexts formTexts(const WindowParts& parts)
     return t;
 }
 
+std::optional<report::CompanyHeader> reportCompany(const WindowParts& parts, const Dialogs& dialogs)
+{
+    const ReportSettings stored = storedReportSettings();
+    report::CompanyHeader company{stored.company.toStdString(), stored.address.toStdString(), {}};
+    if (stored.logo.isEmpty())
+        return company;
+    report::LogoResult logo = report::loadLogo(localPath(stored.logo));
+    if (logo.error) {
+        dialogs.warn(
+            parts.window, QLatin1String(kReportErrorTitle),
+            QString::fromStdString(*logo.error) +
+                QStringLiteral(". Choose another logo under File, Report settings; no report has been written."));
+        return std::nullopt;
+    }
+    company.logo = std::move(logo.logo);
+    return company;
+}
+
+bool changeReportSettings(const WindowParts& parts, const Dialogs& dialogs)
+{
+    if (!dialogs.editReportSettings)
+        return false;
+    const auto chosen = dialogs.editReportSettings(parts.window, storedReportSettings());
+    if (!chosen)
+        return false;
+    if (auto error = storeReportSettings(*chosen)) {
+        dialogs.warn(parts.window, QStringLiteral("Report settings"), *error);
+        return false;
+    }
+    return true;
+}
+
 bool generateReport(const WindowParts& parts, const Dialogs& dialogs)
 {
     const auto path = dialogs.saveReportFile(parts.window, proposedReportName(parts));
@@ -374,6 +406,12 @@ bool writeReport(const WindowParts& parts, const Dialogs& dialogs, const QString
     if (const auto chosen = chosenProfile(parts.profileChoice);
         built.page && chosen && !parts.plotImage->showsOtherEnd())
         batch::judgePage(*built.page, summary::linkFacts(record, chosenTextEncoding(parts), cords), *chosen);
+    if (built.page) {
+        const auto company = reportCompany(parts, dialogs);
+        if (!company)
+            return false;
+        built.page->company = *company;
+    }
     const auto error = built.error ? built.error : report::writeReportPage(localPath(path), *built.page);
     if (error) {
         dialogs.warn(parts.window, QLatin1String(kReportErrorTitle), QString::fromStdString(*error));

@@ -84,6 +84,12 @@ bool openTraceFile(const WindowParts& parts, const Dialogs& dialogs, const std::
 // "Generate report": asks where to save, proposing "<trace name>.pdf" in the folder
 // of the last report, and writes the report there. Returns whether it was written.
 bool generateReport(const WindowParts& parts, const Dialogs& dialogs);
+
+// The company beside every page's title, from the report settings; nullopt after telling
+// the user why the logo cannot be used (nothing is written then).
+std::optional<report::CompanyHeader> reportCompany(const WindowParts& parts, const Dialogs& dialogs);
+// Asks for the report settings and remembers them; whether they changed.
+bool changeReportSettings(const WindowParts& parts, const Dialogs& dialogs);
 // Writes the report of the form's current texts, the shown trace's plot (over the
 // chosen plot range) and the event rows to `path`, and tells the user the outcome.
 // A record time that does not parse, or a measurement field that is not a number,

@@ -144,6 +144,7 @@ void finish(PageResult built, const std::vector<Prepared*>& members, const std::
         fail(*built.error);
         return;
     }
+    built.page->company = options.company;
     if (keepPage) {
         members.front()->page = std::move(built.page);
         return;
@@ -304,11 +305,11 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
 {
     report::SummaryTable table;
     table.columns = {
-        {"File", 44, pdf::Align::Left},
+        {"File", 40, pdf::Align::Left},
         {"Fiber", 12, pdf::Align::Center},
-        {"WL [nm]", 12, pdf::Align::Right},
-        {"Pulse [ns]", 14, pdf::Align::Right},
-        {"Length [m]", 17, pdf::Align::Right},
+        {"WL [nm]", 11, pdf::Align::Right},
+        {"Pulse [ns]", 15, pdf::Align::Right},
+        {"Length [m]", 19, pdf::Align::Right},
         {"Loss [dB]", 14, pdf::Align::Right},
         {"Events", 11, pdf::Align::Right},
         {"Max splice [dB]", 21, pdf::Align::Right},
@@ -365,6 +366,42 @@ report::SummaryTable summaryTable(const std::vector<Outcome>& outcomes, const su
     return table;
 }
 
+// "splice loss ≤ 0.30 dB, reflectance ≤ -35.00 dB": the limits given, "" for none.
+std::string limitsText(const summary::Thresholds& limits)
+{
+    std::string text;
+    const std::pair<const char*, const std::optional<double>*> named[] = {
+        {"splice loss", &limits.maxSpliceLoss},
+        {"reflectance", &limits.maxReflectance},
+        {"total loss", &limits.maxTotalLoss},
+        {"end reflectance", &limits.maxEndReflectance}};
+    for (const auto& [name, value] : named)
+        if (*value)
+            text += (text.empty() ? "" : ", ") + std::string(name) + " \u2264 " + report::formatFixed2(**value) + " dB";
+    return text;
+}
+
+// What the summary opens with: the job, the date, what the traces were judged against
+// and how many passed.
+std::vector<std::pair<std::string, std::string>> summaryFacts(const std::vector<Outcome>& outcomes,
+                                                              const Options& options)
+{
+    const bool judged = options.profile.has_value() || options.thresholds.any();
+    std::size_t failed = 0;
+    for (const Outcome& o : outcomes)
+        failed += o.error || (judged && o.row.failed()) ? 1 : 0;
+    const std::size_t total = outcomes.size();
+    std::string counts = judged ? std::to_string(total - failed) + " pass, " + std::to_string(failed) + " fail"
+                                : std::to_string(total - failed) + " reported, " + std::to_string(failed) + " failed";
+    const QDate today = QDate::currentDate();
+    return {{"Project", options.shared.project.toStdString()},
+            {"Customer", options.shared.customer.toStdString()},
+            {"Date", today.toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
+            {"Profile", options.profile ? profileTitle(*options.profile) : std::string("none")},
+            {"Limits", limitsText(options.thresholds)},
+            {"Traces", counts}};
+}
+
 // The summary pages name the document, and the instrument and the operator when every
 // trace shares them.
 report::PageFooter summaryFooter(const std::string& combinedPath, const std::vector<Prepared>& prepared)
@@ -398,10 +435,15 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
     if (auto refused = outfile::checkOutput(options.combinedPath, inputs, options.alsoRead))
         return refused;
     const std::string title = options.shared.title.toStdString();
-    const report::SummaryTable table = summaryTable(outcomes, options.thresholds, options.profile.has_value());
+    report::SummaryTable table = summaryTable(outcomes, options.thresholds, options.profile.has_value());
+    table.facts = summaryFacts(outcomes, options);
     std::vector<std::string_view> texts{title};
     for (const auto& row : table.rows)
         texts.insert(texts.end(), row.begin(), row.end());
+    for (const auto& fact : table.facts)
+        texts.push_back(fact.second);
+    texts.push_back(options.company.name);
+    texts.push_back(options.company.address);
     for (const auto& p : prepared)
         if (p.page) {
             const auto pageTexts = report::pageTexts(*p.page);
@@ -414,7 +456,7 @@ std::optional<std::string> writeCombined(const std::vector<std::string>& files, 
     pdf::Document doc;
     report::chooseFonts(doc, texts);
     report::startReportDocument(doc, title);
-    report::drawTitle(doc, title);
+    report::drawPageHeader(doc, title, options.company);
     report::drawSummarySection(doc, "Summary", table);
     if (joints)
         drawCablePage(doc, *joints);
@@ -463,6 +505,7 @@ Plan planBatch(const Request& request)
     o.combinedPath = request.combinedPath;
     o.cableJoints = request.cableJoints;
     o.textEncoding = request.textEncoding;
+    o.company = request.company;
     o.jobs = request.jobs.value_or(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 
     if (!request.otherEnd.empty()) {

@@ -8,6 +8,7 @@
 #include "outfile/outputFile.h"
 #include "plot/plotAxes.h"
 #include "profile/profile.h"
+#include "report/report.h"
 #include "summary/traceSummary.h"
 
 #include <atomic>
@@ -46,6 +47,7 @@ struct Options {
     // Every page judged against it, with the bends found on each fibre across the
     // batch's wavelengths; the summary rows take the same verdicts.
     std::optional<profile::Profile> profile;
+    report::CompanyHeader company; // beside every page's title
     // Every trace is decoded once; its samples wait for its page while those kept fit
     // this many bytes, the rest are read again from the file when their page is made.
     std::size_t samplesBudget = kSamplesBudget;
@@ -77,6 +79,7 @@ struct Request {
     std::optional<profile::Profile> profile; // the acceptance profile each report is judged against
     std::vector<outfile::ReadFile> alsoRead; // files read besides the traces (the profile's): never an output
     bool cableJoints = false;                // the combined document's "Cable joints" page
+    report::CompanyHeader company;           // the company, its address and logo, beside every page's title
 };
 
 // A request made ready to run: the traces found and the options, or why it cannot run.

@@ -69,6 +69,31 @@ struct MatchedRow {
     std::vector<std::optional<double>> positions; // m, per column: where that trace has the event
 };
 
+// Neighbours within `tolerance` (a pulse length) that no wavelength sees both of are one event.
+std::vector<MatchedRow> mergedNeighbours(std::vector<MatchedRow> rows, std::size_t columns, double tolerance)
+{
+    std::vector<MatchedRow> merged;
+    for (MatchedRow& r : rows) {
+        MatchedRow* last = merged.empty() ? nullptr : &merged.back();
+        bool apart = last != nullptr && std::isfinite(r.row.PositionM) && std::isfinite(last->row.PositionM) &&
+                     r.row.PositionM - last->row.PositionM <= tolerance;
+        for (std::size_t c = 0; apart && c < columns; ++c)
+            apart = !(r.positions[c] && last->positions[c]);
+        if (!apart) {
+            merged.push_back(std::move(r));
+            continue;
+        }
+        for (std::size_t c = 0; c < columns; ++c)
+            if (r.positions[c]) {
+                last->positions[c] = r.positions[c];
+                last->row.LossdB[c] = r.row.LossdB[c];
+                last->row.ReflectdB[c] = r.row.ReflectdB[c];
+                last->row.numbers[c] = r.row.numbers[c];
+            }
+    }
+    return merged;
+}
+
 // The events of the traces in `order` (by wavelength), matched as the bends are
 // found: an event is one with the nearest row within the two traces' tolerance.
 std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& records,
@@ -89,16 +114,19 @@ std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& 
             MatchedRow* into = match && !rows[*match].positions[c] ? &rows[*match] : nullptr;
             if (into == nullptr) {
                 MatchedRow fresh;
-                fresh.row = {e.No,        e.Type,
-                             e.PositionM, std::vector<std::optional<double>>(columns),
-                             e.ReflectdB, e.ReflectImplausible,
-                             false,       std::vector<std::optional<std::int64_t>>(columns),
-                             std::nullopt};
+                fresh.row = {e.No,
+                             e.Type,
+                             e.PositionM,
+                             std::vector<std::optional<double>>(columns),
+                             std::vector<std::optional<double>>(columns),
+                             false,
+                             std::vector<std::int64_t>(columns)};
                 fresh.positions.resize(columns);
                 rows.push_back(std::move(fresh));
                 into = &rows.back();
             }
             into->row.LossdB[c] = e.InsLossdB;
+            into->row.ReflectdB[c] = e.ReflectdB;
             into->row.numbers[c] = e.No;
             into->positions[c] = e.PositionM;
         }
@@ -109,7 +137,15 @@ std::vector<MatchedRow> matchedRows(const std::vector<const sor::OtdrRawData*>& 
     };
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const MatchedRow& a, const MatchedRow& b) { return place(a) < place(b); });
-    return rows;
+    double tolerance = 0;
+    for (const std::size_t k : order)
+        tolerance = std::max(tolerance, profile::matchTolerance(facts[order.front()], facts[k]));
+    std::vector<MatchedRow> merged = mergedNeighbours(std::move(rows), columns, tolerance);
+    // Numbered as the page lists them; the plot numbers its markers alike.
+    std::int64_t number = 0;
+    for (MatchedRow& r : merged)
+        r.row.No = ++number;
+    return merged;
 }
 
 report::GroupTable groupTable(const std::vector<const sor::OtdrRawData*>& records,
@@ -183,6 +219,7 @@ PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const 
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return *facts[a].wavelength < *facts[b].wavelength; });
 
+    report::GroupTable table = groupTable(records, facts, order, encoding, bendThreshold);
     // The shortest wavelength on top, where the single report draws its trace.
     plot::PlotModel model = plot::buildPlotModel(*records[order.front()]);
     model.traceName = wavelengthText(*facts[order.front()].wavelength);
@@ -191,6 +228,14 @@ PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const 
         if (k != order.front())
             plot::addOverlay(model, wavelengthText(*facts[k].wavelength), *records[k]);
         wavelengths += (wavelengths.isEmpty() ? "" : " / ") + QString::number(*facts[k].wavelength);
+    }
+    if (!model.trace.empty()) {
+        // The markers numbered as the table numbers its rows.
+        std::vector<plot::MarkedEvent> marked;
+        for (const report::GroupRow& row : table.rows)
+            if (std::isfinite(row.PositionM))
+                marked.push_back({row.PositionM, row.No});
+        model.markers = plot::eventMarkers(marked, {&model.trace});
     }
     plot::setPlotRange(model, range);
     plot::PlotResult drawn = plot::drawPlot(model, kPagePlotDpi);
@@ -202,7 +247,7 @@ PageResult groupPage(const std::vector<const sor::OtdrRawData*>& records, const 
     shown.wavelength = wavelengths;
     result = reportPage(*records.front(), shown, recordTime, encoding, range, &drawn.image, eventsNote);
     if (result.page) {
-        result.page->group = groupTable(records, facts, order, encoding, bendThreshold);
+        result.page->group = std::move(table);
         result.page->linkMap = report::linkMap(*result.page);
     }
     return result;

@@ -85,7 +85,7 @@ report::PairSection pairSection(const bidir::Result& pair)
                             : e.place == bidir::Place::ReceiveCord ? "receive cord"
                                                                    : "";
         section.events.push_back({++number, kindWords(e.kind), e.position, e.lossAB, e.lossBA, e.loss, e.reflectance,
-                                  e.oneSided, std::nullopt, place});
+                                  e.oneSided, e.kind == EventKind::End, std::nullopt, place});
     }
     section.warnings = pair.warnings;
     section.fiberLengthAB = pair.fiberLengthAB;

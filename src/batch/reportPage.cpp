@@ -15,10 +15,13 @@ namespace batch {
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding)
 {
     const QString typedFiberNo = given.fiberNo;
+    const QString typedCableId = given.cableId;
     const form::TraceFormValues values = form::formValuesFromTrace(record, encoding);
     form::applyTraceValues(given, values);
     if (!typedFiberNo.isEmpty())
         given.fiberNo = typedFiberNo;
+    if (!typedCableId.isEmpty())
+        given.cableId = typedCableId;
     // Remarks not given are the trace's own comment, as the window shows them.
     if (given.remarks.isEmpty())
         given.remarks = values.remarks;
@@ -38,6 +41,29 @@ report::PageFooter pageFooter(const sor::OtdrRawData& record, text::Encoding enc
                                                text(s.OTDRModuleName), text(s.OTDRModuleSN));
     footer.operatorName = text(record.GeneralParams.Operator);
     return footer;
+}
+
+std::vector<report::EventRow> eventRows(const sor::OtdrRawData& record, text::Encoding encoding)
+{
+    std::vector<report::EventRow> rows = form::eventRowsFromTrace(record, encoding);
+    const sor::LinkEvents parts = sor::linkEvents(record);
+    // The link ends at the first event that ends it (the end of the fibre, or where the
+    // range ran out); what lies beyond is no part of the fibre.
+    std::optional<double> linkEnd;
+    for (const sor::OTDREvent* e : parts.uncounted)
+        if ((sor::isEndOfFiber(*e) || sor::isOutOfRange(e->EventType)) && std::isfinite(e->EventLocM) &&
+            (!linkEnd || e->EventLocM < *linkEnd))
+            linkEnd = e->EventLocM;
+    if (!linkEnd)
+        return rows;
+    for (const sor::OTDREvent* e : parts.uncounted) {
+        if (sor::isGhost(*e) || !std::isfinite(e->EventLocM) || e->EventLocM <= *linkEnd)
+            continue;
+        for (report::EventRow& row : rows)
+            if (row.No == e->EventNumber)
+                row.Place = report::RowPlace::AfterEnd;
+    }
+    return rows;
 }
 
 std::string analysedEventsNote(const analysis::Thresholds& thresholds)
@@ -139,7 +165,7 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
     }
     result.page = report::ReportPage{form::reportTexts(texts),
                                      report::encodeForPage(shownPlot != nullptr ? *shownPlot : drawn),
-                                     form::eventRowsFromTrace(record, encoding),
+                                     eventRows(record, encoding),
                                      *time,
                                      pageFooter(record, encoding),
                                      eventsNote,
@@ -148,10 +174,68 @@ PageResult reportPage(const sor::OtdrRawData& record, const form::FormTexts& tex
                                      std::nullopt,
                                      record.TotalLoss,
                                      sor::fiberEndMetres(record)};
+    result.page->reportDate = QDate::currentDate();
     putLink(*result.page, record, cords);
     result.page->linkMap = report::linkMap(*result.page);
     return result;
 }
+
+std::optional<report::EventResult> eventResult(const profile::TraceVerdict& verdict, std::int64_t number)
+{
+    for (const profile::EventVerdict& judged : verdict.events) {
+        if (judged.number != number)
+            continue;
+        report::EventResult result;
+        result.pass = judged.pass;
+        for (const profile::Check& check : judged.checks) {
+            if (check.pass)
+                continue;
+            if (check.quantity == profile::Quantity::Reflectance)
+                result.reflectanceFails = true;
+            else
+                result.lossFails = true;
+        }
+        // A bend shows in the loss that grew with the wavelength.
+        if (judged.bend && verdict.bendsFail)
+            result.lossFails = true;
+        result.bend = judged.bend;
+        return result;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+void addResult(std::optional<report::EventResult>& into, const report::EventResult& judged)
+{
+    report::EventResult merged = into.value_or(report::EventResult{});
+    merged.pass = merged.pass && judged.pass;
+    merged.lossFails = merged.lossFails || judged.lossFails;
+    merged.reflectanceFails = merged.reflectanceFails || judged.reflectanceFails;
+    merged.bend = merged.bend || judged.bend;
+    into = merged;
+}
+
+// Each row's result over its wavelengths: failed where any of them fails.
+void markGroupResults(report::GroupTable& table, const std::vector<const profile::TraceFacts*>& facts,
+                      const std::vector<std::optional<profile::TraceVerdict>>& verdicts)
+{
+    for (report::GroupRow& row : table.rows) {
+        row.Result.reset();
+        for (std::size_t c = 0; c < row.numbers.size() && c < table.wavelengths.size(); ++c) {
+            if (row.numbers[c] == 0)
+                continue;
+            for (std::size_t i = 0; i < facts.size(); ++i) {
+                if (!verdicts[i] || facts[i]->wavelength != table.wavelengths[c])
+                    continue;
+                if (const auto judged = eventResult(*verdicts[i], row.numbers[c]))
+                    addResult(row.Result, *judged);
+            }
+        }
+    }
+}
+
+} // namespace
 
 std::string profileTitle(const profile::Profile& chosen)
 {
@@ -161,46 +245,20 @@ std::string profileTitle(const profile::Profile& chosen)
 namespace {
 
 // An event's result as its row shows it: its failed values, a bend.
-report::EventResult eventResult(const profile::EventVerdict& judged, bool bendsFail)
-{
-    report::EventResult result;
-    result.pass = judged.pass;
-    for (const profile::Check& check : judged.checks) {
-        if (check.pass)
-            continue;
-        if (check.quantity == profile::Quantity::Reflectance)
-            result.reflectanceFails = true;
-        else
-            result.lossFails = true;
-    }
-    // A bend shows in the loss that grew with the wavelength.
-    if (judged.bend && bendsFail)
-        result.lossFails = true;
-    result.bend = judged.bend;
-    return result;
-}
-
 } // namespace
 
 profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFacts& facts,
                                 const profile::Profile& chosen, const std::vector<profile::Bend>& bends)
 {
     profile::TraceVerdict verdict = profile::judge(facts, chosen, bends);
-    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen)};
-    for (report::EventRow& row : page.events) {
-        row.Result.reset();
-        for (const profile::EventVerdict& judged : verdict.events)
-            if (judged.number == row.No)
-                row.Result = eventResult(judged, verdict.bendsFail);
-    }
-    // A pair's rows are numbered as its facts' events are.
+    page.verdict = report::PageVerdict{verdict.pass, verdict.reason(), profileTitle(chosen),
+                                       verdict.unjudged ? std::vector<std::string>{} : verdict.failures()};
+    for (report::EventRow& row : page.events)
+        row.Result = eventResult(verdict, row.No);
+    // A pair's rows are numbered as its facts number their events.
     if (page.pair)
-        for (report::PairEventRow& row : page.pair->events) {
-            row.pass.reset();
-            for (const profile::EventVerdict& judged : verdict.events)
-                if (judged.number == row.No)
-                    row.pass = judged.pass;
-        }
+        for (report::PairEventRow& row : page.pair->events)
+            row.result = eventResult(verdict, row.No);
     if (page.linkMap)
         page.linkMap = report::linkMap(page);
     return verdict;
@@ -209,25 +267,6 @@ profile::TraceVerdict judgePage(report::ReportPage& page, const profile::TraceFa
 namespace {
 
 // Each row's worst result across the wavelengths: failed at any, else passed at any.
-void markWorstResults(report::GroupTable& table, const std::vector<const profile::TraceFacts*>& facts,
-                      const std::vector<std::optional<profile::TraceVerdict>>& verdicts)
-{
-    for (report::GroupRow& row : table.rows) {
-        row.pass.reset();
-        for (std::size_t i = 0; i < facts.size(); ++i) {
-            if (facts[i] == nullptr || !verdicts[i] || !facts[i]->wavelength)
-                continue;
-            const auto column = static_cast<std::size_t>(
-                std::find(table.wavelengths.begin(), table.wavelengths.end(), *facts[i]->wavelength) -
-                table.wavelengths.begin());
-            if (column >= row.numbers.size() || !row.numbers[column])
-                continue;
-            for (const profile::EventVerdict& judged : verdicts[i]->events)
-                if (judged.number == *row.numbers[column])
-                    row.pass = row.pass.value_or(true) && judged.pass;
-        }
-    }
-}
 
 } // namespace
 
@@ -256,9 +295,9 @@ std::vector<std::optional<profile::TraceVerdict>> judgeGroupPage(report::ReportP
         for (std::size_t i = 1; i < failures.size(); ++i)
             reason += "; " + failures[i];
     }
-    page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen)};
+    page.verdict = report::PageVerdict{failures.empty(), reason, profileTitle(chosen), failures};
     if (page.group)
-        markWorstResults(*page.group, facts, verdicts);
+        markGroupResults(*page.group, facts, verdicts);
     if (page.linkMap)
         page.linkMap = report::linkMap(page);
     return verdicts;

@@ -22,7 +22,7 @@ namespace batch {
 
 // The texts a trace's report prints: the given ones (title, project, customer, ...)
 // with the trace's own values in the fields that describe the trace. A given fibre
-// number stays; without one the trace's fibre id is printed, and without remarks
+// number or cable id stays; without one the trace's fibre or cable id is printed, and without remarks
 // the trace's comment.
 form::FormTexts textsForTrace(const sor::OtdrRawData& record, form::FormTexts given, text::Encoding encoding);
 
@@ -44,6 +44,11 @@ std::string showChosenEvents(sor::OtdrRawData& record, const analysis::EventChoi
 // "Events found by Tracelume's analysis of the trace (thresholds: splice loss
 // 0.05 dB, reflectance -65.0 dB, end of fibre 3.0 dB)."
 std::string analysedEventsNote(const analysis::Thresholds& thresholds);
+
+// The trace's event rows (form::eventRowsFromTrace) with the events that follow the end
+// of the fibre (sor::linkEvents) placed after the end: listed greyed, never judged.
+// Ghosts keep their own word.
+std::vector<report::EventRow> eventRows(const sor::OtdrRawData& record, text::Encoding encoding);
 
 struct PageResult {
     std::optional<report::ReportPage> page;
@@ -70,6 +75,10 @@ void putLink(report::ReportPage& page, const sor::OtdrRawData& record, const sor
 // cords' events are listed greyed and not judged.", with what could not be found; ""
 // without cords.
 std::string spanNote(const sor::SpanBounds& span, const sor::Cords& cords);
+
+// The result of the event numbered `number` in the verdict, as a table's Result column
+// prints it; nullopt for an event the verdict does not judge.
+std::optional<report::EventResult> eventResult(const profile::TraceVerdict& verdict, std::int64_t number);
 
 // The profile's name as a page prints it after "Profile: ": the standard it comes
 // from ("ISO/IEC 11801-1"), else its own name ("ACME").

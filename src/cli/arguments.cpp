@@ -61,6 +61,10 @@ enum class Opt {
     Reference,
     JointTolerance,
     CableJoints,
+    Company,
+    CompanyAddress,
+    Logo,
+    ReportCableId,
 };
 
 struct OptionSpec {
@@ -85,6 +89,11 @@ constexpr OptionSpec kOptions[] = {
     {Opt::Remarks, "remarks", '\0', "TEXT", "remarks"},
     {Opt::Tester, "tester", '\0', "TEXT", "tester's name"},
     {Opt::Contact, "contact", '\0', "TEXT", "tester's contact"},
+    {Opt::Company, "company", '\0', "TEXT", "the company's name, beside the title of every page"},
+    {Opt::CompanyAddress, "company-address", '\0', "TEXT", "the company's address line, under its name"},
+    {Opt::Logo, "logo", '\0', "FILE",
+     "the company's logo (PNG or JPEG, at most 10 MB and 4096 pixels a side), left of the title"},
+    {Opt::ReportCableId, "cable-id", '\0', "TEXT", "cable id (default: each trace's own)"},
     {Opt::FiberNo, "fiber-no", '\0', "N",
      "fibre number; a whole number numbers the fibres from N in the order of the traces"},
     {Opt::RecordTime, "record-time", '\0', "YYYY/MM/DD HH:MM", "record time instead of the trace's own"},
@@ -202,6 +211,10 @@ const std::vector<CommandSpec>& commands()
           Opt::Remarks,
           Opt::Tester,
           Opt::Contact,
+          Opt::Company,
+          Opt::CompanyAddress,
+          Opt::Logo,
+          Opt::ReportCableId,
           Opt::FiberNo,
           Opt::RecordTime,
           Opt::TextEncoding,
@@ -342,6 +355,9 @@ std::optional<std::string> check(Request& r, const Given& given)
     text(Opt::Remarks, r.remarks);
     text(Opt::Tester, r.tester);
     text(Opt::Contact, r.contact);
+    text(Opt::Company, r.company);
+    text(Opt::CompanyAddress, r.companyAddress);
+    text(Opt::Logo, r.logo);
     text(Opt::Unit, r.unit);
     text(Opt::PlotRange, r.plotRange);
     text(Opt::OtherEnd, r.otherEnd);
@@ -352,9 +368,10 @@ std::optional<std::string> check(Request& r, const Given& given)
         r.recordTime = *v;
     r.inPlace = given.has(Opt::InPlace);
     r.acceptChecksumMismatch = given.has(Opt::AcceptChecksumMismatch);
-    for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::FiberId, &r.fiberId},
-                                    std::pair{Opt::LocationA, &r.locationA}, std::pair{Opt::LocationB, &r.locationB},
-                                    std::pair{Opt::Operator, &r.operatorName}, std::pair{Opt::Comment, &r.comment}})
+    for (const auto& [id, field] : {std::pair{Opt::CableId, &r.cableId}, std::pair{Opt::ReportCableId, &r.cableId},
+                                    std::pair{Opt::FiberId, &r.fiberId}, std::pair{Opt::LocationA, &r.locationA},
+                                    std::pair{Opt::LocationB, &r.locationB}, std::pair{Opt::Operator, &r.operatorName},
+                                    std::pair{Opt::Comment, &r.comment}})
         if (const std::string* v = given.value(id)) {
             // Stored as given, so they must be the text they print as: bytes that are not
             // UTF-8 would print as replacement characters and be other letters in the trace.
@@ -474,6 +491,8 @@ std::optional<std::string> check(Request& r, const Given& given)
         return std::string("-o needs a file or folder name");
     if (given.has(Opt::Combined) && r.combined.empty())
         return std::string("--combined needs a file name");
+    if (given.has(Opt::Logo) && r.logo.empty())
+        return std::string("--logo needs a file name");
 
     const bool several = r.command == Command::Summary || r.command == Command::Report || r.command == Command::Edit ||
                          r.command == Command::Cable;

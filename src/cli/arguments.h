@@ -63,12 +63,15 @@ struct Request {
     std::string remarks;
     std::string tester;
     std::string contact;
+    std::string company;        // beside the title of every page
+    std::string companyAddress; // under the company's name
+    std::string logo;           // the company's logo file (PNG, JPEG): an input no output may replace
     std::string fiberNo;
     std::optional<long long> firstFiberNo; // --fiber-no N as a whole number: the batch numbers from N
     std::optional<std::string> recordTime; // "YYYY/MM/DD HH:MM", checked by the program that prints it
 
     // edit: where the saved traces go (-o, or over each input), and the new texts;
-    // an unset text keeps the trace's.
+    // an unset text keeps the trace's. report: --cable-id is the cable id printed.
     bool inPlace = false;
     bool acceptChecksumMismatch = false; // save a trace whose stored checksum did not match, saying so
     std::optional<std::string> cableId;

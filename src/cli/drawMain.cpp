@@ -69,9 +69,12 @@ std::optional<sor::OtdrRawData> load(const std::string& file)
 // Files the run reads besides its traces: no output replaces one.
 std::vector<outfile::ReadFile> alsoRead(const cli::Request& request)
 {
-    if (request.profileFile.empty())
-        return {};
-    return {{request.profileFile, "the profile"}};
+    std::vector<outfile::ReadFile> read;
+    if (!request.profileFile.empty())
+        read.push_back({request.profileFile, "the profile"});
+    if (!request.logo.empty())
+        read.push_back({request.logo, "the logo"});
+    return read;
 }
 
 // Reads the trace unless `output` must not be written (it is the trace itself, the
@@ -199,6 +202,8 @@ form::FormTexts givenTexts(const cli::Request& request)
     texts.tester = fromBytes(request.tester);
     texts.contact = fromBytes(request.contact);
     texts.fiberNo = fromBytes(request.fiberNo);
+    if (request.cableId)
+        texts.cableId = fromBytes(*request.cableId);
     return texts;
 }
 
@@ -209,7 +214,7 @@ std::optional<QString> recordTime(const cli::Request& request)
     return fromBytes(*request.recordTime);
 }
 
-int runBatch(const cli::Request& request)
+int runBatch(const cli::Request& request, const report::CompanyHeader& company)
 {
     batch::Request asked;
     asked.traces = request.files;
@@ -229,6 +234,7 @@ int runBatch(const cli::Request& request)
         asked.otherEnd = {request.otherEnd};
     asked.profile = request.profile;
     asked.alsoRead = alsoRead(request);
+    asked.company = company;
     const batch::Plan plan = batch::planBatch(asked);
     for (const auto& name : plan.options.unreadable)
         printError(name.path + ": " + name.reason + ": failed");
@@ -257,7 +263,7 @@ int runBatch(const cli::Request& request)
 }
 
 // One fibre's traces at several wavelengths on one page, its texts the first trace's.
-int groupReport(const cli::Request& request)
+int groupReport(const cli::Request& request, const report::CompanyHeader& company)
 {
     if (auto refused = outfile::checkOutput(request.output, request.files, alsoRead(request))) {
         printError(*refused);
@@ -301,6 +307,7 @@ int groupReport(const cli::Request& request)
             bends.push_back(b.value_or(std::vector<profile::Bend>{}));
         batch::judgeGroupPage(*built.page, judged, *request.profile, bends);
     }
+    built.page->company = company;
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;
@@ -309,7 +316,7 @@ int groupReport(const cli::Request& request)
 }
 
 // The page of one fibre measured from both ends.
-int pairReportCommand(const cli::Request& request)
+int pairReportCommand(const cli::Request& request, const report::CompanyHeader& company)
 {
     const std::string& fromA = request.files.front();
     if (auto refused = outfile::checkOutput(request.output, {fromA, request.otherEnd}, alsoRead(request))) {
@@ -335,6 +342,7 @@ int pairReportCommand(const cli::Request& request)
     }
     if (request.profile)
         batch::judgePage(*built.page, summary::pairFacts(loaded, request.textEncoding), *request.profile);
+    built.page->company = company;
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;
@@ -342,14 +350,33 @@ int pairReportCommand(const cli::Request& request)
     return 0;
 }
 
+// The company's name, address and logo beside every page's title; nullopt after
+// printing why the logo cannot be used, before anything is written.
+std::optional<report::CompanyHeader> companyHeader(const cli::Request& request)
+{
+    report::CompanyHeader company{request.company, request.companyAddress, {}};
+    if (!request.logo.empty()) {
+        report::LogoResult logo = report::loadLogo(request.logo);
+        if (logo.error) {
+            printError(*logo.error);
+            return std::nullopt;
+        }
+        company.logo = std::move(logo.logo);
+    }
+    return company;
+}
+
 int reportCommand(const cli::Request& request)
 {
+    const std::optional<report::CompanyHeader> company = companyHeader(request);
+    if (!company)
+        return 1;
     if (request.isBatch())
-        return runBatch(request);
+        return runBatch(request, *company);
     if (!request.otherEnd.empty())
-        return pairReportCommand(request);
+        return pairReportCommand(request, *company);
     if (request.isGroup())
-        return groupReport(request);
+        return groupReport(request, *company);
     auto record = loadForOutput(request.files.front(), request);
     if (!record)
         return 1;
@@ -365,6 +392,7 @@ int reportCommand(const cli::Request& request)
     if (request.profile)
         batch::judgePage(*built.page, summary::linkFacts(*record, request.textEncoding, request.cords),
                          *request.profile);
+    built.page->company = *company;
     if (auto error = report::writeReportPage(request.output, *built.page)) {
         printError(*error);
         return 1;

@@ -25,6 +25,7 @@ TraceFormValues formValuesFromTrace(const sor::OtdrRawData& record, text::Encodi
     TraceFormValues v;
     v.codePage = sor::traceCodePage(record, encoding);
     v.fiberNo = textFromBytes(record.GeneralParams.FiberID, v.codePage).trimmed();
+    v.cableId = textFromBytes(record.GeneralParams.CableID, v.codePage).trimmed();
     v.wavelength = textFromBytes(record.GeneralParams.OTDRWavelength, v.codePage);
     v.ior = QString::asprintf("%f", f.IOR);
     // A trace without pulse widths leaves the fields that need the first one empty.

@@ -16,7 +16,7 @@
 namespace form {
 
 // The form entries that opening a trace fills, as the form shows them: the fibre
-// number (the trace's fibre id), wavelength (nm, as stored), IOR ("%f"), first pulse
+// number (the trace's fibre id), the cable id, wavelength (nm, as stored), IOR ("%f"), first pulse
 // width (ns), the fibre type's display name, the locations, the fibre length (nearest
 // end-of-fibre event in metres, two decimals; "" without one), and the texts the form
 // does not show, total loss and ORL ("%.2f dB" of a non-zero value) and scan range (metres);

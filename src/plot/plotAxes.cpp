@@ -132,7 +132,7 @@ std::vector<Tick> fittedTicks(AxisRange visible, double axisPixels, double perUn
             return {};
         // At least kNarrowestLabel pixels per step bounds the count by the axis' length.
         const double count = last - first + 1.0;
-        if (count > axisPixels / kNarrowestLabel + 2.0)
+        if (count > axisPixels / kNarrowestLabel + 2.0 || count > kMaxDistanceTicks)
             continue;
         ticks.clear();
         double widest = 0.0;
@@ -370,11 +370,9 @@ AxisRange distanceRange(const PlotModel& model, PlotRange range)
             fiberEnd = std::max(fiberEnd.value_or(*overlay.fiberEnd), *overlay.fiberEnd);
     if (range == PlotRange::Scan || !fiberEnd || *fiberEnd <= scan.min)
         return scan;
-    double end = *fiberEnd + kFibreMargin * std::max(0.0, *fiberEnd);
-    // An event past the end (some instruments list one) stays in sight.
-    for (const EventMarker& marker : model.markers)
-        end = std::max(end, marker.x);
-    end = std::min(end, scan.max);
+    // What lies past the end (events some instruments list there, noise) is no part of
+    // the fibre: only the whole scan shows it.
+    const double end = std::min(*fiberEnd + kFibreMargin * std::max(0.0, *fiberEnd), scan.max);
     if (!(end > scan.min))
         return scan;
     return {scan.min, end};

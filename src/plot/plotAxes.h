@@ -125,6 +125,8 @@ struct PlotModel {
 
 // The y axis is a quarter of the x axis' length; 20 ticks of 10-point text still stand apart.
 inline constexpr int kMaxLevelTicks = 20;
+// A distance axis is read at a glance: at most this many labelled ticks, whatever its length.
+inline constexpr int kMaxDistanceTicks = 12;
 
 // Metres or Kilometres (never Auto) for an axis spanning `spanMetres`.
 DistanceUnit resolveUnit(DistanceUnit requested, double spanMetres);
@@ -167,7 +169,8 @@ PlotModel buildPlotModel(const sor::OtdrRawData& record, DistanceUnit unit = Dis
                          PlotRange range = PlotRange::Scan);
 
 // The distances `range` covers in the model: Fibre from the scan's start to the fibre's
-// end plus kFibreMargin of it, widened to every event marker and capped at the scan's end.
+// end plus kFibreMargin of it (never widened for events past the end), capped at the
+// scan's end.
 AxisRange distanceRange(const PlotModel& model, PlotRange range);
 // Puts the model's distance axis over `range`; the unit follows the new span when it was
 // asked for as Auto.

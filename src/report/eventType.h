@@ -16,5 +16,9 @@ std::string eventTypeWord(std::string_view code, double lossdB);
 
 // The word a ghost (a reflection of nothing) is listed by, whatever its code.
 inline constexpr std::string_view kGhostWord = "ghost";
+// The words an event off the link is listed by, whatever its code.
+inline constexpr std::string_view kLaunchCordWord = "launch cord";
+inline constexpr std::string_view kReceiveCordWord = "receive cord";
+inline constexpr std::string_view kAfterEndWord = "after the end";
 
 } // namespace report

@@ -10,158 +10,113 @@ namespace report {
 
 namespace {
 
-struct Column {
-    std::string header;  // on one line
-    std::string top;     // on two: the upper line, for a loss column the one over them all ...
-    std::string bottom;  // ... and the lower
-    double nominalWidth; // mm, before scaling to the usable width
-    pdf::Align align;
-    bool loss = false;
-};
-
 std::string wavelengthLabel(int nm)
 {
     return std::to_string(nm) + " nm";
 }
 
-// With the header on two lines a loss column needs room for its wavelength and its
-// values only: narrower, so that the other columns keep room for theirs ("bend").
-std::vector<Column> columns(const GroupTable& table, bool stacked)
+enum class Kind { Number, Type, Position, Loss, Reflectance, Bend, Result };
+
+struct Column {
+    Kind kind;
+    std::string header;  // a column of its own: on both lines
+    std::string bottom;  // under a spanning header: the wavelength
+    double nominalWidth; // mm, before scaling to the usable width
+    pdf::Align align;
+    std::size_t wavelength = 0; // loss and reflectance: the index of its wavelength
+};
+
+constexpr double kHeaderLine = 5;   // mm: each line of the header
+constexpr double kHeaderPoints = 9; // bold
+constexpr char kLossHeader[] = "Loss [dB]";
+constexpr char kReflectanceHeader[] = "Reflectance [dB]";
+
+std::vector<Column> columns(const GroupTable& table, bool withResults)
 {
-    const double lossWidth = stacked ? 20 : 34;
-    std::vector<Column> out = {{"No.", "No.", "", 12, pdf::Align::Center},
-                               {"Type", "Type", "", 46, pdf::Align::Left},
-                               {"Position [m]", "Position", "[m]", 28, pdf::Align::Right}};
-    for (const int nm : table.wavelengths)
-        out.push_back({"Loss " + wavelengthLabel(nm) + " [dB]", "Loss [dB]", wavelengthLabel(nm), lossWidth,
-                       pdf::Align::Right, true});
-    out.push_back({"Reflection loss [dB]", "Reflection", "loss [dB]", 40, pdf::Align::Right});
-    out.push_back({"", "", "", 16, pdf::Align::Center});
+    std::vector<Column> out = {{Kind::Number, "No.", "", 9, pdf::Align::Center},
+                               {Kind::Type, "Type", "", 40, pdf::Align::Left},
+                               {Kind::Position, "Position [m]", "", 22, pdf::Align::Right}};
+    for (std::size_t i = 0; i < table.wavelengths.size(); ++i)
+        out.push_back({Kind::Loss, "", wavelengthLabel(table.wavelengths[i]), 15, pdf::Align::Right, i});
+    for (std::size_t i = 0; i < table.wavelengths.size(); ++i)
+        out.push_back({Kind::Reflectance, "", wavelengthLabel(table.wavelengths[i]), 15, pdf::Align::Right, i});
+    out.push_back({Kind::Bend, "Bend", "", 10, pdf::Align::Center});
+    if (withResults)
+        out.push_back({Kind::Result, "Result", "", 13, pdf::Align::Center});
     return out;
 }
 
-constexpr double kLargestHeader = 11; // points, as the single trace's
-constexpr double kSmallestHeader = 7;
-constexpr double kStackedRowHeight = 5; // mm: each line of a header on two lines
-
-// The points at which every text fits its width (mm), at most the largest header's;
-// below the smallest when one does not fit even there.
-double fittingPoints(pdf::Document& doc, const std::vector<std::pair<std::string, double>>& texts)
-{
-    double points = kLargestHeader;
-    doc.setFont(pdf::FontStyle::Bold, kLargestHeader);
-    for (const auto& [text, width] : texts) {
-        const double room = width - 2 * doc.cellMargin();
-        const double needed = doc.stringWidth(text);
-        if (needed > room)
-            points = std::min(points, kLargestHeader * room / needed);
-    }
-    return std::floor(points * 2) / 2;
-}
-
-// The header in bold 11 pt like the single trace's, smaller where a wavelength's
-// longer header would not fit its column otherwise; with many wavelengths, on two
-// lines under one "Loss [dB]" over the loss columns, so that no header is cut.
-struct Header {
-    bool stacked = false;
-    double points = kLargestHeader;
-    double height() const { return stacked ? 2 * kStackedRowHeight : kEventHeaderHeight; }
-};
-
-// The columns laid out over the usable width.
 struct Layout {
     std::vector<Column> cols;
-    double scale = 1; // mm on the page per nominal mm
-    Header header;
+    double scale = 1;        // mm on the page per nominal mm
+    double rowPoints = 10;   // the rows' text: smaller when many wavelengths narrow the values' columns
+    double headerPoints = 9; // the header's
 };
 
-double scaleFor(const pdf::Document& doc, const std::vector<Column>& cols)
+Layout layoutFor(pdf::Document& doc, const GroupTable& table, bool withResults)
 {
+    Layout l{columns(table, withResults)};
     double total = 0;
-    for (const auto& column : cols)
-        total += column.nominalWidth;
-    return (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
-}
-
-Layout layoutFor(pdf::Document& doc, const GroupTable& table)
-{
-    Layout l{columns(table, false), 0, {}};
-    l.scale = scaleFor(doc, l.cols);
-    std::vector<std::pair<std::string, double>> oneLine;
     for (const auto& column : l.cols)
-        oneLine.emplace_back(column.header, column.nominalWidth * l.scale);
-    if (const double points = fittingPoints(doc, oneLine); points >= kSmallestHeader) {
-        l.header = {false, points};
-        return l;
-    }
-    l.cols = columns(table, true);
-    l.scale = scaleFor(doc, l.cols);
-    std::vector<std::pair<std::string, double>> twoLines;
-    double lossWidth = 0;
+        total += column.nominalWidth;
+    l.scale = (doc.pageWidth() - doc.leftMargin() - doc.rightMargin()) / total;
+    // The widest value a loss or reflectance cell holds, whole.
+    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
+    const double valueRoom = 15 * l.scale - 2 * doc.cellMargin();
+    const double needed = doc.stringWidth("-88.88 *");
+    if (needed > valueRoom)
+        l.rowPoints = std::floor(kRowPoints * valueRoom / needed * 2) / 2;
+    doc.setFont(pdf::FontStyle::Bold, kHeaderPoints);
+    double headerPoints = kHeaderPoints;
     for (const auto& column : l.cols) {
-        const double width = column.nominalWidth * l.scale;
-        twoLines.emplace_back(column.bottom, width);
-        if (column.loss)
-            lossWidth += width;
-        else
-            twoLines.emplace_back(column.top, width);
+        const std::string& text = column.header.empty() ? column.bottom : column.header;
+        const double room = column.nominalWidth * l.scale - 2 * doc.cellMargin();
+        const double width = doc.stringWidth(text);
+        if (width > room)
+            headerPoints = std::min(headerPoints, std::floor(kHeaderPoints * room / width * 2) / 2);
     }
-    twoLines.emplace_back("Loss [dB]", lossWidth);
-    l.header = {true, std::max(kSmallestHeader, fittingPoints(doc, twoLines))};
+    l.headerPoints = headerPoints;
     return l;
 }
 
-void drawHeader(pdf::Document& doc, const std::vector<Column>& cols, double scale, const Header& header)
+// The header on two lines: the columns of their own over both, "Loss [dB]" and
+// "Reflectance [dB]" each over its wavelengths' columns.
+void drawHeader(pdf::Document& doc, const Layout& l)
 {
-    doc.setFont(pdf::FontStyle::Bold, header.points);
+    doc.setFont(pdf::FontStyle::Bold, l.headerPoints);
     doc.setTextColor(255, 255, 255);
+    doc.setFillColor(0, 0, 0);
     const auto fitted = [&](const std::string& text, double width) {
         return fitOnOneLine(doc, text, width - 2 * doc.cellMargin());
     };
-    if (!header.stacked) {
-        for (const auto& column : cols) {
-            const double width = column.nominalWidth * scale;
-            doc.cell(width, kEventHeaderHeight, fitted(column.header, width), pdf::Border::All, pdf::Next::Right,
+    const double x0 = doc.x();
+    const double y0 = doc.y();
+    double x = x0;
+    for (std::size_t i = 0; i < l.cols.size(); ++i) {
+        const Column& column = l.cols[i];
+        const double width = column.nominalWidth * l.scale;
+        if (column.kind == Kind::Loss || column.kind == Kind::Reflectance) {
+            if (column.wavelength == 0) {
+                double span = 0;
+                for (const auto& c : l.cols)
+                    span += c.kind == column.kind ? c.nominalWidth * l.scale : 0;
+                doc.setXY(x, y0);
+                doc.cell(span, kHeaderLine, fitted(column.kind == Kind::Loss ? kLossHeader : kReflectanceHeader, span),
+                         pdf::Border::All, pdf::Next::Right, pdf::Align::Center, true);
+            }
+            doc.setXY(x, y0 + kHeaderLine);
+            doc.cell(width, kHeaderLine, fitted(column.bottom, width), pdf::Border::All, pdf::Next::Right,
+                     pdf::Align::Center, true);
+        } else {
+            doc.setXY(x, y0);
+            doc.cell(width, 2 * kHeaderLine, fitted(column.header, width), pdf::Border::All, pdf::Next::Right,
                      pdf::Align::Center, true);
         }
-        doc.newLine(doc.lastCellHeight());
-    } else {
-        const double x0 = doc.x();
-        const double y0 = doc.y();
-        const double row = kStackedRowHeight;
-        double x = x0;
-        bool spanned = false;
-        for (const auto& column : cols) {
-            const double width = column.nominalWidth * scale;
-            if (column.loss) {
-                if (!spanned) {
-                    double span = 0;
-                    for (const auto& c : cols)
-                        span += c.loss ? c.nominalWidth * scale : 0;
-                    doc.setXY(x, y0);
-                    doc.cell(span, row, fitted("Loss [dB]", span), pdf::Border::All, pdf::Next::Right,
-                             pdf::Align::Center, true);
-                    spanned = true;
-                }
-                doc.setXY(x, y0 + row);
-                doc.cell(width, row, fitted(column.bottom, width), pdf::Border::All, pdf::Next::Right,
-                         pdf::Align::Center, true);
-            } else {
-                doc.setXY(x, y0);
-                doc.cell(width, 2 * row, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Center, true);
-                doc.setXY(x, y0);
-                doc.cell(width, row, fitted(column.top, width), pdf::Border::None, pdf::Next::Right, pdf::Align::Center,
-                         false);
-                doc.setXY(x, y0 + row);
-                doc.cell(width, row, fitted(column.bottom, width), pdf::Border::None, pdf::Next::Right,
-                         pdf::Align::Center, false);
-            }
-            x += width;
-        }
-        doc.setXY(x0, y0);
-        doc.newLine(2 * row);
+        x += width;
     }
-    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
+    doc.setXY(x0, y0);
+    doc.newLine(2 * kHeaderLine);
+    doc.setFont(pdf::FontStyle::Regular, l.rowPoints);
     doc.setTextColor(0, 0, 0);
 }
 
@@ -174,6 +129,48 @@ double shownLoss(const GroupRow& row)
     return 0;
 }
 
+std::string valueText(const Column& column, const GroupRow& row)
+{
+    switch (column.kind) {
+    case Kind::Number:
+        return std::to_string(row.No);
+    case Kind::Position:
+        return formatFixed2(row.PositionM);
+    case Kind::Loss:
+        return column.wavelength < row.LossdB.size() ? lossCell(row.Type, row.LossdB[column.wavelength])
+                                                     : std::string();
+    case Kind::Reflectance: {
+        if (column.wavelength >= row.ReflectdB.size() || !row.ReflectdB[column.wavelength])
+            return {};
+        const double value = *row.ReflectdB[column.wavelength];
+        return reflectanceCell(value, value > 0);
+    }
+    case Kind::Bend:
+        return row.bend ? "bend" : "";
+    case Kind::Type:
+    case Kind::Result:
+        break;
+    }
+    return {};
+}
+
+// A value cell, in red bold where its value failed.
+void drawValue(pdf::Document& doc, const Column& column, const GroupRow& row, const EventResult& failed, double width,
+               double points)
+{
+    const bool marked = (column.kind == Kind::Loss && failed.lossFails) ||
+                        (column.kind == Kind::Reflectance && failed.reflectanceFails);
+    const std::string text = valueText(column, row);
+    if (marked && !text.empty()) {
+        doc.setFont(pdf::FontStyle::Bold, points);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, kEventRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), pdf::Border::All,
+             pdf::Next::Right, column.align, false);
+    doc.setFont(pdf::FontStyle::Regular, points);
+    doc.setTextColor(0, 0, 0);
+}
+
 } // namespace
 
 std::string bendNote(int shorter, int longer, double threshold)
@@ -182,36 +179,40 @@ std::string bendNote(int shorter, int longer, double threshold)
            formatFixed2(threshold) + " dB";
 }
 
-void drawGroupTable(pdf::Document& doc, const GroupTable& table)
+void drawGroupTable(pdf::Document& doc, const GroupTable& table, bool withResults, double tail)
 {
-    const Layout layout = layoutFor(doc, table);
-    const std::vector<Column>& cols = layout.cols;
-    const double scale = layout.scale;
-    const Header& header = layout.header;
+    const Layout layout = layoutFor(doc, table, withResults);
     // The header never stands alone at the foot of a page.
-    keepTogether(doc, header.height() + (table.rows.empty() ? 0 : kEventRowHeight));
-    drawHeader(doc, cols, scale, header);
-    for (const GroupRow& row : table.rows) {
+    keepTogether(doc, 2 * kHeaderLine + (table.rows.empty() ? 0 : kEventRowHeight));
+    drawHeader(doc, layout);
+    const TableBreak breaks{2 * kHeaderLine, kEventRowHeight, tail};
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const GroupRow& row = table.rows[r];
         if (row.LossdB.size() != table.wavelengths.size())
             continue;
-        if (keepTogether(doc, kEventRowHeight))
-            drawHeader(doc, cols, scale, header); // the list continues under its header
-        std::vector<std::string> texts = {std::to_string(row.No), row.Type, formatFixed2(row.PositionM)};
-        for (const auto& loss : row.LossdB)
-            texts.push_back(loss ? formatFixed2(*loss) : std::string());
-        texts.push_back(reflectanceCell(row.ReflectdB, row.ReflectImplausible));
-        texts.push_back(row.bend ? "bend" : "");
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            const double width = cols[i].nominalWidth * scale;
-            if (i == 1)
-                drawTypeCell(doc, width, EventRow{row.No, row.Type, row.PositionM, shownLoss(row), {}});
-            else
-                doc.cell(width, kEventRowHeight, texts[i], pdf::Border::All, pdf::Next::Right, cols[i].align, false);
+        if (breakBeforeRow(doc, breaks, table.rows.size() - r, r > 0))
+            drawHeader(doc, layout); // the list continues under its header
+        const EventResult failed = row.Result.value_or(EventResult{});
+        for (const Column& column : layout.cols) {
+            const double width = column.nominalWidth * layout.scale;
+            if (column.kind == Kind::Type) {
+                EventRow shown{row.No, row.Type, row.PositionM, shownLoss(row), {}};
+                drawTypeCell(doc, width, shown);
+                doc.setFont(pdf::FontStyle::Regular, layout.rowPoints);
+                continue;
+            }
+            if (column.kind == Kind::Result) {
+                drawResultCell(doc, width, kEventRowHeight, row.Result);
+                continue;
+            }
+            drawValue(doc, column, row, failed, width, layout.rowPoints);
         }
         doc.newLine(doc.lastCellHeight());
     }
-    if (std::any_of(table.rows.begin(), table.rows.end(),
-                    [](const GroupRow& r) { return r.ReflectdB && r.ReflectImplausible; }))
+    const auto implausible = [](const GroupRow& r) {
+        return std::any_of(r.ReflectdB.begin(), r.ReflectdB.end(), [](const auto& v) { return v && *v > 0; });
+    };
+    if (std::any_of(table.rows.begin(), table.rows.end(), implausible))
         drawImplausibleReflectanceNote(doc);
     if (std::any_of(table.rows.begin(), table.rows.end(), [](const GroupRow& r) { return r.bend; })) {
         constexpr double kNoteHeight = 4.5;
@@ -220,8 +221,8 @@ void drawGroupTable(pdf::Document& doc, const GroupTable& table)
             doc.setFont(pdf::FontStyle::Regular, 8);
             doc.cell(0, kNoteHeight, note, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left, false);
         }
-        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     }
+    doc.setFont(pdf::FontStyle::Regular, kRowPoints);
 }
 
 std::vector<KV> groupLinkPairs(const GroupTable& table)

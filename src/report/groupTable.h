@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/eventResult.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,15 +17,14 @@ struct KV;
 
 // One event of the fibre, as one row across the wavelengths.
 struct GroupRow {
-    std::int64_t No = 0;                       // its number at the shortest wavelength that shows it
-    std::string Type;                          // its type code there
-    double PositionM = 0;                      // metres, there; NaN when unknown
-    std::vector<std::optional<double>> LossdB; // insertion loss per wavelength; none where that trace lacks the event
-    std::optional<double> ReflectdB;           // reflection loss at the shortest wavelength that shows it
-    bool ReflectImplausible = false;           // stored above 0 dB: printed as stored, marked
-    bool bend = false;                         // its loss grows with the wavelength by the threshold or more
-    std::vector<std::optional<std::int64_t>> numbers; // per wavelength: that trace's number of the event
-    std::optional<bool> pass;                         // against the page's profile, the worst at any wavelength
+    std::int64_t No = 0;                              // the row's number, 1.. in the order of position
+    std::string Type;                                 // its type code at the shortest wavelength that shows it
+    double PositionM = 0;                             // metres, there; NaN when unknown
+    std::vector<std::optional<double>> LossdB;        // loss per wavelength; none where that trace lacks the event
+    std::vector<std::optional<double>> ReflectdB;     // reflectance per wavelength, dB; none where not stored
+    bool bend = false;                                // its loss grows with the wavelength by the threshold or more
+    std::vector<std::int64_t> numbers = {};           // per wavelength, its number in that trace; 0: none
+    std::optional<EventResult> Result = std::nullopt; // against the page's profile, over its wavelengths
 };
 
 // The link at one wavelength.
@@ -46,9 +46,10 @@ struct GroupTable {
 std::string bendNote(int shorter, int longer, double threshold);
 
 // The table as drawEventTable draws the single trace's: No., Type, Position, a loss
-// column per wavelength, Reflection loss, and a last column that says "bend" where
-// one is; the notes follow as footnotes.
-void drawGroupTable(pdf::Document& doc, const GroupTable& table);
+// column per wavelength under "Loss [dB]", a reflectance column per wavelength under
+// "Reflectance [dB]", "Bend" (where one is), and with `withResults` the "Result"; the
+// notes follow as footnotes. `tail` as for drawEventTable.
+void drawGroupTable(pdf::Document& doc, const GroupTable& table, bool withResults = false, double tail = 0);
 
 // The "Fiber Link" boxes of each wavelength: length, loss, ORL and average attenuation.
 std::vector<KV> groupLinkPairs(const GroupTable& table);

@@ -149,7 +149,7 @@ LinkMap linkMap(const PairSection& pair, bool judged)
         Entry e;
         e.number = row.No;
         e.icon = iconOfWord(row.type);
-        e.verdict = verdictOf(row.pass);
+        e.verdict = row.result ? verdictOf(row.result->pass) : LinkVerdict::NotJudged;
         e.position = row.positionM;
         e.loss = row.loss;
         if (row.place == "launch cord")
@@ -171,7 +171,7 @@ LinkMap linkMap(const GroupTable& table, bool judged)
             if (loss && std::isfinite(*loss) && (!e.loss || *loss > *e.loss))
                 e.loss = loss;
         e.icon = withBend(iconOfWord(eventTypeWord(row.Type, e.loss.value_or(0))), row.bend);
-        e.verdict = verdictOf(row.pass);
+        e.verdict = row.Result ? verdictOf(row.Result->pass) : LinkVerdict::NotJudged;
         e.position = row.PositionM;
         entries.push_back(e);
     }

@@ -17,7 +17,7 @@ struct Column {
     double nominalWidth; // mm, before scaling to the usable width
     pdf::Align align;
 };
-constexpr std::array<Column, 7> kColumns = {{
+constexpr std::array<Column, 8> kColumns = {{
     {"No.", 10, pdf::Align::Center},
     {"Type", 37, pdf::Align::Left},
     {"Position [m]", 24, pdf::Align::Right},
@@ -25,12 +25,12 @@ constexpr std::array<Column, 7> kColumns = {{
     {"Loss B\u2192A [dB]", 27, pdf::Align::Right},
     {"Average [dB]", 27, pdf::Align::Right},
     {"Reflectance [dB]", 29, pdf::Align::Right},
+    {"Result", 16, pdf::Align::Center},
 }};
-constexpr double kColumnsTotal = 181;
-constexpr double kHeaderHeight = 7; // mm
-constexpr double kRowHeight = 6;    // mm
+constexpr std::size_t kResultColumn = 7;
+constexpr double kHeaderHeight = kEventHeaderHeight; // mm
+constexpr double kRowHeight = kEventRowHeight;       // mm
 constexpr double kHeaderPoints = 9;
-constexpr double kRowPoints = 10;
 constexpr double kNotePoints = 8;
 constexpr double kNoteLine = 3.8; // mm, a line of the notes
 constexpr std::string_view kOneSidedMark = " \u2020";
@@ -43,14 +43,27 @@ double usableWidth(const pdf::Document& doc)
     return doc.pageWidth() - doc.leftMargin() - doc.rightMargin();
 }
 
-void drawHeader(pdf::Document& doc, double scale)
+std::size_t columnCount(bool withResults)
+{
+    return withResults ? kColumns.size() : kResultColumn;
+}
+
+double columnsTotal(bool withResults)
+{
+    double total = 0;
+    for (std::size_t i = 0; i < columnCount(withResults); ++i)
+        total += kColumns[i].nominalWidth;
+    return total;
+}
+
+void drawHeader(pdf::Document& doc, double scale, bool withResults)
 {
     doc.setFont(pdf::FontStyle::Bold, kHeaderPoints);
     doc.setTextColor(255, 255, 255);
     doc.setFillColor(0, 0, 0);
-    for (const auto& column : kColumns)
-        doc.cell(column.nominalWidth * scale, kHeaderHeight, column.header, pdf::Border::All, pdf::Next::Right,
-                 pdf::Align::Center, true);
+    for (std::size_t i = 0; i < columnCount(withResults); ++i)
+        doc.cell(kColumns[i].nominalWidth * scale, kHeaderHeight, kColumns[i].header, pdf::Border::All,
+                 pdf::Next::Right, pdf::Align::Center, true);
     doc.newLine(kHeaderHeight);
     doc.setFont(pdf::FontStyle::Regular, kRowPoints);
     doc.setTextColor(0, 0, 0);
@@ -70,6 +83,21 @@ bool breakBefore(pdf::Document& doc, double h)
     return true;
 }
 
+// A cell of a row, in red bold when its value failed.
+void drawCell(pdf::Document& doc, double width, const std::string& text, pdf::Align align, bool failed)
+{
+    if (failed) {
+        doc.setFont(pdf::FontStyle::Bold, kRowPoints);
+        doc.setTextColor(200, 0, 0);
+    }
+    doc.cell(width, kRowHeight, fitOnOneLine(doc, text, width - 2 * doc.cellMargin()), pdf::Border::All,
+             pdf::Next::Right, align, false);
+    if (failed) {
+        doc.setFont(pdf::FontStyle::Regular, kRowPoints);
+        doc.setTextColor(0, 0, 0);
+    }
+}
+
 } // namespace
 
 double pairTableStartHeight(const PairSection& pair)
@@ -77,30 +105,39 @@ double pairTableStartHeight(const PairSection& pair)
     return kHeaderHeight + (pair.events.empty() ? 0 : kRowHeight);
 }
 
-void drawPairEventTable(pdf::Document& doc, const PairSection& pair)
+void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withResults, double tail)
 {
-    const double scale = usableWidth(doc) / kColumnsTotal;
+    const double scale = usableWidth(doc) / columnsTotal(withResults);
     breakBefore(doc, pairTableStartHeight(pair));
-    drawHeader(doc, scale);
-    for (const PairEventRow& row : pair.events) {
-        if (breakBefore(doc, kRowHeight))
-            drawHeader(doc, scale); // the table continues under its header
+    drawHeader(doc, scale, withResults);
+    const TableBreak breaks{kHeaderHeight, kRowHeight, tail};
+    for (std::size_t r = 0; r < pair.events.size(); ++r) {
+        const PairEventRow& row = pair.events[r];
+        if (breakBeforeRow(doc, breaks, pair.events.size() - r, r > 0))
+            drawHeader(doc, scale, withResults); // the table continues under its header
+        // The end's "loss" is the fall into the noise: no loss of the link.
+        const auto loss = [&row](const std::optional<double>& dB) { return row.fiberEnd ? std::string() : value(dB); };
+        const EventResult failed = row.result.value_or(EventResult{});
         // An event on a cord is listed greyed, its place in the type's.
         const bool onCord = !row.place.empty();
         if (onCord)
             doc.setTextColor(kCordGrey, kCordGrey, kCordGrey);
-        const std::array<std::string, 7> texts = {
-            std::to_string(row.No),
-            (onCord ? row.place : row.type) + (row.oneSided ? std::string(kOneSidedMark) : ""),
-            formatFixed2(row.positionM),
-            value(row.lossAB),
-            value(row.lossBA),
-            value(row.loss),
-            value(row.reflectance)};
-        for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const std::array<std::string, 7> texts = {std::to_string(row.No),
+                                                  (onCord ? row.place : row.type) +
+                                                      (row.oneSided ? std::string(kOneSidedMark) : ""),
+                                                  formatFixed2(row.positionM),
+                                                  loss(row.lossAB),
+                                                  loss(row.lossBA),
+                                                  loss(row.loss),
+                                                  value(row.reflectance)};
+        for (std::size_t i = 0; i < columnCount(withResults); ++i) {
             const double width = kColumns[i].nominalWidth * scale;
-            doc.cell(width, kRowHeight, fitOnOneLine(doc, texts[i], width - 2 * doc.cellMargin()), pdf::Border::All,
-                     pdf::Next::Right, kColumns[i].align, false);
+            if (i == kResultColumn) {
+                drawResultCell(doc, width, kRowHeight, row.result);
+                continue;
+            }
+            drawCell(doc, width, texts[i], kColumns[i].align,
+                     (i == 5 && failed.lossFails) || (i == 6 && failed.reflectanceFails));
         }
         if (onCord)
             doc.setTextColor(0, 0, 0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/eventResult.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,8 +23,9 @@ struct PairEventRow {
     std::optional<double> loss;        // dB, the average of the two
     std::optional<double> reflectance; // dB, the worse of the two
     bool oneSided = false;             // seen from one end only: marked, with a footnote
-    std::optional<bool> pass;          // against the page's profile; nullopt: not judged
-    std::string place = {};            // "launch cord", "receive cord": listed greyed in the type's place
+    bool fiberEnd = false;             // the end of the fibre: its "loss" is the fall into the noise, not printed
+    std::optional<EventResult> result = std::nullopt; // against the page's profile; nullopt: not judged
+    std::string place = {}; // "launch cord", "receive cord": listed greyed in the type's place
 };
 
 // What a report page of a pair shows besides a single trace's page.
@@ -38,8 +40,9 @@ struct PairSection {
 
 // The table with a white-on-black header row, repeated on every page the rows
 // continue on; the footnote when an event is seen from one end only; then the
-// warnings.
-void drawPairEventTable(pdf::Document& doc, const PairSection& pair);
+// warnings. `withResults` adds the column "Result" (drawResultCell); `tail` as for
+// drawEventTable.
+void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withResults = false, double tail = 0);
 
 // The height of the table's header and first row, which never part.
 double pairTableStartHeight(const PairSection& pair);

@@ -4,8 +4,11 @@
 #include "pdf/winAnsi.h"
 #include "png/pngEncoder.h"
 #include "report/eventType.h"
+#include "sor/fiberEnd.h"
 #include "text/utf8.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QString>
 
@@ -22,11 +25,14 @@ using pdf::Document;
 namespace {
 
 constexpr double kEpsilon = 1e-9;
-constexpr double kLabelHeight = 5;   // mm, the label line above a value box
-constexpr double kRowGap = 1;        // mm between rows of boxes
-constexpr double kGridColumnGap = 6; // mm between the info grid's two columns
-constexpr double kKVColumnGap = 4;   // mm between key-value columns
-constexpr double kGreyedText = 150;  // grey level of rows that are no part of the link
+constexpr double kHalfHundredth = 0.005; // what rounds to 0.00
+constexpr double kLabelHeight = 4;       // mm, the label line above a value box
+constexpr double kLabelPoints = 8;       // the label, bold
+constexpr double kValuePoints = 10;      // the value in its box
+constexpr double kRowGap = 1;            // mm between rows of boxes
+constexpr double kGridColumnGap = 6;     // mm between the info grid's two columns
+constexpr double kKVColumnGap = 4;       // mm between key-value columns
+constexpr double kGreyedText = 150;      // grey level of rows that are no part of the link
 
 double usableWidth(const Document& doc)
 {
@@ -36,6 +42,11 @@ double usableWidth(const Document& doc)
 double valueLineHeight(const Document& doc)
 {
     return 1.2 * doc.fontSizeMm();
+}
+
+double usableWidthOf(const Document& doc)
+{
+    return doc.pageWidth() - doc.leftMargin() - doc.rightMargin();
 }
 
 // Document metadata strings are limited in length (64 KiB as UTF-16); our own
@@ -67,18 +78,40 @@ bool keepTogether(Document& doc, double h)
     return true;
 }
 
+bool breakBeforeRow(Document& doc, const TableBreak& table, std::size_t remaining, bool rowsAbove)
+{
+    if (shouldMoveToNewPage(doc, doc.y(), table.rowHeight)) {
+        doc.addPage();
+        return true;
+    }
+    // The last rows carry what follows the table onto the next page rather than
+    // leave it there alone.
+    const double rows = static_cast<double>(remaining) * table.rowHeight;
+    if (table.tail > 0 && rowsAbove && remaining <= kRowsBeforeTail && doc.autoPageBreak() &&
+        doc.y() + rows + table.tail > doc.pageBreakTrigger() + kEpsilon &&
+        doc.topMargin() + table.headerHeight + rows + table.tail <= doc.pageBreakTrigger() + kEpsilon) {
+        doc.addPage();
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
-constexpr double kSectionHeaderHeight = 4 + 7; // the gap above it and its line
+constexpr double kSectionGap = 2;     // mm above a section's title
+constexpr double kSectionLine = 6;    // mm, the title's line
+constexpr double kSectionPoints = 12; // the title, bold
+constexpr double kSectionHeaderHeight = kSectionGap + kSectionLine;
 
-// One row of boxes of equal width at the given x positions, sharing their top edge;
+// One row of boxes at the given x positions and widths, sharing their top edge;
 // leaves the position at the left margin 1 mm below the tallest box.
-void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs, double width)
+void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs,
+                const std::vector<double>& widths)
 {
     double y0 = doc.y();
     double rowHeight = 0;
-    for (const KV* box : boxes)
-        rowHeight = std::max(rowHeight, labeledBoxHeight(doc, box->Value, width));
+    for (std::size_t j = 0; j < boxes.size(); ++j)
+        rowHeight = std::max(rowHeight, labeledBoxHeight(doc, boxes[j]->Value, widths[j]));
     if (shouldMoveToNewPage(doc, y0, rowHeight)) {
         doc.addPage();
         y0 = doc.topMargin();
@@ -87,7 +120,7 @@ void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::v
         for (std::size_t j = 0; j < boxes.size(); ++j) {
             doc.setY(y0);
             doc.setX(xs[j]);
-            drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, width);
+            drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, widths[j]);
         }
         doc.setY(y0 + rowHeight + kRowGap);
         return;
@@ -97,8 +130,28 @@ void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::v
     doc.setY(y0);
     for (std::size_t j = 0; j < boxes.size(); ++j) {
         doc.setX(xs[j]);
-        const double h = drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, width);
+        const double h = drawLabeledBox(doc, boxes[j]->Label, boxes[j]->Value, widths[j]);
         doc.setY(doc.y() + h + kRowGap);
+    }
+}
+
+void drawBoxRow(Document& doc, const std::vector<const KV*>& boxes, const std::vector<double>& xs, double width)
+{
+    drawBoxRow(doc, boxes, xs, std::vector<double>(boxes.size(), width));
+}
+
+// The x positions and widths of a grid row of `count` boxes in `columns` columns; the
+// last box of a shorter row spans the columns left over.
+void gridRow(const Document& doc, std::size_t count, std::size_t columns, std::vector<double>& xs,
+             std::vector<double>& widths)
+{
+    const double u = usableWidthOf(doc);
+    const double c = (u - static_cast<double>(columns - 1) * kGridColumnGap) / static_cast<double>(columns);
+    xs.clear();
+    widths.clear();
+    for (std::size_t j = 0; j < count; ++j) {
+        xs.push_back(doc.leftMargin() + static_cast<double>(j) * (c + kGridColumnGap));
+        widths.push_back(j + 1 == count ? doc.leftMargin() + u - xs.back() : c);
     }
 }
 
@@ -129,15 +182,15 @@ std::string fitOnOneLine(const Document& doc, const std::string& text, double wi
 
 void drawSectionHeader(Document& doc, const std::string& text)
 {
-    doc.newLine(4);
-    doc.setFont(pdf::FontStyle::Bold, 14);
-    doc.cell(0, 7, text, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left, false);
-    doc.setFont(pdf::FontStyle::Regular, 11);
+    doc.newLine(kSectionGap);
+    doc.setFont(pdf::FontStyle::Bold, kSectionPoints);
+    doc.cell(0, kSectionLine, text, pdf::Border::None, pdf::Next::NextLine, pdf::Align::Left, false);
+    doc.setFont(pdf::FontStyle::Regular, kValuePoints);
 }
 
 double labeledBoxHeight(Document& doc, const std::string& value, double width)
 {
-    doc.setFont(pdf::FontStyle::Regular, 11);
+    doc.setFont(pdf::FontStyle::Regular, kValuePoints);
     const std::size_t lines = std::max<std::size_t>(1, doc.lineCount(value, width));
     return kLabelHeight + static_cast<double>(lines) * valueLineHeight(doc);
 }
@@ -153,10 +206,11 @@ double drawLabeledBox(Document& doc, const std::string& label, const std::string
     }
     const int pagesBefore = doc.pageCount();
     doc.setXY(x0, y0);
-    doc.setFont(pdf::FontStyle::Bold, 10);
-    doc.cell(width, kLabelHeight, label + ":", pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
+    doc.setFont(pdf::FontStyle::Bold, kLabelPoints);
+    doc.cell(width, kLabelHeight, fitOnOneLine(doc, label + ":", width - 2 * doc.cellMargin()), pdf::Border::None,
+             pdf::Next::Right, pdf::Align::Left, false);
     doc.newLine(kLabelHeight);
-    doc.setFont(pdf::FontStyle::Regular, 11);
+    doc.setFont(pdf::FontStyle::Regular, kValuePoints);
     doc.setX(x0);
     doc.multiCell(width, valueLineHeight(doc), value, pdf::Border::All, pdf::Align::Left, false);
     if (doc.pageCount() != pagesBefore) {
@@ -186,6 +240,41 @@ void drawInfoGrid(Document& doc, const std::vector<std::vector<KV>>& rows)
     }
 }
 
+void drawBoxGrid(Document& doc, const std::vector<std::vector<KV>>& rows, std::size_t columns)
+{
+    columns = std::max<std::size_t>(1, columns);
+    std::vector<double> xs;
+    std::vector<double> widths;
+    for (const auto& row : rows) {
+        std::vector<const KV*> boxes;
+        for (std::size_t j = 0; j < row.size() && j < columns; ++j)
+            boxes.push_back(&row[j]);
+        if (boxes.empty())
+            continue;
+        gridRow(doc, boxes.size(), columns, xs, widths);
+        drawBoxRow(doc, boxes, xs, widths);
+    }
+}
+
+double boxGridHeight(Document& doc, const std::vector<std::vector<KV>>& rows, std::size_t columns)
+{
+    columns = std::max<std::size_t>(1, columns);
+    std::vector<double> xs;
+    std::vector<double> widths;
+    double h = 0;
+    for (const auto& row : rows) {
+        const std::size_t count = std::min(row.size(), columns);
+        if (count == 0)
+            continue;
+        gridRow(doc, count, columns, xs, widths);
+        double tallest = 0;
+        for (std::size_t j = 0; j < count; ++j)
+            tallest = std::max(tallest, labeledBoxHeight(doc, row[j].Value, widths[j]));
+        h += tallest + kRowGap;
+    }
+    return h;
+}
+
 void drawKVColumns(Document& doc, const std::vector<KV>& pairs, int columns)
 {
     const std::size_t k = static_cast<std::size_t>(std::max(1, columns));
@@ -207,6 +296,9 @@ std::string formatFixed2(double value)
 {
     if (!std::isfinite(value))
         return {};
+    // A value that rounds to nothing is no gain or loss worth a sign.
+    if (std::abs(value) < kHalfHundredth)
+        value = 0;
     std::array<char, 400> buffer{}; // enough for the largest double in fixed notation
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
@@ -223,16 +315,16 @@ constexpr std::array<EventColumn, 5> kEventColumns = {{
     {"No.", 12, pdf::Align::Center},
     {"Type", 57, pdf::Align::Left}, // "End of fibre (saturated)" and its code
     {"Position [m]", 28, pdf::Align::Right},
-    {"Insertion loss [dB]", 42, pdf::Align::Right},
-    {"Reflection loss [dB]", 42, pdf::Align::Right},
+    {"Loss [dB]", 42, pdf::Align::Right},
+    {"Reflectance [dB]", 42, pdf::Align::Right},
 }};
 // The same columns narrowed for a sixth, the result against a profile.
 constexpr std::array<EventColumn, 6> kJudgedEventColumns = {{
     {"No.", 10, pdf::Align::Center},
     {"Type", 50, pdf::Align::Left},
     {"Position [m]", 26, pdf::Align::Right},
-    {"Insertion loss [dB]", 38, pdf::Align::Right},
-    {"Reflection loss [dB]", 38, pdf::Align::Right},
+    {"Loss [dB]", 38, pdf::Align::Right},
+    {"Reflectance [dB]", 38, pdf::Align::Right},
     {"Result", 19, pdf::Align::Center},
 }};
 constexpr std::size_t kTypeColumn = 1;
@@ -288,6 +380,46 @@ void drawValueCell(Document& doc, double width, const std::string& text, pdf::Al
 
 } // namespace
 
+namespace {
+
+std::string_view placeWord(RowPlace place)
+{
+    switch (place) {
+    case RowPlace::LaunchCord:
+        return kLaunchCordWord;
+    case RowPlace::ReceiveCord:
+        return kReceiveCordWord;
+    case RowPlace::AfterEnd:
+        return kAfterEndWord;
+    case RowPlace::Link:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool isGreyed(const EventRow& event)
+{
+    return event.Ghost || event.Place != RowPlace::Link;
+}
+
+std::string rowWord(const EventRow& event)
+{
+    if (event.Place != RowPlace::Link)
+        return std::string(placeWord(event.Place));
+    if (event.Ghost)
+        return std::string(kGhostWord);
+    return eventTypeWord(event.Type, event.InsLossdB);
+}
+
+std::string lossCell(std::string_view typeCode, std::optional<double> lossdB)
+{
+    if (!lossdB || sor::isEndOfFiber(typeCode))
+        return {};
+    return formatFixed2(*lossdB);
+}
+
 void drawTypeCell(Document& doc, double width, const EventRow& event)
 {
     const double x0 = doc.x();
@@ -295,7 +427,7 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
     const double inner = width - 2 * doc.cellMargin();
     doc.cell(width, kEventRowHeight, "", pdf::Border::All, pdf::Next::Right, pdf::Align::Left, false);
     const double next = doc.x();
-    const std::string word = event.Ghost ? std::string(kGhostWord) : eventTypeWord(event.Type, event.InsLossdB);
+    const std::string word = std::string(rowWord(event));
     doc.setXY(x0, y0);
     if (word.empty()) {
         doc.cell(width, kEventRowHeight, fitOnOneLine(doc, event.Type, inner), pdf::Border::None, pdf::Next::Right,
@@ -314,7 +446,7 @@ void drawTypeCell(Document& doc, double width, const EventRow& event)
         doc.setTextColor(0, 0, 0);
     }
     doc.setXY(next, y0);
-    if (event.Ghost)
+    if (isGreyed(event))
         doc.setTextColor(kGreyedText, kGreyedText, kGreyedText);
 }
 
@@ -351,31 +483,32 @@ void drawResultCell(Document& doc, double width, double height, const std::optio
     doc.setTextColor(0, 0, 0);
 }
 
-void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool withResults)
+void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool withResults, double tail)
 {
     const std::span<const EventColumn> columns = eventColumns(withResults);
     const double scale = usableWidth(doc) / kEventColumnsTotal;
     // The header never stands alone at the foot of a page.
     keepTogether(doc, kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
     drawEventHeader(doc, scale, columns);
-    for (const auto& event : events) {
-        if (shouldMoveToNewPage(doc, doc.y(), kEventRowHeight)) {
-            doc.addPage();
+    const TableBreak breaks{kEventHeaderHeight, kEventRowHeight, tail};
+    for (std::size_t r = 0; r < events.size(); ++r) {
+        const EventRow& event = events[r];
+        if (breakBeforeRow(doc, breaks, events.size() - r, r > 0))
             drawEventHeader(doc, scale, columns); // the list continues under its header
-        }
         const std::string reflectance = reflectanceCell(event.ReflectdB, event.ReflectImplausible);
         const std::array<std::string, 5> texts = {std::to_string(event.No), event.Type, formatFixed2(event.PositionM),
-                                                  formatFixed2(event.InsLossdB), reflectance};
-        const EventResult result = event.Result.value_or(EventResult{});
-        // A ghost is listed greyed: no part of the link.
-        if (event.Ghost)
+                                                  lossCell(event.Type, event.InsLossdB), reflectance};
+        const std::optional<EventResult> judged = isGreyed(event) ? std::nullopt : event.Result;
+        const EventResult result = judged.value_or(EventResult{});
+        // A ghost, the cords and what follows the end are listed greyed: no part of the link.
+        if (isGreyed(event))
             doc.setTextColor(kGreyedText, kGreyedText, kGreyedText);
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const double width = columns[i].nominalWidth * scale;
             if (i == kTypeColumn)
                 drawTypeCell(doc, width, event);
             else if (i == kResultColumn)
-                drawResultCell(doc, width, kEventRowHeight, event.Result);
+                drawResultCell(doc, width, kEventRowHeight, judged);
             else
                 drawValueCell(doc, width, texts[i], columns[i].align,
                               (i == kLossColumn && result.lossFails) ||
@@ -392,16 +525,13 @@ void drawEventTable(Document& doc, const std::vector<EventRow>& events, bool wit
 namespace {
 
 constexpr double kVerdictPadding = 1.5;     // mm inside the box's frame
-constexpr double kVerdictProfilePoints = 9; // "Profile: ..."
-constexpr double kVerdictReasonPoints = 11; // the verdict itself
-constexpr double kVerdictGapBelow = 2;      // mm under the box
+constexpr double kVerdictProfilePoints = 8; // "Profile: ..."
+constexpr double kVerdictReasonPoints = 10; // the verdict itself
+constexpr double kVerdictGapBelow = 1;      // mm under the box
 
-// The reason's lines as the box prints them in cells `width` wide: wrapped, at most
-// kVerdictLines, the last cut with "…" when more remains.
-std::vector<std::string> verdictLines(Document& doc, const std::string& reason, double width)
+std::vector<std::string> cutLines(Document& doc, const std::string& text, double width)
 {
-    doc.setFont(pdf::FontStyle::Bold, kVerdictReasonPoints);
-    std::vector<std::string> lines = doc.splitLines(reason, width);
+    std::vector<std::string> lines = doc.splitLines(text, width);
     if (lines.size() > kVerdictLines) {
         lines.resize(kVerdictLines);
         lines.back() = fitOnOneLine(doc, lines.back() + " \u2026", width - 2 * doc.cellMargin());
@@ -409,6 +539,28 @@ std::vector<std::string> verdictLines(Document& doc, const std::string& reason, 
     if (lines.empty())
         lines.emplace_back();
     return lines;
+}
+
+// The verdict's lines as the box prints them in cells `width` wide: wrapped, at most
+// kVerdictLines. A failed verdict names as many of its first failures as fit, then
+// "and N more: see the table"; a reason without failures is cut with "…".
+std::vector<std::string> verdictLines(Document& doc, const PageVerdict& verdict, double width)
+{
+    doc.setFont(pdf::FontStyle::Bold, kVerdictReasonPoints);
+    const std::vector<std::string>& failures = verdict.failures;
+    if (failures.empty())
+        return cutLines(doc, verdict.reason, width);
+    for (std::size_t named = failures.size(); named >= 1; --named) {
+        std::string text = "FAIL: " + failures.front();
+        for (std::size_t i = 1; i < named; ++i)
+            text += "; " + failures[i];
+        if (named < failures.size())
+            text += "; and " + std::to_string(failures.size() - named) + " more: see the table";
+        std::vector<std::string> lines = doc.splitLines(text, width);
+        if (lines.size() <= kVerdictLines || named == 1)
+            return lines.size() <= kVerdictLines ? lines : cutLines(doc, text, width);
+    }
+    return cutLines(doc, verdict.reason, width);
 }
 
 double profileLineHeight(Document& doc)
@@ -422,7 +574,7 @@ double profileLineHeight(Document& doc)
 double verdictBoxHeight(Document& doc, const PageVerdict& verdict)
 {
     const double inner = usableWidth(doc) - 2 * kVerdictPadding;
-    const std::size_t lines = verdictLines(doc, verdict.reason, inner).size();
+    const std::size_t lines = verdictLines(doc, verdict, inner).size();
     const double reasonLine = 1.2 * doc.fontSizeMm();
     return profileLineHeight(doc) + static_cast<double>(lines) * reasonLine + 2 * kVerdictPadding + kVerdictGapBelow;
 }
@@ -447,7 +599,7 @@ void drawVerdictBox(Document& doc, const PageVerdict& verdict)
     doc.cell(inner, profileLine, fitOnOneLine(doc, "Profile: " + verdict.profile, inner - 2 * doc.cellMargin()),
              pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
 
-    const std::vector<std::string> lines = verdictLines(doc, verdict.reason, inner);
+    const std::vector<std::string> lines = verdictLines(doc, verdict, inner);
     if (verdict.pass)
         doc.setTextColor(0, 128, 0);
     else
@@ -583,6 +735,113 @@ void drawTitle(Document& doc, const std::string& text)
     doc.setY(kTitleLineBottom);
 }
 
+namespace {
+
+constexpr double kTitleTop = 10;      // mm: the title line's top
+constexpr double kTitleHeight = 12;   // mm
+constexpr double kHeaderGap = 4;      // mm between the logo, the title and the company
+constexpr double kCompanyPoints = 10; // the company's name, bold
+constexpr double kAddressPoints = 8;
+constexpr double kCompanyMaxWidth = 70; // mm: a longer name or address is cut with "…"
+
+} // namespace
+
+void drawPageHeader(Document& doc, const std::string& title, const CompanyHeader& company)
+{
+    if (company.name.empty() && company.address.empty() && company.logo.png.isEmpty()) {
+        drawTitle(doc, title);
+        return;
+    }
+    const double lm = doc.leftMargin();
+    const double right = doc.pageWidth() - doc.rightMargin();
+    double left = lm;
+    if (!company.logo.png.isEmpty() && company.logo.width > 0 && company.logo.height > 0 &&
+        doc.registerPngImage(std::string(kLogoImageKey), company.logo.png)) {
+        // Scaled into the box: its height, or narrower than kLogoMaxWidth.
+        double h = kLogoHeight;
+        double w = h * company.logo.width / company.logo.height;
+        if (w > kLogoMaxWidth) {
+            w = kLogoMaxWidth;
+            h = w * company.logo.height / company.logo.width;
+        }
+        doc.placeImage(std::string(kLogoImageKey), lm, kTitleTop + (kTitleHeight - h) / 2, w, h);
+        left = lm + w + kHeaderGap;
+    }
+    double companyLeft = right;
+    if (!company.name.empty() || !company.address.empty()) {
+        doc.setFont(pdf::FontStyle::Bold, kCompanyPoints);
+        const std::string name = fitOnOneLine(doc, company.name, kCompanyMaxWidth);
+        const double nameWidth = doc.stringWidth(name);
+        doc.setFont(pdf::FontStyle::Regular, kAddressPoints);
+        const std::string address = fitOnOneLine(doc, company.address, kCompanyMaxWidth);
+        const double width = std::max(nameWidth, doc.stringWidth(address)) + 2 * doc.cellMargin();
+        companyLeft = right - width;
+        const double nameLine = 5;
+        const double addressLine = 4;
+        const double top = kTitleTop + (kTitleHeight - nameLine - (address.empty() ? 0 : addressLine)) / 2;
+        doc.setFont(pdf::FontStyle::Bold, kCompanyPoints);
+        doc.setXY(companyLeft, top);
+        doc.cell(width, nameLine, name, pdf::Border::None, pdf::Next::Right, pdf::Align::Right, false);
+        if (!address.empty()) {
+            doc.setFont(pdf::FontStyle::Regular, kAddressPoints);
+            doc.setXY(companyLeft, top + nameLine);
+            doc.cell(width, addressLine, address, pdf::Border::None, pdf::Next::Right, pdf::Align::Right, false);
+        }
+        companyLeft -= kHeaderGap;
+    }
+    // The title centred on the page when it fits there beside the others, else centred
+    // in the room between them.
+    doc.setFont(pdf::FontStyle::Bold, 28);
+    const std::string shown = fitOnOneLine(doc, title, std::max(0.0, companyLeft - left));
+    const double width = doc.stringWidth(shown);
+    double x = (doc.pageWidth() - width) / 2;
+    if (x < left || x + width > companyLeft)
+        x = left + (companyLeft - left - width) / 2;
+    if (!shown.empty()) {
+        doc.setXY(x, kTitleTop);
+        doc.cell(width, kTitleHeight, shown, pdf::Border::None, pdf::Next::Right, pdf::Align::Center, false);
+    }
+    doc.setFont(pdf::FontStyle::Regular, kValuePoints);
+    doc.setXY(lm, kTitleLineBottom);
+}
+
+LogoResult loadLogo(const std::string& path)
+{
+    LogoResult result;
+    const QString name = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    const QFileInfo info(name);
+    if (!info.isFile()) {
+        result.error = path + ": the logo cannot be read: no such file";
+        return result;
+    }
+    if (info.size() > kLogoMaxBytes) {
+        result.error = path + ": the logo is larger than " + std::to_string(kLogoMaxBytes >> 20) +
+                       " MB: give a smaller PNG or JPEG";
+        return result;
+    }
+    QImageReader reader(name);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg") {
+        result.error = path + ": the logo is not a PNG or JPEG image";
+        return result;
+    }
+    const QSize size = reader.size();
+    if (size.width() > kLogoMaxSide || size.height() > kLogoMaxSide) {
+        result.error = path + ": the logo is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                       " pixels, more than " + std::to_string(kLogoMaxSide) + " a side: give a smaller one";
+        return result;
+    }
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() > kLogoMaxSide || image.height() > kLogoMaxSide) {
+        result.error = path + ": the logo cannot be read: " + reader.errorString().toStdString();
+        return result;
+    }
+    result.logo = encodeForPage(image);
+    if (result.logo.png.isEmpty())
+        result.error = path + ": the logo cannot be encoded for the page";
+    return result;
+}
+
 std::string averageAttenuation(std::optional<double> totalLossDb, std::optional<double> fiberLengthM)
 {
     if (!totalLossDb || !fiberLengthM || !std::isfinite(*totalLossDb) || !std::isfinite(*fiberLengthM) ||
@@ -618,31 +877,122 @@ std::string withUnit(std::optional<double> value, const char* unit)
 
 namespace {
 
-// The height drawKVColumns gives these pairs, gaps included.
-double kvColumnsHeight(Document& doc, const std::vector<KV>& pairs, std::size_t columns)
-{
-    std::vector<std::vector<KV>> rows;
-    for (std::size_t first = 0; first < pairs.size(); first += columns)
-        rows.emplace_back(pairs.begin() + static_cast<std::ptrdiff_t>(first),
-                          pairs.begin() + static_cast<std::ptrdiff_t>(std::min(first + columns, pairs.size())));
-    const double u = usableWidth(doc);
-    const double width = (u - static_cast<double>(columns - 1) * kKVColumnGap) / static_cast<double>(columns);
-    double h = 0;
-    for (const auto& row : rows) {
-        double tallest = 0;
-        for (const KV& box : row)
-            tallest = std::max(tallest, labeledBoxHeight(doc, box.Value, width));
-        h += tallest + kRowGap;
-    }
-    return h;
-}
-
 // The height addPngImage takes for the image at the full width, capped at maxHeight.
 double imageHeight(const Document& doc, const EncodedImage& image, double maxHeight)
 {
     if (image.png.isEmpty() || image.width <= 0 || image.height <= 0)
         return 0;
     return std::min(usableWidth(doc) / image.width * image.height, maxHeight) + 2;
+}
+
+} // namespace
+
+namespace {
+
+// "2026-01-02" and "03:04": the record time's own digits; no time-zone conversion.
+std::pair<std::string, std::string> dateAndTime(const QDateTime& recordTime)
+{
+    if (!recordTime.isValid())
+        return {};
+    const QDate date = recordTime.date();
+    const QTime time = recordTime.time();
+    char day[32];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", time.hour(), time.minute());
+    return {day, clock};
+}
+
+// Two sections side by side on one band: their titles on one line, their boxes in
+// `leftColumns` and `rightColumns` columns of one width, the rows of both sharing
+// their tops. Moves to a new page whole when the band would straddle the break.
+// Returns the height the band takes; with `heightOnly` it draws nothing.
+double drawSectionsSideBySide(Document& doc, const std::string& leftTitle, const std::vector<KV>& left,
+                              std::size_t leftColumns, const std::string& rightTitle, const std::vector<KV>& right,
+                              std::size_t rightColumns, bool heightOnly = false)
+{
+    const std::size_t columns = leftColumns + rightColumns;
+    const double u = usableWidthOf(doc);
+    const double c = (u - static_cast<double>(columns - 1) * kGridColumnGap) / static_cast<double>(columns);
+    const double lm = doc.leftMargin();
+    const double rightX = lm + static_cast<double>(leftColumns) * (c + kGridColumnGap);
+    const std::size_t leftRows = (left.size() + leftColumns - 1) / leftColumns;
+    const std::size_t rightRows = (right.size() + rightColumns - 1) / rightColumns;
+    const std::size_t rows = std::max(leftRows, rightRows);
+    const auto rowBoxes = [&](std::size_t r, std::vector<const KV*>& boxes, std::vector<double>& xs) {
+        boxes.clear();
+        xs.clear();
+        for (std::size_t j = 0; j < leftColumns && r * leftColumns + j < left.size(); ++j) {
+            boxes.push_back(&left[r * leftColumns + j]);
+            xs.push_back(lm + static_cast<double>(j) * (c + kGridColumnGap));
+        }
+        for (std::size_t j = 0; j < rightColumns && r * rightColumns + j < right.size(); ++j) {
+            boxes.push_back(&right[r * rightColumns + j]);
+            xs.push_back(rightX + static_cast<double>(j) * (c + kGridColumnGap));
+        }
+    };
+    std::vector<const KV*> boxes;
+    std::vector<double> xs;
+    double height = kSectionHeaderHeight;
+    for (std::size_t r = 0; r < rows; ++r) {
+        rowBoxes(r, boxes, xs);
+        double tallest = 0;
+        for (const KV* box : boxes)
+            tallest = std::max(tallest, labeledBoxHeight(doc, box->Value, c));
+        height += tallest + kRowGap;
+    }
+    if (heightOnly)
+        return height;
+    keepTogether(doc, height);
+    doc.newLine(kSectionGap);
+    const double y = doc.y();
+    doc.setFont(pdf::FontStyle::Bold, kSectionPoints);
+    doc.setXY(lm, y);
+    doc.cell(rightX - lm, kSectionLine, leftTitle, pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
+    doc.setXY(rightX, y);
+    doc.cell(lm + u - rightX, kSectionLine, rightTitle, pdf::Border::None, pdf::Next::Right, pdf::Align::Left, false);
+    doc.setXY(lm, y + kSectionLine);
+    doc.setFont(pdf::FontStyle::Regular, kValuePoints);
+    for (std::size_t r = 0; r < rows; ++r) {
+        rowBoxes(r, boxes, xs);
+        drawBoxRow(doc, boxes, xs, c);
+    }
+    return height;
+}
+
+constexpr double kSignatureGap = 2;        // mm above the block
+constexpr double kSignatureHeight = 10;    // mm: the label line and room to sign
+constexpr double kSignatureLabelGap = 0.5; // mm between a label and its value
+
+// Who tested, the report's date and a line to sign, in three columns.
+void drawSignatureBlock(Document& doc, const std::string& tester, const QDate& reportDate)
+{
+    keepTogether(doc, kSignatureGap + kSignatureHeight);
+    doc.newLine(kSignatureGap);
+    const double u = usableWidthOf(doc);
+    const double lm = doc.leftMargin();
+    const double c = (u - 2 * kGridColumnGap) / 3;
+    const double y = doc.y();
+    const std::string date =
+        reportDate.isValid()
+            ? QString::asprintf("%04d-%02d-%02d", reportDate.year(), reportDate.month(), reportDate.day()).toStdString()
+            : std::string();
+    const std::pair<const char*, std::string> parts[] = {
+        {kSignatureTesterLabel, tester}, {kSignatureDateLabel, date}, {kSignatureSignLabel, ""}};
+    for (std::size_t j = 0; j < 3; ++j) {
+        const double x = lm + static_cast<double>(j) * (c + kGridColumnGap);
+        doc.setXY(x, y);
+        doc.setFont(pdf::FontStyle::Bold, kLabelPoints);
+        doc.cell(c, kLabelHeight, std::string(parts[j].first) + ":", pdf::Border::None, pdf::Next::Right,
+                 pdf::Align::Left, false);
+        doc.setFont(pdf::FontStyle::Regular, kValuePoints);
+        doc.setXY(x, y + kLabelHeight + kSignatureLabelGap);
+        // The line under the value, or under the room to sign.
+        doc.cell(c, kSignatureHeight - kLabelHeight - kSignatureLabelGap,
+                 fitOnOneLine(doc, parts[j].second, c - 2 * doc.cellMargin()), pdf::Border::Bottom, pdf::Next::Right,
+                 pdf::Align::Left, false);
+    }
+    doc.setXY(lm, y + kSignatureHeight);
 }
 
 } // namespace
@@ -655,82 +1005,37 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
     span.title = t.title;
     span.footer = page.footer;
     const std::vector<EventRow>& events = page.events;
-    const QDateTime& recordTime = page.recordTime;
 
-    drawTitle(doc, t.title);
+    drawPageHeader(doc, t.title, page.company);
 
-    drawInfoGrid(doc, {
-                          {{"Project", t.project}, {"Customer", t.customer}},
-                          {{"Contact Info", t.contact}, {"Tester", t.tester}},
-                          {{"Test location", t.locationStart}, {"Fiber end pos", t.locationEnd}},
-                          {{"Fiber No.", t.fiberNo}, {"Fiber Type", t.fiberType}},
-                          {{"Remarks", t.remarks}},
-                      });
-    doc.newLine(2);
+    drawBoxGrid(
+        doc,
+        {
+            {{"Project", t.project}, {"Customer", t.customer}, {"Cable ID", t.cableId}, {"Fiber No.", t.fiberNo}},
+            {{"Tester", t.tester},
+             {"Contact Info", t.contact},
+             {"Test location", t.locationStart},
+             {"Fiber end pos", t.locationEnd}},
+        },
+        4);
+    drawBoxGrid(doc, {{{"Fiber Type", t.fiberType}, {"Remarks", t.remarks}}}, 2);
+    doc.newLine(1);
     if (page.verdict)
         drawVerdictBox(doc, *page.verdict);
 
-    constexpr double kPlotHeight = 90; // mm at most
-    keepTogether(doc, kSectionHeaderHeight + imageHeight(doc, page.plot, kPlotHeight));
+    keepTogether(doc, kSectionHeaderHeight + imageHeight(doc, page.plot, kPagePlotHeight));
     drawSectionHeader(doc, "Curve Trace");
-    addPngImage(doc, imageKey, page.plot, 0, kPlotHeight);
+    addPngImage(doc, imageKey, page.plot, 0, kPagePlotHeight);
+    // The link map's strip (kLinkMapHeight), between the plot and the event list; the
+    // page's height budget keeps room for it.
     if (page.linkMap)
         drawLinkMap(doc, *page.linkMap);
 
-    // The list may run over pages (drawEventTable repeats its header there); its
-    // title stays with the header and the first row.
-    if (page.pair) {
-        keepTogether(doc, kSectionHeaderHeight + pairTableStartHeight(*page.pair));
-        drawSectionHeader(doc, "Event List");
-        drawPairEventTable(doc, *page.pair);
-    } else {
-        keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
-        drawSectionHeader(doc, "Event List");
-        if (page.group)
-            drawGroupTable(doc, *page.group);
-        else
-            drawEventTable(doc, events, page.verdict.has_value());
-    }
-    for (const std::string* note : {&page.eventsNote, &page.spanNote}) {
-        if (note->empty())
-            continue;
-        doc.setFont(pdf::FontStyle::Regular, 9);
-        doc.newLine(1);
-        doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), *note);
-        doc.setFont(pdf::FontStyle::Regular, 11);
-    }
-
     const std::vector<KV> parameters = {{"Laser Wavelength", t.wavelength + " nm"},
                                         {"IOR", t.ior},
-                                        {"Pulse Range", t.pulseWidth.empty() ? std::string() : t.pulseWidth + " ns"},
+                                        {"Pulse width", t.pulseWidth.empty() ? std::string() : t.pulseWidth + " ns"},
                                         {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}};
-    keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, parameters, 2));
-    drawSectionHeader(doc, "Parameter");
-    drawKVColumns(doc, parameters, 2);
-
-    // The record time's own digits; no time-zone conversion.
-    std::string testDate;
-    std::string testTime;
-    if (recordTime.isValid()) {
-        const QDate date = recordTime.date();
-        const QTime time = recordTime.time();
-        char text[32];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-        testDate = text;
-        std::snprintf(text, sizeof text, "%02d:%02d", time.hour(), time.minute());
-        testTime = text;
-    }
-    if (page.group) {
-        const std::vector<KV> when = {{"Test Date", testDate}, {"Test Time", testTime}};
-        const std::vector<KV> perWavelength = groupLinkPairs(*page.group);
-        keepTogether(doc,
-                     kSectionHeaderHeight + kvColumnsHeight(doc, when, 2) + kvColumnsHeight(doc, perWavelength, 4));
-        drawSectionHeader(doc, "Fiber Link");
-        drawKVColumns(doc, when, 2);
-        drawKVColumns(doc, perWavelength, 4);
-        span.last = doc.pageCount();
-        return span;
-    }
+    const auto [testDate, testTime] = dateAndTime(page.recordTime);
     const std::string length = t.fiberLength.empty() ? std::string() : t.fiberLength + " m";
     const std::string loss = page.lossMeasured && !t.totalLoss.empty()
                                  ? t.totalLoss + " (" + std::string(kMeasuredOnTrace) + ")"
@@ -760,9 +1065,70 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
             {"ORL (A\u2192B)", orl},
         };
     }
-    keepTogether(doc, kSectionHeaderHeight + kvColumnsHeight(doc, link, 3));
-    drawSectionHeader(doc, "Fiber Link");
-    drawKVColumns(doc, link, 3);
+    // One fibre at several wavelengths: the parameters on one row, then the date and
+    // each wavelength's link on rows of four (a pair's link on rows of three).
+    std::vector<std::vector<KV>> groupLink;
+    if (page.group) {
+        groupLink = {{{"Test Date", testDate}, {"Test Time", testTime}}};
+        const std::vector<KV> perWavelength = groupLinkPairs(*page.group);
+        for (std::size_t first = 0; first < perWavelength.size(); first += 4)
+            groupLink.emplace_back(perWavelength.begin() + static_cast<std::ptrdiff_t>(first),
+                                   perWavelength.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(first + 4, perWavelength.size())));
+    }
+    // A pair's link boxes hold both directions' values: three columns of the full width.
+    if (page.pair)
+        for (std::size_t first = 0; first < link.size(); first += 3)
+            groupLink.emplace_back(link.begin() + static_cast<std::ptrdiff_t>(first),
+                                   link.begin() + static_cast<std::ptrdiff_t>(std::min(first + 3, link.size())));
+    const std::size_t linkColumns = page.pair ? 3 : 4;
+    const auto drawLink = [&](bool heightOnly) {
+        if (!page.group && !page.pair)
+            return drawSectionsSideBySide(doc, "Parameter", parameters, 2, "Fiber Link", link, 3, heightOnly);
+        const double parameterHeight = kSectionHeaderHeight + boxGridHeight(doc, {parameters}, 4);
+        const double linkHeight = kSectionHeaderHeight + boxGridHeight(doc, groupLink, linkColumns);
+        if (!heightOnly) {
+            keepTogether(doc, parameterHeight);
+            drawSectionHeader(doc, "Parameter");
+            drawBoxGrid(doc, {parameters}, 4);
+            keepTogether(doc, linkHeight);
+            drawSectionHeader(doc, "Fiber Link");
+            drawBoxGrid(doc, groupLink, linkColumns);
+        }
+        return parameterHeight + linkHeight;
+    };
+    constexpr double kNotePoints = 8;
+    doc.setFont(pdf::FontStyle::Regular, kNotePoints);
+    // Where the events come from, and where the link lies between the cords.
+    const std::string note =
+        page.eventsNote + (page.eventsNote.empty() || page.spanNote.empty() ? "" : " ") + page.spanNote;
+    const double noteHeight =
+        note.empty() ? 0 : 1 + static_cast<double>(doc.lineCount(note, usableWidth(doc))) * 1.2 * doc.fontSizeMm();
+    // What follows the table's last rows on their page.
+    const double tail = noteHeight + drawLink(true) + kSignatureGap + kSignatureHeight;
+
+    // The list may run over pages (the tables repeat their header there); its title
+    // stays with the header and the first row.
+    if (page.pair) {
+        keepTogether(doc, kSectionHeaderHeight + pairTableStartHeight(*page.pair));
+        drawSectionHeader(doc, "Event List");
+        drawPairEventTable(doc, *page.pair, page.verdict.has_value(), tail);
+    } else {
+        keepTogether(doc, kSectionHeaderHeight + kEventHeaderHeight + (events.empty() ? 0 : kEventRowHeight));
+        drawSectionHeader(doc, "Event List");
+        if (page.group)
+            drawGroupTable(doc, *page.group, page.verdict.has_value(), tail);
+        else
+            drawEventTable(doc, events, page.verdict.has_value(), tail);
+    }
+    if (!note.empty()) {
+        doc.setFont(pdf::FontStyle::Regular, kNotePoints);
+        doc.newLine(1);
+        doc.multiCell(usableWidth(doc), 1.2 * doc.fontSizeMm(), note);
+        doc.setFont(pdf::FontStyle::Regular, kValuePoints);
+    }
+    drawLink(false);
+    drawSignatureBlock(doc, t.tester, page.reportDate);
     span.last = doc.pageCount();
     return span;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/document.h"
+#include "report/eventResult.h"
 #include "report/groupTable.h"
 #include "report/linkMap.h"
 #include "report/pageFrame.h"
@@ -8,6 +9,7 @@
 #include "report/reportTexts.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QImage>
 
@@ -19,15 +21,6 @@
 
 namespace report {
 
-// One event against an acceptance profile: the event table's result column, and which
-// of its values failed (they are marked in their own cells).
-struct EventResult {
-    bool pass = true;
-    bool lossFails = false;        // over its limit, or the loss of a bend
-    bool reflectanceFails = false; // over its limit
-    bool bend = false;             // its loss grew with the wavelength: a macrobend
-};
-
 // Where an event lies against the link a customer signs for. Events off the link
 // are listed greyed, typed by their place ("launch cord", "receive cord", "after the
 // end"), and never judged.
@@ -38,8 +31,8 @@ struct EventRow {
     std::int64_t No = 0;             // the event's number
     std::string Type;                // the event's type code as read from the trace
     double PositionM = 0;            // distance from the start of the fiber, metres; NaN when unknown
-    double InsLossdB = 0;            // insertion loss, dB
-    std::optional<double> ReflectdB; // reflection loss, dB; nullopt when the trace stores none
+    double InsLossdB = 0;            // the event's loss, dB
+    std::optional<double> ReflectdB; // reflectance, dB; nullopt when the trace stores none
     bool ReflectImplausible = false; // stored above 0 dB: printed as stored, marked, with a footnote
     bool Ghost = false;              // a reflection of nothing: typed "ghost", greyed, never judged
     RowPlace Place = RowPlace::Link; // off the link: greyed, typed by its place, never judged
@@ -52,6 +45,9 @@ struct PageVerdict {
     bool pass = true;
     std::string reason;  // "PASS", or "FAIL: splice loss at 2,169 m 0.32 dB > 0.30 dB; ..."
     std::string profile; // the profile's name as a reader knows it: "ISO/IEC 11801-1"
+    // Each failure in words ("splice loss at 2,169 m 0.32 dB > 0.30 dB"): the box names
+    // the first that fit; empty: the reason is printed as it is.
+    std::vector<std::string> failures = {};
 };
 
 // A label (without trailing colon) and its value.
@@ -68,8 +64,8 @@ void drawSectionHeader(pdf::Document& doc, const std::string& text);
 // boundary and ended with "…".
 std::string fitOnOneLine(const pdf::Document& doc, const std::string& text, double width);
 
-// The label followed by ":" in bold 10 pt on a 5 mm line, and under it the value in
-// regular 11 pt, framed, wrapped at the width. Returns the height drawn (5 mm plus
+// The label followed by ":" in bold 8 pt on a 4 mm line, and under it the value in
+// regular 10 pt, framed, wrapped at the width. Returns the height drawn (5 mm plus
 // the value's lines) and puts the position back at the box's top-left corner.
 // A box that would straddle the page-break line moves whole to a new page first.
 double drawLabeledBox(pdf::Document& doc, const std::string& label, const std::string& value, double width);
@@ -80,6 +76,13 @@ double labeledBoxHeight(pdf::Document& doc, const std::string& value, double wid
 // Rows of one box over the full width or two boxes in columns 6 mm apart; rows are
 // 1 mm apart and a row moves whole to a new page rather than straddle its break line.
 void drawInfoGrid(pdf::Document& doc, const std::vector<std::vector<KV>>& rows);
+
+// Rows of boxes in `columns` columns of one width, 6 mm apart; the last box of a row
+// with fewer boxes spans the columns left over. Rows are 1 mm apart and move whole to
+// a new page rather than straddle its break line.
+void drawBoxGrid(pdf::Document& doc, const std::vector<std::vector<KV>>& rows, std::size_t columns);
+// The height drawBoxGrid takes for these rows.
+double boxGridHeight(pdf::Document& doc, const std::vector<std::vector<KV>>& rows, std::size_t columns);
 
 // The pairs in order, `columns` per row, columns 4 mm apart, rows 1 mm apart.
 void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns);
@@ -92,25 +95,43 @@ void drawKVColumns(pdf::Document& doc, const std::vector<KV>& pairs, int columns
 // is printed as stored with "*", explained by a footnote under the table.
 // `withResults` adds a sixth column, "Result": each judged event's "pass" or
 // "fail" (drawResultCell), its failed values in red bold.
-void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false);
+// `tail` is the height of what follows the table (its notes, the link's sections, the
+// signature): when it does not fit under the last rows, the last kRowsBeforeTail rows
+// go to the next page with it, so that no page holds it alone.
+void drawEventTable(pdf::Document& doc, const std::vector<EventRow>& events, bool withResults = false, double tail = 0);
+
+// How a table breaks over pages: its header's and rows' heights (mm), and the height of
+// what must follow its last rows on their page.
+struct TableBreak {
+    double headerHeight = 0;
+    double rowHeight = 0;
+    double tail = 0;
+};
+inline constexpr std::size_t kRowsBeforeTail = 3;
+// Before a table's row, `remaining` rows from its end (this one included): starts a new
+// page when the row would cross the break line, or when the last rows and the tail do
+// not fit on this page and fit on a new one (only once a row is drawn above:
+// `rowsAbove`). Returns whether it did; the caller then draws the header again.
+bool breakBeforeRow(pdf::Document& doc, const TableBreak& table, std::size_t remaining, bool rowsAbove);
 
 // One framed cell of a result column at the current position: "pass", "fail" in red
 // bold, or empty for an event that was not judged. Moves right by its width.
 void drawResultCell(pdf::Document& doc, double width, double height, const std::optional<EventResult>& result);
 
 // The verdict in a framed box over the full width: "Profile: NAME" small on its first
-// line, then the verdict's reason in bold (green for a pass, red for a fail), wrapped
-// to at most kVerdictLines lines, the last cut with "…" when more remains. Moves whole
+// line, then the verdict in bold (green for a pass, red for a fail) on at most
+// kVerdictLines lines: the first failures that fit, then "and N more: see the table"
+// (a reason without failures is cut with "…"). Moves whole
 // to a new page rather than straddle the page break; leaves the position at the left
 // margin 2 mm under the box.
-inline constexpr std::size_t kVerdictLines = 3;
+inline constexpr std::size_t kVerdictLines = 2;
 void drawVerdictBox(pdf::Document& doc, const PageVerdict& verdict);
 // The height drawVerdictBox takes, the 2 mm under it included.
 double verdictBoxHeight(pdf::Document& doc, const PageVerdict& verdict);
 
 // The event tables' header row and body rows, mm high, and the rows' text in points.
 inline constexpr double kEventHeaderHeight = 7;
-inline constexpr double kEventRowHeight = 6;
+inline constexpr double kEventRowHeight = 5;
 inline constexpr double kRowPoints = 10;
 
 // Starts a new page when a block `height` mm high would straddle the page-break line
@@ -122,13 +143,23 @@ bool keepTogether(pdf::Document& doc, double height);
 // where the cell ends); a code without words is printed alone. Moves right by `width`.
 void drawTypeCell(pdf::Document& doc, double width, const EventRow& event);
 
+// The Type column's words of a row: its place off the link ("launch cord", "receive
+// cord", "after the end"), "ghost", or the words of its type code (eventTypeWord).
+std::string rowWord(const EventRow& event);
+// Whether the row is listed greyed and left unjudged: a ghost, or off the link.
+bool isGreyed(const EventRow& event);
+// A loss cell's text: two decimals; "" for none and for the end of the fibre, whose
+// "loss" is the fall into the noise and no loss of the link.
+std::string lossCell(std::string_view typeCode, std::optional<double> lossdB);
+
 // A reflectance cell's text: two decimals, an implausible one as stored with "*".
 std::string reflectanceCell(const std::optional<double>& reflectance, bool implausible);
 // The footnote that explains the "*" of an implausible reflectance.
 void drawImplausibleReflectanceNote(pdf::Document& doc);
 
 // Fixed notation with two decimals, correctly rounded, "." as the point, no
-// grouping ("-0.00" keeps its sign); "" for a value that is not finite.
+// grouping; a value that rounds to zero prints "0.00", never "-0.00"; "" for a value
+// that is not finite.
 std::string formatFixed2(double value);
 
 // Encodes the image as PNG, registers it under the key "curve" (once per document)
@@ -149,6 +180,41 @@ EncodedImage encodeForPage(const QImage& image);
 // Places an encoded image as addImageFromImage does, registered under `key`
 // (one key per image in a document).
 void addPngImage(pdf::Document& doc, const std::string& key, const EncodedImage& image, double width, double maxHeight);
+
+// Who the report comes from, in the header beside the title: the logo at its left, the
+// name and one address line at its right.
+struct CompanyHeader {
+    std::string name;
+    std::string address;
+    EncodedImage logo; // empty: none
+};
+// The logo is scaled into a box this high (narrower when wider than kLogoMaxWidth).
+inline constexpr double kLogoHeight = 12;   // mm
+inline constexpr double kLogoMaxWidth = 50; // mm
+// One logo for every page of a document, registered under this key.
+inline constexpr std::string_view kLogoImageKey = "logo";
+// Our own bounds on a logo file: a letterhead's logo is far smaller, and a larger one
+// would only make every report heavy.
+inline constexpr qint64 kLogoMaxBytes = qint64{10} << 20; // 10 MiB
+inline constexpr int kLogoMaxSide = 4096;                 // pixels
+
+struct LogoResult {
+    EncodedImage logo;
+    std::optional<std::string> error; // names the file
+};
+// Reads a PNG or JPEG logo for the page header; a missing, unreadable, other or too
+// large file (kLogoMaxBytes, kLogoMaxSide) is an error that names it.
+LogoResult loadLogo(const std::string& path);
+
+// The height kept free between the plot and the event list for the link map's strip.
+inline constexpr double kLinkMapHeight = 28; // mm
+// The plot's largest height on the page.
+inline constexpr double kPagePlotHeight = 90; // mm
+
+// The signature block's labels.
+inline constexpr char kSignatureTesterLabel[] = "Tester";
+inline constexpr char kSignatureDateLabel[] = "Date of report";
+inline constexpr char kSignatureSignLabel[] = "Signature";
 
 // Everything one trace's report page shows, the plot already encoded: pages
 // can be prepared in parallel and laid out one after another.
@@ -180,6 +246,8 @@ struct ReportPage {
     std::string spanNote = {};   // where the link lies between the cords, when they are used
     // The link map between the plot and the event list (linkMap(page) builds it).
     std::optional<LinkMap> linkMap = std::nullopt;
+    CompanyHeader company = {}; // beside the title
+    QDate reportDate = {};      // the signature block's date, the day the report was made; invalid: left empty
 };
 
 // The link map's strip on a page, mm, its title included.
@@ -201,6 +269,10 @@ inline constexpr double kTitleLineBottom = 24; // mm: where a page's content sta
 // The report's title in bold 28 pt, centred, cut with "…" to fit the page, at the
 // top of the current page; the position moves to kTitleLineBottom.
 void drawTitle(pdf::Document& doc, const std::string& text);
+// The title line of a report's first page: drawTitle's title, with the company's logo
+// at its left and its name and address at its right when given; the title is then
+// centred in the room between them (on the page when it fits there).
+void drawPageHeader(pdf::Document& doc, const std::string& title, const CompanyHeader& company);
 // One trace's report from the current page on (its events may continue on a new page);
 // returns the pages it took, with its title and footer, for drawPageFrames.
 PageSpan drawReportPage(pdf::Document& doc, const ReportPage& page, const std::string& imageKey);

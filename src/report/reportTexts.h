@@ -20,6 +20,7 @@
     X(ior)                                                                                                             \
     X(tester)                                                                                                          \
     X(contact)                                                                                                         \
+    X(cableId)                                                                                                         \
     X(fiberNo)                                                                                                         \
     X(fiberLength)
 
@@ -36,6 +37,7 @@
 
 // The entries that opening a trace fills in from the trace's own values.
 #define TRACELUME_TRACE_ENTRY_TEXTS(X)                                                                                 \
+    X(cableId) /* the trace's cable id */                                                                              \
     X(fiberNo) /* the trace's fibre id */                                                                              \
     X(wavelength)                                                                                                      \
     X(ior)                                                                                                             \

@@ -4,6 +4,7 @@
 #include "pdf/document.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -21,10 +22,14 @@ struct SummaryTable {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::vector<bool>> marked; // cells drawn in red bold: a value over its threshold
     std::vector<std::string> notes;        // small print under the table, one paragraph each
+    // What the document is about (project, customer, date, profile, limits, the count of
+    // passes and failures), as labelled boxes over the table: label, value.
+    std::vector<std::pair<std::string, std::string>> facts = {};
 };
 
-// A section header, then the table with a white-on-black header row that is
-// repeated on every page the rows continue on, then its notes.
+// A section header, the facts in boxes three to a row, then the table with a
+// white-on-black header row that is repeated on every page the rows continue on,
+// its cells' texts wrapped (a row as tall as its tallest cell), then its notes.
 void drawSummarySection(pdf::Document& doc, const std::string& title, const SummaryTable& table);
 
 } // namespace report

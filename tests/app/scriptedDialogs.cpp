@@ -29,6 +29,13 @@ app::Dialogs ScriptedDialogs::dialogs()
         proposedReportNames.push_back(proposed);
         return next(saveAnswers, unexpectedDialogs);
     };
+    d.editReportSettings = [this](QWidget*, const app::ReportSettings&) -> std::optional<app::ReportSettings> {
+        if (reportSettingsAnswers.empty())
+            return std::nullopt;
+        app::ReportSettings answer = reportSettingsAnswers.front();
+        reportSettingsAnswers.pop_front();
+        return answer;
+    };
     d.saveTraceFile = [this](QWidget*, const QString& suggested) {
         saveTraceSuggestions.push_back(suggested);
         return next(saveTraceAnswers, unexpectedDialogs);

@@ -37,6 +37,7 @@ struct ScriptedDialogs {
     std::deque<bool> confirmAnswers;                       // none left = go ahead
     std::deque<std::optional<QString>> cableFolderAnswers; // "Cable…"
     std::deque<std::optional<QString>> cableFileAnswers;   // its export
+    std::deque<app::ReportSettings> reportSettingsAnswers; // none left = Cancel
 
     QStringList proposedReportNames; // what each save dialog proposed
     std::vector<QString> confirmQuestions;

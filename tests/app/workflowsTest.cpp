@@ -46,7 +46,8 @@ constexpr const char* kTraceEntries[] = {
 };
 // The entries only the user writes.
 constexpr const char* kUserEntries[] = {
-    "fiberNoEntry", "projectEntry", "customerEntry", "remarksEntry", "titleEntry", "testerEntry", "contactEntry",
+    "fiberNoEntry", "cableIdEntry", "projectEntry", "customerEntry",
+    "remarksEntry", "titleEntry",   "testerEntry",  "contactEntry",
 };
 
 // What the window shows of a trace, to compare before and after.
@@ -301,6 +302,42 @@ TEST_F(WindowFixture, RecordTimeThatDoesNotParseWritesNothingAndSaysTheForm)
         EXPECT_TRUE(script.messages[0].message.contains("YYYY/MM/DD HH:MM"));
         EXPECT_FALSE(QFileInfo::exists(path));
     }
+}
+
+// The report settings put the company beside every page's title; a logo that cannot be
+// used is said before anything is written.
+TEST_F(WindowFixture, ReportSettingsPutTheCompanyOnThePage)
+{
+    open(kDemo);
+    EXPECT_EQ(entry("cableIdEntry")->text(), "CBL-0417") << "the file's cable id";
+    const QString logo = dir.filePath("logo.png");
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    ASSERT_TRUE(image.save(logo));
+    script.reportSettingsAnswers.push_back(app::ReportSettings{"Glasfaser Nord GmbH", "Hafenstraße 7, Kiel", logo});
+    ASSERT_TRUE(app::changeReportSettings(window.parts(), script.dialogs()));
+    EXPECT_EQ(app::storedReportSettings().company, "Glasfaser Nord GmbH");
+
+    const QString path = dir.filePath("report.pdf");
+    generate(path);
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains("Glasfaser Nord GmbH")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Hafenstraße 7, Kiel")) << text.toStdString();
+    EXPECT_TRUE(text.contains("CBL-0417")) << text.toStdString();
+
+    const QString text2 = dir.filePath("not-an-image.png");
+    QFile bad(text2);
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("text\n");
+    bad.close();
+    app::storeReportSettings({"Glasfaser Nord GmbH", "", text2});
+    script.messages.clear();
+    const QString second = dir.filePath("second.pdf");
+    generate(second);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].title, "Failed generating report");
+    EXPECT_TRUE(script.messages[0].message.contains("not a PNG or JPEG")) << script.messages[0].message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 TEST_F(WindowFixture, ReportWriterErrorIsShownInsteadOfSuccess)

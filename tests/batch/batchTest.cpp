@@ -95,6 +95,8 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
     const auto files = traces(in, 4); // three good, one broken
     batch::Options o;
     o.shared.title = "Cable 7";
+    o.shared.project = "Riverside ring";
+    o.shared.customer = "Stadtwerke Nord";
     o.combinedPath = (in / "all.pdf").string();
     o.thresholds.maxSpliceLoss = 0.4; // the demo's 0.42 dB splice is over it
     o.jobs = 2;
@@ -112,6 +114,10 @@ TEST(Batch, CombinedDocumentHasTheSummaryThenAPagePerTrace)
     EXPECT_TRUE(std::regex_search(summary, std::regex(R"(\sfail\n)"))) << summary;
     EXPECT_NE(summary.find("failed:"), std::string::npos) << summary;
     EXPECT_TRUE(std::regex_search(summary, std::regex(R"(gone\.sor\s.*failed: No such file)"))) << summary;
+    // It opens with the job, what the traces were judged against and how many passed.
+    for (const char* fact : {"Riverside ring", "Stadtwerke Nord", "splice loss \u2264 0.40 dB", "0 pass, 5 fail"})
+        EXPECT_NE(summary.find(fact), std::string::npos) << fact << "\n" << summary;
+    EXPECT_TRUE(std::regex_search(summary, std::regex(R"(Profile:[\s\S]*none)"))) << summary;
     for (const auto& outcome : r.outcomes)
         EXPECT_TRUE(outcome.error || outcome.row.spliceFails) << outcome.row.file;
 

@@ -138,19 +138,25 @@ TEST(Groups, PageHasALossColumnPerWavelengthAndMarksTheBendOnly)
     ASSERT_FALSE(report::writeReportPage(pdf, *built.page));
     const std::string text = pdfText(pdf);
 
-    EXPECT_EQ(linesWith(text, "Loss 1310 nm [dB]").size(), 1u) << text;
-    EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
-    // The shorter wavelength's column comes first, whatever the order given.
-    const auto header = linesWith(text, "Loss 1310 nm");
-    ASSERT_FALSE(header.empty());
-    EXPECT_LT(header[0].find("1310"), header[0].find("1550")) << header[0];
+    // Every column headed: the losses and the reflectances each under their title, a
+    // column per wavelength, the shorter first whatever the order given.
+    const auto over = linesWith(text, "Loss [dB]");
+    ASSERT_EQ(over.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(over[0], std::regex(R"(Loss \[dB\]\s+Reflectance \[dB\])"))) << over[0];
+    EXPECT_EQ(linesWith(text, "Bend").size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\s+1310 nm\s+1550 nm\s+1310 nm\s+1550 nm\s*\n)"))) << text;
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\n\s*1\s+Reflective\s+\S+\s+0\.00\s+0\.00\s+0\.00\s+-45\.00\s+-45\.00\s*\n)")))
+        << text;
+    // Rows numbered 1.. in the order of position, a reflectance per wavelength.
     const auto splice = linesWith(text, "1500.");
     ASSERT_EQ(splice.size(), 1u) << text;
-    EXPECT_TRUE(std::regex_search(splice[0], std::regex(R"(0\.10\s+0\.10\s*$)"))) << splice[0];
-    EXPECT_EQ(splice[0].find("bend"), std::string::npos) << splice[0];
+    EXPECT_TRUE(
+        std::regex_search(splice[0], std::regex(R"(^\s*2\s+Non-reflective\s+\S+\s+1500\.\d\d\s+0\.10\s+0\.10\s*$)")))
+        << splice[0];
     const auto bend = linesWith(eventList(text), " bend");
     ASSERT_EQ(bend.size(), 1u) << text;
-    EXPECT_TRUE(std::regex_search(bend[0], std::regex(R"(3000\.00\s+0\.20\s+1\.10\s+bend)"))) << bend[0];
+    EXPECT_TRUE(std::regex_search(bend[0], std::regex(R"(^\s*3\s+.*3000\.00\s+0\.20\s+1\.10\s+bend)"))) << bend[0];
     EXPECT_EQ(linesWith(text, "macrobend: loss at 1550 nm exceeds 1310 nm by \u2265 0.50 dB").size(), 1u) << text;
     // The link at each wavelength; the header's texts are the first trace's.
     EXPECT_EQ(linesWith(text, "Loss 1310 nm:").size(), 1u) << text;
@@ -232,16 +238,15 @@ TEST(Groups, APageHoldsSixWavelengthsWholeAndRefusesMore)
     const std::string pdf = (dir / "F01.pdf").string();
     ASSERT_FALSE(report::writeReportPage(pdf, *built.page));
     const std::string text = pdfText(pdf);
-    // The headers on two lines, none cut: "Loss [dB]" over a column per wavelength.
+    // The headers on two lines, none cut: "Loss [dB]" and "Reflectance [dB]" each over a
+    // column per wavelength.
     const auto over = linesWith(text, "Loss [dB]");
     ASSERT_EQ(over.size(), 1u) << text;
-    EXPECT_TRUE(std::regex_search(over[0], std::regex(R"(No\.\s+Type\s+Position\s+Loss \[dB\]\s+Reflection)")))
-        << over[0];
-    const auto under = linesWith(text, "loss [dB]");
-    ASSERT_EQ(under.size(), 1u) << text;
-    EXPECT_TRUE(std::regex_search(
-        under[0], std::regex(R"(\[m\]\s+1310 nm\s+1383 nm\s+1490 nm\s+1550 nm\s+1625 nm\s+1650 nm\s+loss \[dB\])")))
-        << under[0];
+    EXPECT_TRUE(std::regex_search(over[0], std::regex(R"(Loss \[dB\]\s+Reflectance \[dB\])"))) << over[0];
+    const std::string all = R"(1310 nm\s+1383 nm\s+1490 nm\s+1550 nm\s+1625 nm\s+1650 nm)";
+    const auto under = linesWith(text, "1383 nm");
+    ASSERT_GE(under.size(), 1u) << text;
+    EXPECT_TRUE(std::regex_search(under[0], std::regex(all + R"(\s+)" + all))) << under[0];
     for (const int nm : {1310, 1383, 1490, 1550, 1625, 1650})
         EXPECT_EQ(linesWith(text, "Loss " + std::to_string(nm) + " nm:").size(), 1u) << nm << text;
 
@@ -279,7 +284,7 @@ TEST(Groups, BatchReportsEachFibreOnceWithAllItsWavelengths)
     std::sort(reports.begin(), reports.end());
     EXPECT_EQ(reports, (std::vector<std::string>{"F01-1310.pdf", "F02-1310.pdf"}));
     const std::string text = pdfText((fs::path(o.outputFolder) / "F02-1310.pdf").string());
-    EXPECT_EQ(linesWith(text, "Loss 1550 nm [dB]").size(), 1u) << text;
+    EXPECT_EQ(linesWith(text, "Loss 1550 nm:").size(), 1u) << text;
     EXPECT_EQ(linesWith(eventList(text), " bend").size(), 1u) << text;
 
     // Allowed to hold no samples between loading the traces and making the pages, the

@@ -862,3 +862,50 @@ TEST(Cli, FibreMeasuredFromBothEnds)
     EXPECT_TRUE(lineHolds(all, {"0.60", "-0.40", "0.10"})) << all;
     fs::remove_all(dir);
 }
+
+// The company beside the title, its logo among the page's images, the cable id typed;
+// a logo that cannot be used fails before anything is written, single or batch.
+TEST(Cli, ReportsNameTheCompanyAndShowItsLogo)
+{
+    fs::path dir = scratch();
+    const std::string logo = (dir / "logo.png").string();
+    QImage image(240, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(QString::fromStdString(logo)));
+    const std::string pdf = (dir / "demo.pdf").string();
+    CliRun report = cli({"report", demo, "-o", pdf, "--company", "Glasfaser Nord GmbH", "--company-address",
+                         "Hafenstraße 7, Kiel", "--logo", logo, "--cable-id", "K-77"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string text = pdfText(pdf);
+    if (text.empty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (const char* expected : {"Glasfaser Nord GmbH", "Hafenstraße 7, Kiel", "K-77", "Signature:"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    FILE* list = ::popen(("pdfimages -list '" + pdf + "'").c_str(), "r");
+    ASSERT_NE(list, nullptr);
+    std::string images;
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), list) != nullptr)
+        images += buffer.data();
+    ::pclose(list);
+    EXPECT_NE(images.find(" 240    80 "), std::string::npos) << images; // the logo beside the plot
+
+    const std::string notAnImage = (dir / "logo.txt").string();
+    std::ofstream(notAnImage) << "text\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"report", demo, "-o", (dir / "bad.pdf").string(), "--logo", notAnImage},
+          std::vector<std::string>{"report", demo, demo, "-o", (dir / "folder").string(), "--logo", notAnImage},
+          std::vector<std::string>{"report", demo, "-o", (dir / "bad.pdf").string(), "--logo",
+                                   (dir / "missing.png").string()}}) {
+        CliRun bad = cli(args);
+        EXPECT_EQ(bad.status, 1) << bad.err;
+        EXPECT_NE(bad.err.find("the logo"), std::string::npos) << bad.err;
+        EXPECT_FALSE(fs::exists(dir / "bad.pdf"));
+        EXPECT_FALSE(fs::exists(dir / "folder"));
+    }
+    // The logo is a file the run reads: no report replaces it.
+    CliRun over = cli({"report", demo, "-o", logo, "--logo", logo});
+    EXPECT_NE(over.status, 0);
+    EXPECT_TRUE(QImage(QString::fromStdString(logo)).size() == QSize(240, 80));
+    fs::remove_all(dir);
+}

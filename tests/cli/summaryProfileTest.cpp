@@ -277,9 +277,9 @@ TEST(ReportProfile, PagesPrintTheVerdictAndEachEventsResult)
         {{"at-limit.sor", "3", 1310, {launch, {1000, "0F9999LS", 300}, {2000, "1F9999LS", 200, -35000}, end}},
          {R"( PASS\n)", R"( 2 Non-reflective 0F9999LS [\d.]+ 0\.30 pass\n)",
           R"( 3 Reflective 1F9999LS [\d.]+ 0\.20 -35\.00 pass\n)"}},
-        // More failures than the box holds: its last line is cut.
+        // More failures than the box holds: it names the first and counts the others.
         {{"many.sor", "4", 1310, manySplices},
-         {R"(FAIL: splice loss at 300 m 0\.40 dB > 0\.30 dB; )", "\u2026\\n\\s*Curve Trace"}},
+         {R"(FAIL: splice loss at 300 m 0\.40 dB > 0\.30 dB; )", R"(; and \d+ more: see the table\n\s*Curve Trace)"}},
     };
     for (const auto& c : cases) {
         const fs::path trace = dir / "traces" / c.trace.file;

@@ -128,6 +128,9 @@ TEST(FittedTicks, NeighboursNeverOverlapFromHundredMetresToQuarterMillion)
             const double perUnit = plot::metresPerUnit(unit);
             const auto ticks = plot::fittedTicks({0, metres}, pixels, perUnit, sixPixelsPerCharacter, 8);
             ASSERT_GE(ticks.size(), 2u) << metres << " m on " << pixels << " px";
+            // However long the axis, it is read at a glance.
+            EXPECT_LE(ticks.size(), static_cast<std::size_t>(plot::kMaxDistanceTicks))
+                << metres << " m on " << pixels << " px";
             for (std::size_t i = 0; i + 1 < ticks.size(); ++i) {
                 const double apart = (ticks[i + 1].value - ticks[i].value) / metres * pixels;
                 const double halves =
@@ -383,8 +386,9 @@ TEST(PlotRange, FibreEndPlusATenthOrTheWholeScan)
         {"17 km of fibre in an 80 km scan", 80000, {{1, 0, "1F9999LS"}, {2, 17000, "1E9999LS"}}, 18700},
         {"no end: the whole scan", 80000, {{1, 0, "1F9999LS"}, {2, 17000, "0F9999LS"}}, 80000},
         {"an end near the scan's end is capped there", 1000, {{1, 950, "0E9999LS"}}, 1000},
-        {"an event past the end stays in sight", 2000, {{1, 500, "1E9999LS"}, {2, 700, "0F9999LS"}}, 700},
-        {"the nearest of two ends", 2000, {{1, 400, "1D9999LS"}, {2, 500, "1E9999LS"}}, 500},
+        // What follows the end is no part of the fibre: only the whole scan shows it.
+        {"an event past the end stays out of sight", 2000, {{1, 500, "1E9999LS"}, {2, 700, "0F9999LS"}}, 550},
+        {"the nearest of two ends", 2000, {{1, 400, "1D9999LS"}, {2, 500, "1E9999LS"}}, 440},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr double kTolerance = 1e-6;
-constexpr double kLine = 1.2 * 11 * 25.4 / 72; // value line height at 11 pt, about 4.66 mm
+constexpr double kLine = 1.2 * 10 * 25.4 / 72; // value line height at 10 pt, about 4.23 mm
+constexpr double kLabel = 4;                   // mm, the label's line
 
 void setUpPage(pdf::Document& doc)
 {
@@ -33,10 +34,10 @@ TEST_P(LabeledBoxTest, HeightCountsTheValueLinesAndPositionIsRestored)
     setUpPage(doc);
     doc.setXY(30, 50);
     const double height = report::drawLabeledBox(doc, "Label", GetParam().value, GetParam().width);
-    EXPECT_NEAR(height, 5 + GetParam().lines * kLine, kTolerance);
+    EXPECT_NEAR(height, kLabel + GetParam().lines * kLine, kTolerance);
     EXPECT_NEAR(doc.x(), 30, kTolerance);
     EXPECT_NEAR(doc.y(), 50, kTolerance);
-    EXPECT_EQ(doc.fontSizePt(), 11);
+    EXPECT_EQ(doc.fontSizePt(), 10);
     EXPECT_FALSE(doc.fontBold());
     EXPECT_EQ(doc.pageCount(), 1);
 }
@@ -47,8 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LabeledBoxTest,
                                          BoxCase{"TwoInnerLineFeeds", "first\nsecond\nthird", 90, 3},
                                          BoxCase{"TrailingLineFeedsAddNothing", "value\n\n\n", 90, 1},
                                          BoxCase{"WrappedAtSpaces", "aaaa aaaa aaaa aaaa", 30, 2},
-                                         // Helvetica "W" is 944/1000 em: ten fit into the 38 mm inside a 40 mm box.
-                                         BoxCase{"WordWiderThanBox", std::string(60, 'W'), 40, 6}),
+                                         // Helvetica "W" is 944/1000 em: eleven fit into the 38 mm inside a 40
+                                         // mm box at 10 pt.
+                                         BoxCase{"WordWiderThanBox", std::string(66, 'W'), 40, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox)
@@ -57,10 +59,10 @@ TEST(InfoGrid, RowsShareTheirTopAndTheNextRowStartsBelowTheTallerBox)
     setUpPage(doc);
     doc.setY(24);
     report::drawInfoGrid(doc, {{{"Left", "one\ntwo\nthree"}, {"Right", "one"}}});
-    EXPECT_NEAR(doc.y(), 24 + 5 + 3 * kLine + 1, kTolerance);
+    EXPECT_NEAR(doc.y(), 24 + kLabel + 3 * kLine + 1, kTolerance);
     EXPECT_NEAR(doc.x(), 12, kTolerance);
     report::drawInfoGrid(doc, {{{"Full width", "x"}}, {{"Empty", ""}, {"Empty", ""}}});
-    EXPECT_NEAR(doc.y(), 24 + 5 + 3 * kLine + 1 + 2 * (5 + kLine + 1), kTolerance);
+    EXPECT_NEAR(doc.y(), 24 + kLabel + 3 * kLine + 1 + 2 * (kLabel + kLine + 1), kTolerance);
 }
 
 TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows)
@@ -69,17 +71,17 @@ TEST(KVColumns, ThreePairsInTwoColumnsMakeTwoRows)
     setUpPage(doc);
     doc.setY(100);
     report::drawKVColumns(doc, {{"A", "1"}, {"B", "2\n3"}, {"C", "4"}}, 2);
-    EXPECT_NEAR(doc.y(), 100 + (5 + 2 * kLine + 1) + (5 + kLine + 1), kTolerance);
+    EXPECT_NEAR(doc.y(), 100 + (kLabel + 2 * kLine + 1) + (kLabel + kLine + 1), kTolerance);
 }
 
 TEST(InfoGrid, RowThatWouldStraddleTheBreakLineMovesWhole)
 {
     pdf::Document doc;
     setUpPage(doc);
-    doc.setY(275); // a two-line row needs 5 + 2 * 4.66 mm: past the line at 285 mm
+    doc.setY(275); // a two-line row needs 4 + 2 * 4.23 mm: past the line at 285 mm
     report::drawInfoGrid(doc, {{{"Left", "a\nb"}, {"Right", "c"}}});
     EXPECT_EQ(doc.pageCount(), 2);
-    EXPECT_NEAR(doc.y(), 12 + 5 + 2 * kLine + 1, kTolerance);
+    EXPECT_NEAR(doc.y(), 12 + kLabel + 2 * kLine + 1, kTolerance);
 }
 
 TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap)
@@ -88,13 +90,13 @@ TEST(InfoGrid, BoxTallerThanAPageRunsOnWithoutOverlap)
     setUpPage(doc);
     doc.setY(200);
     std::string value;
-    for (int i = 0; i < 80; ++i)
+    for (int i = 0; i < 100; ++i)
         value += "line\n";
     report::drawInfoGrid(doc, {{{"Remarks", value}}, {{"After", "x"}}});
     EXPECT_EQ(doc.pageCount(), 3);
-    // 80 lines from y = 205: 17 on the first page, 58 on the second, 5 on the third;
+    // 100 lines from y = 204: 19 on the first page, 64 on the second, 17 on the third;
     // the next row starts 1 mm below the last of them.
-    EXPECT_NEAR(doc.y(), 12 + 5 * kLine + 1 + 5 + kLine + 1, kTolerance);
+    EXPECT_NEAR(doc.y(), 12 + 17 * kLine + 1 + kLabel + kLine + 1, kTolerance);
 }
 
 TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights)
@@ -104,7 +106,7 @@ TEST(EventTable, HeaderAndRowsAdvanceByTheirHeights)
         setUpPage(doc);
         doc.setY(100);
         report::drawEventTable(doc, pdftest::testEvents(rows));
-        EXPECT_NEAR(doc.y(), 100 + 7 + rows * 6, kTolerance) << rows;
+        EXPECT_NEAR(doc.y(), 100 + 7 + rows * 5, kTolerance) << rows;
         EXPECT_NEAR(doc.x(), 12, kTolerance);
         EXPECT_EQ(doc.fontSizePt(), 10);
     }
@@ -114,20 +116,25 @@ TEST(EventTable, RowsContinueOnANewPageUnderTheHeaderAgain)
 {
     const struct {
         double top;
+        double tail; // mm that must follow the last rows
         int pages;
         double end;
     } cases[] = {
-        {250, 2, 12 + 7 + 6 * 6},  // header ends at 257; four rows fit up to 281, six follow the new header
-        {272, 2, 12 + 7 + 9 * 6},  // header and one row end exactly at the break line at 285
-        {273, 2, 12 + 7 + 10 * 6}, // the header would stand alone: all of it moves
+        {250, 0, 2, 12 + 7 + 5 * 5},     // header ends at 257; five rows fit up to 282, five follow the new header
+        {273, 0, 2, 12 + 7 + 9 * 5},     // header and one row end exactly at the break line at 285
+        {274, 0, 2, 12 + 7 + 10 * 5},    // the header would stand alone: all of it moves
+        {100, 128, 1, 100 + 7 + 10 * 5}, // the rows end at 157: the tail fits under them up to 285
+        {100, 129, 2, 12 + 7 + 3 * 5},   // it does not: the last three rows go to the next page with it
+        {250, 129, 2, 12 + 7 + 5 * 5},   // the rows break anyway, and the tail fits under the last ones
+        {100, 300, 1, 100 + 7 + 10 * 5}, // a tail no page holds with them keeps the rows where they are
     };
     for (const auto& c : cases) {
         pdf::Document doc;
         setUpPage(doc);
         doc.setY(c.top);
-        report::drawEventTable(doc, pdftest::testEvents(10));
-        EXPECT_EQ(doc.pageCount(), c.pages) << c.top;
-        EXPECT_NEAR(doc.y(), c.end, kTolerance) << c.top;
+        report::drawEventTable(doc, pdftest::testEvents(10), false, c.tail);
+        EXPECT_EQ(doc.pageCount(), c.pages) << c.top << " " << c.tail;
+        EXPECT_NEAR(doc.y(), c.end, kTolerance) << c.top << " " << c.tail;
     }
 }
 
@@ -138,11 +145,11 @@ struct FixedCase {
 
 TEST(EventTable, NumbersInFixedNotationWithTwoDecimals)
 {
-    const FixedCase cases[] = {{0, "0.00"},       {2.5, "2.50"},     {-4.5, "-4.50"},
+    const FixedCase cases[] = {{0, "0.00"},       {2.5, "2.50"},    {-4.5, "-4.50"},
                                {0.125, "0.12"}, // exact tie: to even
-                               {0.375, "0.38"},   {-0.001, "-0.00"}, {1234567.891, "1234567.89"},
+                               {0.375, "0.38"},   {-0.001, "0.00"}, {1234567.891, "1234567.89"},
                                {1.005, "1.00"}, // 1.005 lies below the tie in binary
-                               {-1e-300, "-0.00"}};
+                               {-1e-300, "0.00"}, {-0.0, "0.00"},   {-0.006, "-0.01"}};
     for (const auto& c : cases)
         EXPECT_EQ(report::formatFixed2(c.value), c.text) << c.value;
 }
@@ -183,6 +190,34 @@ TEST(Image, LeftOutWhenEmptyAndCappedByMaximumHeight)
 
 } // namespace
 
+// Off the link a row is typed by its place, greyed and unjudged; the end's row has no loss.
+TEST(EventType, RowsOffTheLinkAndTheEndsLoss)
+{
+    using report::RowPlace;
+    const struct {
+        RowPlace place;
+        bool ghost;
+        const char* word;
+        bool greyed;
+    } cases[] = {
+        {RowPlace::Link, false, "Reflective", false},       {RowPlace::Link, true, "ghost", true},
+        {RowPlace::LaunchCord, false, "launch cord", true}, {RowPlace::ReceiveCord, false, "receive cord", true},
+        {RowPlace::AfterEnd, false, "after the end", true}, {RowPlace::AfterEnd, true, "after the end", true},
+    };
+    for (const auto& c : cases) {
+        report::EventRow row{1, "1F9999LS", 100, 0.3, -40.0};
+        row.Ghost = c.ghost;
+        row.Place = c.place;
+        EXPECT_EQ(report::rowWord(row), c.word);
+        EXPECT_EQ(report::isGreyed(row), c.greyed) << c.word;
+    }
+    EXPECT_EQ(report::lossCell("1E9999LS", 22.82), "");
+    EXPECT_EQ(report::lossCell("0D9999LS", 13.68), "");
+    EXPECT_EQ(report::lossCell("0F9999LS", 0.12), "0.12");
+    EXPECT_EQ(report::lossCell("0F9999LS", -0.001), "0.00");
+    EXPECT_EQ(report::lossCell("0F9999LS", std::nullopt), "");
+}
+
 TEST(EventType, WordsForTheStoredCode)
 {
     const struct {
@@ -194,7 +229,7 @@ TEST(EventType, WordsForTheStoredCode)
         {"0F99992P", 0, "Non-reflective"},
         {"0A9999LS", -0.08, "Gainer"},
         {"0F9999LS", -0.005, "Gainer"},         // prints as -0.01
-        {"0F9999LS", -0.004, "Non-reflective"}, // prints as -0.00
+        {"0F9999LS", -0.004, "Non-reflective"}, // prints as 0.00
         {"1F9999LS", 0.3, "Reflective"},
         {"1A9999LS", -0.2, "Reflective"}, // a reflection is never a gainer
         {"2F9999LS", 0.5, "Reflective (saturated)"},

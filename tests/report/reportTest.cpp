@@ -2,10 +2,13 @@
 
 #include "support/pdfTestSupport.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -15,14 +18,14 @@ using pdftest::findWord;
 using pdftest::Word;
 
 constexpr double kPos = 0.3; // mm: poppler's boxes against our geometry
-constexpr double kLine = 1.2 * 11 * 25.4 / 72;
-constexpr double kGridRow = 5 + kLine + 1; // a grid row of one-line values, with its gap
-// poppler's top of the first label: its 5 mm cell starts at y = 24 mm, the baseline lies
-// 2.5 mm + 0.3 x 10 pt below that, and the font's ascent is 0.718 em for Helvetica,
+constexpr double kLine = 1.2 * 10 * 25.4 / 72;
+constexpr double kGridRow = 4 + kLine + 1; // a grid row of one-line values, with its gap
+// poppler's top of the first label: its 4 mm cell starts at y = 24 mm, the baseline lies
+// 2 mm + 0.3 x 8 pt below that, and the font's ascent is 0.718 em for Helvetica,
 // 0.905 em for Liberation Sans.
 double firstLabelTop(bool unicode)
 {
-    return 24 + 2.5 + (0.3 - (unicode ? 0.905 : 0.718)) * 10 * 25.4 / 72;
+    return 24 + 2 + (0.3 - (unicode ? 0.905 : 0.718)) * 8 * 25.4 / 72;
 }
 
 #define REQUIRE_POPPLER()                                                                                              \
@@ -109,15 +112,20 @@ TEST_P(ReportTest, TitleIsCentredAndTheGridStartsAt24mm)
     const Word last = wordOrFail(words_, "Report");
     EXPECT_NEAR((first.xMin + last.xMax) / 2, 210.0 / 2, kPos);
 
+    // Four columns of 42 mm, 6 mm apart; the fibre type and the remarks in two.
     const Word project = wordOrFail(words_, "Project:");
     const Word customer = wordOrFail(words_, "Customer:");
+    const Word fiberNo = wordOrFail(words_, "No.:");
     const Word contact = wordOrFail(words_, "Contact");
     const Word remarks = wordOrFail(words_, "Remarks:");
     EXPECT_NEAR(project.xMin, 12 + 1, kPos);
-    EXPECT_NEAR(customer.xMin, 108 + 1, kPos);
+    EXPECT_NEAR(customer.xMin, 12 + 48 + 1, kPos);
     EXPECT_NEAR(customer.yMin, project.yMin, 0.01);
+    EXPECT_NEAR(fiberNo.yMin, project.yMin, 0.01);
+    EXPECT_NEAR(contact.xMin, 12 + 48 + 1, kPos);
     EXPECT_NEAR(contact.yMin - project.yMin, kGridRow, 0.05);
-    EXPECT_NEAR(remarks.yMin - project.yMin, 4 * kGridRow, 0.05);
+    EXPECT_NEAR(remarks.xMin, 12 + 96 + 1, kPos);
+    EXPECT_NEAR(remarks.yMin - project.yMin, 2 * kGridRow, 0.05);
     EXPECT_NEAR(project.yMin, firstLabelTop(unicode_), 0.05);
 }
 
@@ -126,24 +134,30 @@ TEST_P(ReportTest, SectionsFollowEachOtherAtTheirHeights)
     const Word curve = wordOrFail(words_, "Curve");
     const Word events = wordOrFail(words_, "Event");
     const Word parameter = wordOrFail(words_, "Parameter");
-    const Word link = wordOrFail(words_, "Link", 1);
+    const auto titleFiber = std::find_if(words_.begin(), words_.end(), [&parameter](const Word& w) {
+        return w.text == "Fiber" && std::abs(w.yMin - parameter.yMin) < 0.01;
+    });
+    ASSERT_NE(titleFiber, words_.end()) << "\"Fiber Link\" beside \"Parameter\"";
+    const Word fiber = *titleFiber;
+    const Word signature = wordOrFail(words_, "Signature:");
     for (const Word& w : {curve, events, parameter})
         EXPECT_NEAR(w.xMin, 13, kPos) << w.text;
-    const double gridEnd = 24 + 5 * kGridRow;
-    const double curveTop = gridEnd + 2 + 4;
-    const double eventTop = curveTop + 7 + 46.5 + 2 + 4;
-    const double parameterTop = eventTop + 7 + 7 + 10 * 6 + 4;
-    const double linkTop = parameterTop + 7 + 2 * kGridRow + 4;
+    // The parameters and the link side by side: two and three columns of 32.4 mm.
+    EXPECT_NEAR(fiber.xMin, 12 + 2 * (32.4 + 6) + 1, kPos);
+    const double curveTop = 0;
+    const double eventTop = curveTop + 6 + 46.5 + 2 + 2;
+    const double parameterTop = eventTop + 6 + 7 + 10 * 5 + 2;
     EXPECT_NEAR(events.yMin - curve.yMin, eventTop - curveTop, 0.05);
     EXPECT_NEAR(parameter.yMin - curve.yMin, parameterTop - curveTop, 0.05);
-    EXPECT_NEAR(link.yMin - curve.yMin, linkTop - curveTop, 0.05);
-    // The last box ends above the page-break line at 285 mm.
-    EXPECT_LT(linkTop + 7 + 2 * kGridRow - 1, 285);
+    // The signature block under the link's boxes, its line above the page-break line.
+    EXPECT_GT(signature.yMin, parameter.yMax + 2 * kGridRow + 2);
+    EXPECT_LT(signature.yMin + 10, 285);
 }
 
 TEST_P(ReportTest, EventTableColumnsScaleToTheUsableWidth)
 {
     const double s = 186.0 / 181.0;
+    const double pt = 25.4 / 72;
     const Word header = wordOrFail(words_, "Type");
     const Word position = wordOrFail(words_, "Position");
     // Row texts: "No." centred, the type's words left with the code small beside them,
@@ -164,13 +178,12 @@ TEST_P(ReportTest, EventTableColumnsScaleToTheUsableWidth)
     EXPECT_NEAR(ins1.xMax, 12 + (12 + 57 + 28 + 42) * s - 1, kPos);
     EXPECT_NEAR(ref1.xMax, 198 - 1, kPos);
     EXPECT_NEAR((header.xMin + header.xMax) / 2, 12 + (12 + 57 / 2.0) * s, kPos);
-    EXPECT_NEAR(pos2.yMin - pos1.yMin, 6, 0.02);
-    // Header baseline (7 mm cell, bold 11 pt) to first row baseline (6 mm cell, 10 pt);
+    EXPECT_NEAR(pos2.yMin - pos1.yMin, 5, 0.02);
+    // Header baseline (7 mm cell, bold 11 pt) to first row baseline (5 mm cell, 10 pt);
     // both fonts share Helvetica's ascent of 0.718 em here.
-    const double pt = 25.4 / 72;
     const double headerBase = position.yMin + 0.718 * 11 * pt;
     const double rowBase = pos1.yMin + 0.718 * 10 * pt;
-    EXPECT_NEAR(rowBase - headerBase, (7 + 3 + 0.3 * 10 * pt) - (3.5 + 0.3 * 11 * pt), 0.3);
+    EXPECT_NEAR(rowBase - headerBase, (7 + 2.5 + 0.3 * 10 * pt) - (3.5 + 0.3 * 11 * pt), 0.3);
 }
 
 // The text of each page, as pdftotext reads it.
@@ -199,11 +212,12 @@ TEST(Report, SectionsStayWholeAndTheEventListContinuesUnderItsHeader)
         int events;
         std::vector<std::vector<const char*>> pages; // the section titles each page shows
     } cases[] = {
-        {10, {{"Curve Trace", "Event List", "Parameter", "Fiber Link"}}},
-        {12, {{"Curve Trace", "Event List", "Parameter"}, {"Fiber Link"}}},
-        {14, {{"Curve Trace", "Event List", "Parameter"}, {"Fiber Link"}}},
-        {20, {{"Curve Trace", "Event List"}, {"Parameter", "Fiber Link"}}},
-        {40, {{"Curve Trace", "Event List"}, {"Position [m]", "Parameter", "Fiber Link"}}},
+        {10, {{"Curve Trace", "Event List", "Parameter", "Fiber Link", "Signature:"}}},
+        {15, {{"Curve Trace", "Event List", "Parameter", "Fiber Link", "Signature:"}}},
+        {24, {{"Curve Trace", "Event List", "Parameter", "Fiber Link", "Signature:"}}},
+        // The last rows carry the sections that follow onto the next page.
+        {26, {{"Curve Trace", "Event List"}, {"Position [m]", "Parameter", "Fiber Link", "Signature:"}}},
+        {40, {{"Curve Trace", "Event List"}, {"Position [m]", "Parameter", "Fiber Link", "Signature:"}}},
     };
     const char* sections[] = {"Curve Trace", "Event List", "Parameter", "Fiber Link"};
     for (const auto& c : cases) {
@@ -219,6 +233,12 @@ TEST(Report, SectionsStayWholeAndTheEventListContinuesUnderItsHeader)
                 << c.events << " events, page " << p + 1;
             EXPECT_EQ(has(texts[p], "Parameter"), has(texts[p], "Laser Wavelength:") && has(texts[p], "Scan Range:"))
                 << c.events << " events, page " << p + 1;
+            // A page that continues the table holds rows of it, never the sections alone.
+            if (p > 0) {
+                EXPECT_TRUE(std::regex_search(texts[p], std::regex(R"(\n\s*\d+\s+Non-reflective)")))
+                    << c.events << " events, page " << p + 1 << "\n"
+                    << texts[p];
+            }
         }
         for (const char* title : sections) {
             int seen = 0;
@@ -315,7 +335,7 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
         report::RenderPDF(path, report::ReportTexts{}, QImage(), {}, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
         std::nullopt);
     const auto text = pdftest::runTool("pdftotext -layout '" + path + "' -").value_or("");
-    for (const char* expected : {"Project:", "Remarks:", "No.", "Reflection loss [dB]", "Laser Wavelength:", "nm",
+    for (const char* expected : {"Project:", "Remarks:", "No.", "Reflectance [dB]", "Laser Wavelength:", "nm",
                                  "Link Length:", "Loss:", "0001-01-01", "00:00"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     // The loss box once said "not implemented"; without a total loss it is empty.
@@ -326,7 +346,7 @@ TEST(Report, EmptyTextsStillGiveEveryBoxAndUnit)
     const Word project = wordOrFail(words, "Project:");
     EXPECT_NEAR(project.yMin, firstLabelTop(false), 0.05);
     // Without an image the "Event List" header follows "Curve Trace" directly.
-    EXPECT_NEAR(wordOrFail(words, "Event").yMin - wordOrFail(words, "Curve").yMin, 7 + 4, 0.05);
+    EXPECT_NEAR(wordOrFail(words, "Event").yMin - wordOrFail(words, "Curve").yMin, 6 + 2, 0.05);
     const auto images = pdftest::runTool("pdfimages -list '" + path + "'").value_or("");
     EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2) << images; // the list's header only
 }
@@ -502,5 +522,122 @@ TEST(Report, LongTitlesStayOnThePage)
         EXPECT_GT(titleWords, 3);
         const auto text = pdftest::runTool("pdftotext -l 1 '" + path + "' -").value_or("");
         EXPECT_NE(text.find("\u2026"), std::string::npos) << text.substr(0, 200);
+    }
+}
+
+namespace {
+
+std::string writeImage(const std::string& name, int width, int height, const char* format)
+{
+    const std::string path = pdftest::tempPath(name);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(20, 80, 160));
+    EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+    return path;
+}
+
+} // namespace
+
+// The page a customer gets: the company beside the title, its logo once among the
+// images, fifteen events with the end and what follows it, a verdict with more failures
+// than it names, and the signature block, on one page with room left for the link map.
+TEST(Report, ACustomersPageOnOnePage)
+{
+    REQUIRE_POPPLER();
+    const report::LogoResult logo = report::loadLogo(writeImage("logo.jpg", 300, 100, "JPEG"));
+    ASSERT_EQ(logo.error, std::nullopt);
+    std::vector<report::EventRow> events = pdftest::testEvents(15);
+    events[11].Type = "1E9999LS"; // the end, its loss the fall into the noise
+    events[11].InsLossdB = 22.82;
+    for (std::size_t i = 12; i < events.size(); ++i)
+        events[i].Place = report::RowPlace::AfterEnd;
+    std::vector<std::string> failures;
+    for (int i = 1; i <= 12; ++i)
+        failures.push_back("splice loss at " + std::to_string(i) + ",234 m 0.40 dB > 0.30 dB");
+    for (auto& e : events)
+        e.Result = report::EventResult{false, true, false};
+    report::ReportPage page{pdftest::sampleTexts(),
+                            report::encodeForPage(pdftest::testPlot()),
+                            events,
+                            QDateTime(QDate(2023, 11, 14), QTime(22, 13), Qt::UTC),
+                            {},
+                            {},
+                            {},
+                            {},
+                            report::PageVerdict{false, "FAIL: ...", "ISO/IEC 11801-1", failures},
+                            2.43,
+                            4821.5,
+                            {"Glasfaser Nord GmbH", "Hafenstraße 7, 24103 Kiel", logo.logo},
+                            QDate(2026, 1, 5)};
+    const std::string path = pdftest::tempPath("customer.pdf");
+    ASSERT_EQ(report::writeReportPage(path, page), std::nullopt);
+    const auto texts = pageTexts(path);
+    ASSERT_EQ(texts.size(), 1u);
+    const std::string& text = texts[0];
+    for (const char* expected : {"Glasfaser Nord GmbH", "Hafenstraße 7, 24103 Kiel", "Signature:", "Date of report:",
+                                 "2026-01-05", "Cable ID:", "Reflectance [dB]", "Pulse width:"})
+        EXPECT_TRUE(has(text, expected)) << expected << "\n" << text;
+    EXPECT_FALSE(has(text, "Reflection loss"));
+    EXPECT_FALSE(has(text, "\u2026")) << "the verdict is not cut";
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(and \d+ more: see the table)"))) << text;
+    // The end's row prints no loss; the rows after it are typed by their place and unjudged.
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex(R"(\n\s*12\s+End of fibre\s+1E9999LS\s+14814\.00\s+-57\.25\s+fail\s*\n)")))
+        << text;
+    EXPECT_FALSE(has(text, "22.82"));
+    for (const char* row : {R"(\n\s*13\s+after the end\s+0F9999LS\s+16048\.50\s+0\.65\s+-58\.25\s*\n)",
+                            R"(\n\s*15\s+after the end\s+1F9999LS\s+18517\.50\s+0\.75\s+-60\.25\s*\n)"})
+        EXPECT_TRUE(std::regex_search(text, std::regex(row))) << row << "\n" << text;
+    // The plot and the logo.
+    const auto images = pdftest::runTool("pdfimages -list '" + path + "'").value_or("");
+    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+1\s+\d+\s+image\s+300\s+100\s+rgb\s)"))) << images;
+    EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 4) << images;
+    // The logo left of the title, which stays centred on the page.
+    const auto words = pdftest::wordsOf(path);
+    EXPECT_NEAR((wordOrFail(words, "OTDR").xMin + wordOrFail(words, "Report").xMax) / 2, 105, kPos);
+    // Below the signature's line there is room for the link map's strip.
+    const Word date = wordOrFail(words, "2026-01-05");
+    EXPECT_LT(date.yMax + 2 + report::kLinkMapHeight, 285) << date.yMax;
+}
+
+TEST(Report, ALogoIsAPngOrJpegOfBoundedSize)
+{
+    const std::string tooLarge = pdftest::tempPath("huge.png");
+    {
+        std::FILE* f = std::fopen(tooLarge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, report::kLogoMaxBytes, SEEK_SET);
+        std::fputc(0, f);
+        std::fclose(f);
+    }
+    const std::string text = pdftest::tempPath("logo.txt");
+    {
+        std::FILE* f = std::fopen(text.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not an image\n", f);
+        std::fclose(f);
+    }
+    const struct {
+        std::string path;
+        const char* error; // a part of it; nullptr: read
+    } cases[] = {
+        {writeImage("small.png", 64, 32, "PNG"), nullptr},
+        {writeImage("wide.png", report::kLogoMaxSide, 8, "PNG"), nullptr},
+        {writeImage("wider.png", report::kLogoMaxSide + 1, 8, "PNG"), "4097 x 8 pixels, more than 4096 a side"},
+        {writeImage("bitmap.bmp", 16, 16, "BMP"), "not a PNG or JPEG image"},
+        {text, "not a PNG or JPEG image"},
+        {tooLarge, "larger than 10 MB"},
+        {pdftest::tempPath("missing.png"), "no such file"},
+    };
+    for (const auto& c : cases) {
+        const report::LogoResult logo = report::loadLogo(c.path);
+        if (c.error == nullptr) {
+            EXPECT_EQ(logo.error, std::nullopt) << c.path;
+            EXPECT_FALSE(logo.logo.png.isEmpty()) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(logo.error.has_value()) << c.path;
+        EXPECT_TRUE(has(*logo.error, c.error)) << *logo.error;
+        EXPECT_TRUE(logo.error->starts_with(c.path)) << *logo.error;
     }
 }
