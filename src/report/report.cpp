@@ -1155,7 +1155,6 @@ std::optional<std::string> RenderPDF(const std::string& outputPath, const Report
                                                   {},
                                                   std::nullopt,
                                                   std::nullopt,
-                                                  std::nullopt,
                                                   std::nullopt});
 }
 

@@ -238,6 +238,8 @@ struct ReportPage {
     // print them as given (a length typed in the form may be any text).
     std::optional<double> totalLossDb = std::nullopt;  // dB
     std::optional<double> fiberLengthM = std::nullopt; // m
+    CompanyHeader company = {};                        // beside the title
+    QDate reportDate = {}; // the signature block's date, the day the report was made; invalid: left empty
     // The fibre's own attenuation, fitted over its sections with the events left out
     // (dB/km): "Fibre attenuation". Without it the link's loss over its length.
     std::optional<double> fiberAttenuation = std::nullopt;
@@ -246,12 +248,7 @@ struct ReportPage {
     std::string spanNote = {};   // where the link lies between the cords, when they are used
     // The link map between the plot and the event list (linkMap(page) builds it).
     std::optional<LinkMap> linkMap = std::nullopt;
-    CompanyHeader company = {}; // beside the title
-    QDate reportDate = {};      // the signature block's date, the day the report was made; invalid: left empty
 };
-
-// The link map's strip on a page, mm, its title included.
-inline constexpr double kLinkMapHeight = 28;
 
 // Every text of the page that comes from the form or the trace.
 std::vector<std::string_view> pageTexts(const ReportPage& page);

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -223,6 +224,9 @@ TEST_F(OverlayWindow, LinkCordsAreRememberedAndTheLinkLiesBetweenThem)
     tool.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     const QString text = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("The link runs from 2,000 m"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("measured on the trace"))) << text.toStdString();
+    // Either text may wrap where the page's column ends.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(The link runs from\s+2,000 m)"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral(R"(\(measured[\s\S]{0,200}on the trace\))"))))
+        << text.toStdString();
 }

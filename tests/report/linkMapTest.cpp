@@ -136,9 +136,9 @@ TEST(LinkMap, StartsAtTheLaunchAndRunsByPosition)
 TEST(LinkMap, PairsAndWavelengthsShowTheirOwnTables)
 {
     report::PairSection pair;
-    pair.events = {{1, "Launch", 0, 0.2, 0.3, 0.25, -50, false, std::nullopt},
-                   {2, "Non-reflective", 1000, 0.10, 0.06, 0.08, std::nullopt, false, true},
-                   {3, "End of fibre", 2000, std::nullopt, std::nullopt, std::nullopt, -40, false, std::nullopt}};
+    pair.events = {{1, "Launch", 0, 0.2, 0.3, 0.25, -50, false, false, std::nullopt},
+                   {2, "Non-reflective", 1000, 0.10, 0.06, 0.08, std::nullopt, false, false, report::EventResult{}},
+                   {3, "End of fibre", 2000, std::nullopt, std::nullopt, std::nullopt, -40, false, true, std::nullopt}};
     const report::LinkMap fromPair = report::linkMap(pair, true);
     ASSERT_EQ(fromPair.events.size(), 3U);
     EXPECT_EQ(fromPair.events[0].icon, LinkIcon::Launch);
@@ -156,14 +156,14 @@ TEST(LinkMap, PairsAndWavelengthsShowTheirOwnTables)
     splice.PositionM = 800;
     splice.LossdB = {0.10, 0.72};
     splice.bend = true;
-    splice.pass = false;
+    splice.Result = report::EventResult{false, true, false, true};
     report::GroupRow connector = splice;
     connector.No = 2;
     connector.Type = "1F9999LS";
     connector.PositionM = 1600;
     connector.LossdB = {std::nullopt, 0.35};
     connector.bend = false;
-    connector.pass = true;
+    connector.Result = report::EventResult{};
     group.rows = {splice, connector};
     const report::LinkMap fromGroup = report::linkMap(group, true);
     ASSERT_EQ(fromGroup.events.size(), 3U); // the launch mark, then the two
