@@ -57,8 +57,7 @@ std::vector<SummaryRow> summaryRows(const SummaryRequest& request, const Failure
     // What the verdicts and the comparison of wavelengths need, kept small while
     // each trace's samples are let go.
     std::vector<std::optional<profile::TraceFacts>> facts(rows.size());
-    const LoadChoices choices{request.limits, request.events, request.encoding, request.firstFiberNo,
-                              request.cords};
+    const LoadChoices choices{request.limits, request.events, request.encoding, request.firstFiberNo, request.cords};
     for (std::size_t i = 0; i < list.files.size(); ++i) {
         LoadedTrace trace = loadTrace(list.files[i], i, choices);
         if (trace.row.error)

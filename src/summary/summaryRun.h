@@ -25,7 +25,7 @@ struct SummaryRequest {
     std::optional<double> matchTolerance; // pairs: metres; unset: bidir's own
     text::Encoding encoding = text::Encoding::Automatic;
     std::optional<long long> firstFiberNo;
-    sor::Cords cords; // the launch and receive cords: the link lies between them
+    sor::Cords cords;                          // the launch and receive cords: the link lies between them
     const profile::Profile* profile = nullptr; // the verdicts' profile, with the free limits in place
 };
 

@@ -381,7 +381,7 @@ TEST(Bidir, CordsSeenFromBothEnds)
     for (const bidir::PairedEvent& e : r.events) {
         const bool connector = std::abs(e.position - 300) < 5 || std::abs(e.position - 7600) < 5;
         EXPECT_EQ(e.spanConnector, connector) << e.position;
-        const bidir::Place want = e.position < 290   ? bidir::Place::LaunchCord
+        const bidir::Place want = e.position < 290    ? bidir::Place::LaunchCord
                                   : e.position > 7610 ? bidir::Place::ReceiveCord
                                                       : bidir::Place::Link;
         EXPECT_EQ(e.place, want) << e.position;
