@@ -105,6 +105,41 @@ double pairTableStartHeight(const PairSection& pair)
     return kHeaderHeight + (pair.events.empty() ? 0 : kRowHeight);
 }
 
+namespace {
+
+// One row of the pair table at the position, its failed values in red; a row on a cord greyed.
+void drawPairRow(pdf::Document& doc, const PairEventRow& row, double scale, bool withResults)
+{
+    // The end's "loss" is the fall into the noise: no loss of the link.
+    const auto loss = [&row](const std::optional<double>& dB) { return row.fiberEnd ? std::string() : value(dB); };
+    const EventResult failed = row.result.value_or(EventResult{});
+    // An event on a cord is listed greyed, its place in the type's.
+    const bool onCord = !row.place.empty();
+    if (onCord)
+        doc.setTextColor(kCordGrey, kCordGrey, kCordGrey);
+    const std::array<std::string, 7> texts = {std::to_string(row.No),
+                                              (onCord ? row.place : row.type) +
+                                                  (row.oneSided ? std::string(kOneSidedMark) : ""),
+                                              formatFixed2(row.positionM),
+                                              loss(row.lossAB),
+                                              loss(row.lossBA),
+                                              loss(row.loss),
+                                              value(row.reflectance)};
+    for (std::size_t i = 0; i < columnCount(withResults); ++i) {
+        const double width = kColumns[i].nominalWidth * scale;
+        if (i == kResultColumn) {
+            drawResultCell(doc, width, kRowHeight, row.result);
+            continue;
+        }
+        drawCell(doc, width, texts[i], kColumns[i].align,
+                 (i == 5 && failed.lossFails) || (i == 6 && failed.reflectanceFails));
+    }
+    if (onCord)
+        doc.setTextColor(0, 0, 0);
+}
+
+} // namespace
+
 void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withResults, double tail)
 {
     const double scale = usableWidth(doc) / columnsTotal(withResults);
@@ -115,32 +150,7 @@ void drawPairEventTable(pdf::Document& doc, const PairSection& pair, bool withRe
         const PairEventRow& row = pair.events[r];
         if (breakBeforeRow(doc, breaks, pair.events.size() - r, r > 0))
             drawHeader(doc, scale, withResults); // the table continues under its header
-        // The end's "loss" is the fall into the noise: no loss of the link.
-        const auto loss = [&row](const std::optional<double>& dB) { return row.fiberEnd ? std::string() : value(dB); };
-        const EventResult failed = row.result.value_or(EventResult{});
-        // An event on a cord is listed greyed, its place in the type's.
-        const bool onCord = !row.place.empty();
-        if (onCord)
-            doc.setTextColor(kCordGrey, kCordGrey, kCordGrey);
-        const std::array<std::string, 7> texts = {std::to_string(row.No),
-                                                  (onCord ? row.place : row.type) +
-                                                      (row.oneSided ? std::string(kOneSidedMark) : ""),
-                                                  formatFixed2(row.positionM),
-                                                  loss(row.lossAB),
-                                                  loss(row.lossBA),
-                                                  loss(row.loss),
-                                                  value(row.reflectance)};
-        for (std::size_t i = 0; i < columnCount(withResults); ++i) {
-            const double width = kColumns[i].nominalWidth * scale;
-            if (i == kResultColumn) {
-                drawResultCell(doc, width, kRowHeight, row.result);
-                continue;
-            }
-            drawCell(doc, width, texts[i], kColumns[i].align,
-                     (i == 5 && failed.lossFails) || (i == 6 && failed.reflectanceFails));
-        }
-        if (onCord)
-            doc.setTextColor(0, 0, 0);
+        drawPairRow(doc, row, scale, withResults);
         doc.newLine(kRowHeight);
     }
     doc.setFont(pdf::FontStyle::Regular, kNotePoints);

@@ -997,6 +997,54 @@ void drawSignatureBlock(Document& doc, const std::string& tester, const QDate& r
 
 } // namespace
 
+namespace {
+
+// The "Fiber Link" section's values: the link's length, loss (marked when measured on
+// the trace), ORL (marked when implausible) and fibre attenuation; a pair's means with
+// each direction's values beside them.
+std::vector<KV> linkValues(const ReportPage& page, const std::string& testDate, const std::string& testTime)
+{
+    const ReportTexts& t = page.texts;
+    const std::string length = t.fiberLength.empty() ? std::string() : t.fiberLength + " m";
+    const std::string loss = page.lossMeasured && !t.totalLoss.empty()
+                                 ? t.totalLoss + " (" + std::string(kMeasuredOnTrace) + ")"
+                                 : t.totalLoss;
+    const std::string orl =
+        page.orlImplausible && !t.orl.empty() ? t.orl + " (" + std::string(kImplausibleOrl) + ")" : t.orl;
+    std::vector<KV> link = {
+        {"Test Date", testDate},
+        {"Test Time", testTime},
+        {"Link Length", length},
+        {"Loss", loss},
+        {"ORL", orl},
+        {"Fibre attenuation", fiberAttenuationText(page)},
+    };
+    if (page.pair) {
+        // The means of both directions, each direction's values beside them.
+        const PairSection& pair = *page.pair;
+        link = {
+            {"Test Date", testDate},
+            {"Test Time", testTime},
+            {"Fibre attenuation", fiberAttenuationText(page)},
+            {"Link Length (mean)", length},
+            {"Length A\u2192B / B\u2192A", directionValues(pair.fiberLengthAB, pair.fiberLengthBA, "m")},
+            {"Length difference", lengthDifference(pair)},
+            {"Loss (mean)", loss},
+            {"Loss A\u2192B / B\u2192A", directionValues(pair.totalLossAB, pair.totalLossBA, "dB")},
+            {"ORL (A\u2192B)", orl},
+        };
+    }
+    return link;
+}
+
+// Under the event list: where the events come from, and where the link lies between the cords.
+std::string pageNote(const ReportPage& page)
+{
+    return page.eventsNote + (page.eventsNote.empty() || page.spanNote.empty() ? "" : " ") + page.spanNote;
+}
+
+} // namespace
+
 PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string& imageKey)
 {
     const ReportTexts& t = page.texts;
@@ -1036,35 +1084,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
                                         {"Pulse width", t.pulseWidth.empty() ? std::string() : t.pulseWidth + " ns"},
                                         {"Scan Range", t.scanRange.empty() ? std::string() : t.scanRange + " m"}};
     const auto [testDate, testTime] = dateAndTime(page.recordTime);
-    const std::string length = t.fiberLength.empty() ? std::string() : t.fiberLength + " m";
-    const std::string loss = page.lossMeasured && !t.totalLoss.empty()
-                                 ? t.totalLoss + " (" + std::string(kMeasuredOnTrace) + ")"
-                                 : t.totalLoss;
-    const std::string orl =
-        page.orlImplausible && !t.orl.empty() ? t.orl + " (" + std::string(kImplausibleOrl) + ")" : t.orl;
-    std::vector<KV> link = {
-        {"Test Date", testDate},
-        {"Test Time", testTime},
-        {"Link Length", length},
-        {"Loss", loss},
-        {"ORL", orl},
-        {"Fibre attenuation", fiberAttenuationText(page)},
-    };
-    if (page.pair) {
-        // The means of both directions, each direction's values beside them.
-        const PairSection& pair = *page.pair;
-        link = {
-            {"Test Date", testDate},
-            {"Test Time", testTime},
-            {"Fibre attenuation", fiberAttenuationText(page)},
-            {"Link Length (mean)", length},
-            {"Length A\u2192B / B\u2192A", directionValues(pair.fiberLengthAB, pair.fiberLengthBA, "m")},
-            {"Length difference", lengthDifference(pair)},
-            {"Loss (mean)", loss},
-            {"Loss A\u2192B / B\u2192A", directionValues(pair.totalLossAB, pair.totalLossBA, "dB")},
-            {"ORL (A\u2192B)", orl},
-        };
-    }
+    const std::vector<KV> link = linkValues(page, testDate, testTime);
     // One fibre at several wavelengths: the parameters on one row, then the date and
     // each wavelength's link on rows of four (a pair's link on rows of three).
     std::vector<std::vector<KV>> groupLink;
@@ -1100,8 +1120,7 @@ PageSpan drawReportPage(Document& doc, const ReportPage& page, const std::string
     constexpr double kNotePoints = 8;
     doc.setFont(pdf::FontStyle::Regular, kNotePoints);
     // Where the events come from, and where the link lies between the cords.
-    const std::string note =
-        page.eventsNote + (page.eventsNote.empty() || page.spanNote.empty() ? "" : " ") + page.spanNote;
+    const std::string note = pageNote(page);
     const double noteHeight =
         note.empty() ? 0 : 1 + static_cast<double>(doc.lineCount(note, usableWidth(doc))) * 1.2 * doc.fontSizeMm();
     // What follows the table's last rows on their page.
